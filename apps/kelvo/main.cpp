@@ -1,0 +1,51 @@
+#include <QApplication>
+#include <QMessageBox>
+
+#include "backoffice/ui/TFormMain.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Session.h"
+#include "foundation/SingleInstance.h"
+#include "foundation/Startup.h"
+#include "foundation/ui/MessageBoxPrompt.h"
+#include "users/ui/TFormLogin.h"
+
+using namespace kelvo;
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Kelvo"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Kelvo"));
+  MessageBoxPrompt prompt;
+
+  const auto lock = acquireSingleInstance(QStringLiteral("Kelvo"));
+  if (!lock) {
+    prompt.inform(startup::kAlreadyRunning, startup::kAlreadyRunningCaption);
+    return 1;
+  }
+
+  AppConfig config(AppConfig::locate(QApplication::arguments(), QApplication::applicationDirPath()));
+  SystemClock clock;
+  Session session(clock);
+  session.MachineNo = config.backOfficeMachine();
+  const AppConfig::Database main = config.mainDatabase();
+  session.DatabaseName = main.settings.database;
+
+  auto connected = startup::connect(main, QStringLiteral("con1"), startup::kBackOfficeConnectFailed,
+                                    config.initialPassword());
+  if (!connected.db) {
+    qWarning("Kelvo: %s", qPrintable(connected.detail));
+    prompt.inform(connected.failure);
+    return 1;
+  }
+  session.con1 = std::move(connected.db);
+
+  {
+    TFormLogin login(session, prompt, TFormLogin::Program::BackOffice);
+    if (login.exec() != QDialog::Accepted) return 0;
+  }
+  backoffice::TFormMain w(session, prompt, config);
+  prompt.setParent(&w);
+  w.prepare();
+  w.showMaximized();
+  return app.exec();
+}

@@ -1,0 +1,65 @@
+#include <QApplication>
+
+#include "foundation/AppConfig.h"
+#include "foundation/Session.h"
+#include "foundation/SingleInstance.h"
+#include "foundation/Startup.h"
+#include "foundation/ui/MessageBoxPrompt.h"
+#include "frontdesk/ui/TFormMain.h"
+#include "frontdesk/ui/TFormMode.h"
+#include "users/ui/TFormLogin.h"
+
+using namespace kelvo;
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Kelvo_sale"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Kelvo_sale"));
+  MessageBoxPrompt prompt;
+
+  const auto lock = acquireSingleInstance(QStringLiteral("Kelvo_sale"));
+  if (!lock) {
+    prompt.inform(startup::kAlreadyRunning, startup::kAlreadyRunningCaption);
+    return 1;
+  }
+
+  AppConfig config(AppConfig::locate(QApplication::arguments(), QApplication::applicationDirPath()));
+  SystemClock clock;
+  Session session(clock);
+  session.MachineNo = config.tillMachine().trimmed();
+  session.TillWarehouseId = config.tillWarehouse().trimmed();
+  session.PrintReceipt = config.printReceipt();
+  session.CustomerDisplayOn = config.customerDisplay();
+  const AppConfig::Database local = config.localDatabase();
+  session.LocalSettings = local.settings;
+
+  {
+    TFormMode mode;
+    if (mode.exec() != QDialog::Accepted || mode.workMode().isEmpty()) return 0;
+    session.WorkMode = mode.workMode();
+  }
+
+  const bool online = session.WorkMode == Session::kOnline;
+  // Offline the same windows work on the till's own database of the same schema.
+  auto connected = online ? startup::connect(config.mainDatabase(), QStringLiteral("con1"),
+                                             startup::kMainServerFailed, config.initialPassword())
+                          : startup::connect(config.localDatabase(), QStringLiteral("con1"),
+                                             startup::kLocalServerFailed, config.initialPassword());
+  if (!connected.db) {
+    qWarning("Kelvo_sale: %s", qPrintable(connected.detail));
+    prompt.inform(connected.failure);
+    return 1;
+  }
+  session.con1 = std::move(connected.db);
+  session.IsOnline = online;
+
+  {
+    TFormLogin login(session, prompt, TFormLogin::Program::FrontDesk);
+    if (login.exec() != QDialog::Accepted) return 0;
+  }
+  frontdesk::TFormMain w(session, prompt);
+  prompt.setParent(&w);
+  if (!w.prepare()) return 1;
+  w.showMaximized();
+  return app.exec();
+}

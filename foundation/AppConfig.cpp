@@ -1,0 +1,77 @@
+#include "foundation/AppConfig.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "foundation/ConfigPassword.h"
+
+namespace kelvo {
+
+QString AppConfig::locate(const QStringList& arguments, const QString& programDir) {
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (a == u"--config" && i + 1 < arguments.size()) return QFileInfo(arguments[i + 1]).absoluteFilePath();
+    if (a.startsWith(QStringLiteral("--config="))) return QFileInfo(a.mid(9)).absoluteFilePath();
+  }
+  const QString env = qEnvironmentVariable("KELVO_CONFIG");
+  if (!env.isEmpty()) return QFileInfo(env).absoluteFilePath();
+  return QDir(programDir).filePath(kFileName);
+}
+
+AppConfig::AppConfig(const QString& path) : ini_(path) { ini_.load(); }
+
+QString AppConfig::folder() const { return QFileInfo(ini_.path()).absolutePath(); }
+
+AppConfig::Database AppConfig::readDatabase(const char* section, const char* driverKey, const char* ipKey,
+                                            const char* pwdKey, const char* dbKey, const char* usrKey,
+                                            const QString& defaultFile) const {
+  const QString sec = QString::fromLatin1(section);
+  Database out;
+  const QString ip = ini_.value(sec, QString::fromLatin1(ipKey)).trimmed();
+  const QString driver = ini_.value(sec, QString::fromLatin1(driverKey)).trimmed().toLower();
+  bool decoded = true;
+  const QString password = DecodeConfigPassword(ini_.value(sec, QString::fromLatin1(pwdKey)), &decoded);
+  out.usable = decoded;
+  ConnectionSettings& s = out.settings;
+  s.database = ini_.value(sec, QString::fromLatin1(dbKey)).trimmed();
+  s.user = ini_.value(sec, QString::fromLatin1(usrKey)).trimmed();
+  s.password = password;
+  const bool postgres = driver.isEmpty() ? !ip.isEmpty()
+                                         : (driver == u"postgres" || driver == u"postgresql" || driver == u"psql");
+  if (!driver.isEmpty() && !postgres && driver != u"sqlite") out.usable = false;
+  if (postgres) {
+    s.engine = Engine::PostgreSQL;
+    // "host", "host:port" or the "host,port" form installers know from other servers.
+    QString host = ip;
+    int sep = host.lastIndexOf(u',');
+    // A colon separates the port unless the host is a bare IPv6 address.
+    if (sep < 0 && host.count(u':') == 1) sep = host.lastIndexOf(u':');
+    if (sep < 0 && host.startsWith(u'[') && host.contains(QStringLiteral("]:"))) sep = host.lastIndexOf(u':');
+    if (sep > 0) {
+      bool ok = false;
+      const int port = host.mid(sep + 1).toInt(&ok);
+      if (ok) {
+        s.port = port;
+        host = host.left(sep);
+        if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
+      }
+    }
+    s.host = host;
+  } else {
+    s.engine = Engine::SQLite;
+    const QString file = s.database.isEmpty() ? defaultFile : s.database;
+    s.database = QDir(folder()).absoluteFilePath(file);
+  }
+  return out;
+}
+
+AppConfig::Database AppConfig::mainDatabase() const {
+  return readDatabase("DataConfig", "driver", "ip", "pwd", "database", "usr", QStringLiteral("kelvo.db"));
+}
+
+AppConfig::Database AppConfig::localDatabase() const {
+  return readDatabase("LocalDataConfig", "LocalDriver", "LocalIp", "LocalPwd", "LocalDatabase", "LocalUsr",
+                      QStringLiteral("kelvo_local.db"));
+}
+
+}  // namespace kelvo

@@ -1,0 +1,56 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "foundation/Db.h"
+#include "foundation/IniFile.h"
+
+namespace kelvo {
+
+// KVconfig.ini: connection, machine number, till settings and skin of this machine.
+class AppConfig {
+public:
+  struct Database {
+    ConnectionSettings settings;
+    bool usable = true;  // false when the scrambled password does not decode
+  };
+
+  // --config FILE, then the KELVO_CONFIG environment variable, then beside the program.
+  static QString locate(const QStringList& arguments, const QString& programDir);
+  explicit AppConfig(const QString& path);
+
+  const QString& path() const { return ini_.path(); }
+  QString folder() const;
+  IniFile& ini() { return ini_; }
+  const IniFile& ini() const { return ini_; }
+  bool save(QString* error = nullptr) const { return ini_.save(error); }
+
+  Database mainDatabase() const;   // [DataConfig]
+  Database localDatabase() const;  // [LocalDataConfig]
+
+  QString backOfficeMachine() const { return ini_.value("DataConfig", "machine"); }
+  QString tillMachine() const { return ini_.value("Set", "machine"); }
+  QString tillWarehouse() const { return ini_.value("Set", "ckid"); }
+  bool printReceipt() const { return ini_.boolValue("Set", "print"); }
+  bool customerDisplay() const { return ini_.boolValue("Set", "gx"); }
+  QString skinFile() const { return ini_.value("skin", "skinfile"); }
+  bool useSkin() const { return ini_.boolValue("skin", "useskin"); }
+  QString backgroundPicture() const { return ini_.value("pic", "pic"); }
+
+  // Shop settings with built-in defaults (printed in the README).
+  QString initialPassword() const { return ini_.value("Security", "InitialPassword", kDefaultInitialPassword); }
+  QString returnPasswordDefault() const {
+    return ini_.value("Security", "ReturnPasswordDefault", kDefaultReturnPassword);
+  }
+
+  static inline const QString kDefaultInitialPassword = QStringLiteral("123456");
+  static inline const QString kDefaultReturnPassword = QStringLiteral("888888");
+  static inline const QString kFileName = QStringLiteral("KVconfig.ini");
+
+private:
+  Database readDatabase(const char* section, const char* driverKey, const char* ipKey, const char* pwdKey,
+                        const char* dbKey, const char* usrKey, const QString& defaultFile) const;
+  IniFile ini_;
+};
+
+}  // namespace kelvo

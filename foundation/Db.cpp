@@ -1,0 +1,196 @@
+#include "foundation/Db.h"
+
+#include <QSqlError>
+#include <QSqlField>
+
+#include "foundation/Dialect.h"
+
+namespace kelvo {
+
+Db::Db(ConnectionSettings settings, QString name)
+    : settings_(std::move(settings)),
+      name_(std::move(name)),
+      dialect_(makeDialect(static_cast<int>(settings_.engine))) {}
+
+Db::~Db() {
+  {
+    QSqlDatabase d = QSqlDatabase::database(name_, false);
+    if (d.isOpen()) d.close();
+  }
+  QSqlDatabase::removeDatabase(name_);
+}
+
+std::unique_ptr<Db> Db::open(const ConnectionSettings& s, const QString& connectionName) {
+  std::unique_ptr<Db> db(new Db(s, connectionName));
+  {
+    if (QSqlDatabase::contains(connectionName)) QSqlDatabase::removeDatabase(connectionName);
+    const bool pg = s.engine == Engine::PostgreSQL;
+    QSqlDatabase d = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+                                               connectionName);
+    if (!d.isValid()) throw DbError(QStringLiteral("database driver not available"));
+    if (pg) {
+      // Separate fields: nothing typed in the configuration can change the connection string.
+      d.setHostName(s.host);
+      if (s.port > 0) d.setPort(s.port);
+      d.setDatabaseName(s.database);
+      d.setUserName(s.user);
+      d.setPassword(s.password);
+      d.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    } else {
+      if (s.database.trimmed().isEmpty()) throw DbError(QStringLiteral("no database file configured"));
+      d.setDatabaseName(s.database);
+      d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
+    if (!d.open()) throw DbError(d.lastError().text());
+  }
+  if (s.engine == Engine::SQLite) {
+    // A paid sale must survive a power cut once the screen says it is done.
+    db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    db->exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    db->exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // A file that is not a database fails here rather than at the first window.
+    db->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+  } else {
+    db->exec(QStringLiteral("SET client_min_messages TO warning"));
+  }
+  return db;
+}
+
+QString Db::dateTimeText(const QDateTime& dt) {
+  return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QDateTime Db::toDateTime(const QVariant& v) {
+  if (v.isNull()) return {};
+  if (v.typeId() == QMetaType::QDateTime) {
+    const QDateTime dt = v.toDateTime();
+    // Take the wall-clock fields as stored, whatever zone the driver attached.
+    return QDateTime(dt.date(), dt.time());
+  }
+  if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+  const QString s = v.toString().trimmed();
+  for (const char* f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"}) {
+    const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(f));
+    if (dt.isValid()) return dt;
+  }
+  const QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
+  return iso.isValid() ? QDateTime(iso.date(), iso.time()) : QDateTime();
+}
+
+QVariant Db::toDb(const QVariant& v) const {
+  if (v.isNull()) return v;
+  switch (v.typeId()) {
+    case QMetaType::QDateTime:
+      return dateTimeText(v.toDateTime());
+    case QMetaType::QDate:
+      return dateTimeText(QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::Bool:
+      return v.toBool() ? 1 : 0;
+    default:
+      return v;
+  }
+}
+
+QVariant Db::money(Money m) const {
+  if (engine() == Engine::PostgreSQL) return m.toString(4);
+  return m.toDouble();
+}
+
+void Db::bindAll(QSqlQuery& q, const Params& params) const {
+  for (const auto& [name, value] : params) {
+    const QString key = name.startsWith(u':') ? name : u':' + name;
+    q.bindValue(key, toDb(value));
+  }
+}
+
+void Db::fail(const QSqlQuery& q, const QString& sql) const {
+  // Bound values stay out of the text: they may hold a password.
+  QString text = q.lastError().text().trimmed();
+  if (text.isEmpty()) text = QStringLiteral("statement failed");
+  throw DbError(text, sql);
+}
+
+QSqlQuery Db::exec(const QString& sql, const Params& params) {
+  QSqlQuery q(database());
+  if (params.isEmpty()) {
+    if (!q.exec(sql)) fail(q, sql);
+    return q;
+  }
+  if (!q.prepare(sql)) fail(q, sql);
+  bindAll(q, params);
+  if (!q.exec()) fail(q, sql);
+  return q;
+}
+
+std::optional<QSqlRecord> Db::first(const QString& sql, const Params& params) {
+  QSqlQuery q = exec(sql, params);
+  if (!q.next()) return std::nullopt;
+  return q.record();
+}
+
+QVariant Db::scalar(const QString& sql, const Params& params) {
+  QSqlQuery q = exec(sql, params);
+  if (!q.next()) return {};
+  return q.value(0);
+}
+
+int Db::execAffected(const QString& sql, const Params& params) {
+  return exec(sql, params).numRowsAffected();
+}
+
+bool Db::execQuietly(const QString& sql) {
+  QSqlQuery q(database());
+  return q.exec(sql);
+}
+
+void Db::begin() {
+  if (depth_ == 0) {
+    rollbackOnly_ = false;
+    exec(dialect_->beginStatement());
+  }
+  ++depth_;
+}
+
+void Db::commit() {
+  if (depth_ <= 0) throw DbError(QStringLiteral("commit without a transaction"));
+  if (depth_ > 1) {
+    --depth_;
+    return;
+  }
+  depth_ = 0;
+  if (rollbackOnly_) {
+    rollbackOnly_ = false;
+    execQuietly(QStringLiteral("ROLLBACK"));
+    throw DbError(QStringLiteral("transaction rolled back by an inner step"));
+  }
+  QSqlQuery q(database());
+  if (!q.exec(QStringLiteral("COMMIT"))) {
+    const QString text = q.lastError().text();
+    execQuietly(QStringLiteral("ROLLBACK"));
+    throw DbError(text, QStringLiteral("COMMIT"));
+  }
+}
+
+void Db::rollback() {
+  if (depth_ <= 0) return;
+  if (depth_ > 1) {
+    --depth_;
+    rollbackOnly_ = true;
+    return;
+  }
+  depth_ = 0;
+  rollbackOnly_ = false;
+  execQuietly(QStringLiteral("ROLLBACK"));
+}
+
+Prepared::Prepared(Db& db, const QString& sql) : db_(&db), sql_(sql), q_(db.database()) {
+  if (!q_.prepare(sql)) db_->fail(q_, sql);
+}
+
+QSqlQuery& Prepared::run(const Params& params) {
+  db_->bindAll(q_, params);
+  if (!q_.exec()) db_->fail(q_, sql_);
+  return q_;
+}
+
+}  // namespace kelvo

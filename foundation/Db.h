@@ -1,0 +1,110 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "foundation/Money.h"
+
+namespace kelvo {
+
+enum class Engine { SQLite, PostgreSQL };
+
+struct ConnectionSettings {
+  Engine engine = Engine::SQLite;
+  QString host;      // PostgreSQL: host name, address or socket folder
+  int port = 0;      // 0: the driver's default
+  QString database;  // SQLite: the file
+  QString user;
+  QString password;
+};
+
+class DbError : public std::runtime_error {
+public:
+  DbError(const QString& text, const QString& sql = {})
+      : std::runtime_error(text.toStdString()), text_(text), sql_(sql) {}
+  const QString& text() const { return text_; }
+  const QString& sql() const { return sql_; }
+
+private:
+  QString text_;
+  QString sql_;
+};
+
+// Named values for a statement: {{"dh", dh}, {"bm", bm}}; the leading colon is optional.
+using Params = QList<QPair<QString, QVariant>>;
+
+class Dialect;
+class Db;
+
+// A statement prepared once and run many times (hot paths keep one for the window's life).
+class Prepared {
+public:
+  Prepared(Db& db, const QString& sql);
+  QSqlQuery& run(const Params& params = {});
+  QSqlQuery& query() { return q_; }
+
+private:
+  Db* db_;
+  QString sql_;
+  QSqlQuery q_;
+};
+
+// The working connection (con1, con_local). Every statement goes through here with bound
+// values; errors become DbError so a posting sequence can roll back in one place.
+class Db {
+public:
+  // Opens the connection; throws DbError with the driver's text when it cannot.
+  static std::unique_ptr<Db> open(const ConnectionSettings& settings, const QString& connectionName);
+  ~Db();
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  Engine engine() const { return settings_.engine; }
+  const ConnectionSettings& settings() const { return settings_; }
+  const Dialect& dialect() const { return *dialect_; }
+  QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
+  const QString& connectionName() const { return name_; }
+
+  QSqlQuery exec(const QString& sql, const Params& params = {});
+  std::optional<QSqlRecord> first(const QString& sql, const Params& params = {});
+  QVariant scalar(const QString& sql, const Params& params = {});
+  int execAffected(const QString& sql, const Params& params = {});
+  // Runs a statement and ignores its failure (dropping a work table that may not exist).
+  bool execQuietly(const QString& sql);
+
+  // Values as the engine stores them: date-times as fixed text, flags as integers, money
+  // as exact text for PostgreSQL.
+  QVariant toDb(const QVariant& v) const;
+  QVariant money(Money m) const;
+  static QString dateTimeText(const QDateTime& dt);
+  static QDateTime toDateTime(const QVariant& v);  // reads either engine's form
+
+  // Transactions: used through Transaction (nested guards join the outer one).
+  void begin();
+  void commit();
+  void rollback();
+  int transactionDepth() const { return depth_; }
+
+private:
+  friend class Transaction;
+  friend class Prepared;
+  Db(ConnectionSettings settings, QString name);
+  void bindAll(QSqlQuery& q, const Params& params) const;
+  [[noreturn]] void fail(const QSqlQuery& q, const QString& sql) const;
+
+  ConnectionSettings settings_;
+  QString name_;
+  std::unique_ptr<Dialect> dialect_;
+  int depth_ = 0;
+  bool rollbackOnly_ = false;
+};
+
+}  // namespace kelvo

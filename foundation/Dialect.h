@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace kelvo {
+
+class Db;
+
+// The few places where SQLite and PostgreSQL really differ. No other file branches on the
+// engine.
+class Dialect {
+public:
+  virtual ~Dialect() = default;
+  virtual QString name() const = 0;
+  // Column types of the schema.
+  virtual QString textType() const = 0;      // compared without case
+  virtual QString decimalType() const = 0;
+  virtual QString flagType() const = 0;
+  virtual QString integerType() const = 0;
+  virtual QString dateTimeType() const = 0;
+  virtual QString blobType() const = 0;
+  virtual QString identityColumn(const QString& column) const = 0;  // line-order key
+  virtual QStringList prepareSchema() const = 0;  // statements before the tables
+  virtual QString beginStatement() const = 0;
+
+  // Expressions.
+  virtual QString timeOfDayText(const QString& expr) const = 0;  // "hh:mm:ss"
+  virtual QString hourOf(const QString& expr) const = 0;         // integer 0..23
+  virtual QString dateOf(const QString& expr) const = 0;         // the day at 00:00
+  // A connection-local work table with the columns of a query and no rows.
+  virtual QString createEmptyTempTable(const QString& table, const QString& select) const = 0;
+
+  // Catalogue look-ups.
+  virtual bool tableExists(Db& db, const QString& table) const = 0;
+  virtual bool columnExists(Db& db, const QString& table, const QString& column) const = 0;
+  virtual QStringList tables(Db& db) const = 0;  // lower case
+  virtual QStringList columns(Db& db, const QString& table) const = 0;  // lower case
+};
+
+std::unique_ptr<Dialect> makeDialect(int engine);  // Engine as int keeps this header light
+
+}  // namespace kelvo

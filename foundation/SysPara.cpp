@@ -1,0 +1,78 @@
+#include "foundation/SysPara.h"
+
+#include "foundation/Db.h"
+
+namespace kelvo {
+
+void SetSysPara(Db& db, const QString& name, const QString& value, const QString& remark) {
+  const bool exists =
+      db.first(QStringLiteral("SELECT paraname FROM syspara WHERE paraname = :paraname"), {{"paraname", name}})
+          .has_value();
+  if (exists) {
+    db.exec(QStringLiteral("UPDATE syspara SET parameter = :parameter, remark = :remark WHERE paraname = :paraname"),
+            {{"parameter", value}, {"remark", remark}, {"paraname", name}});
+  } else {
+    db.exec(QStringLiteral("INSERT INTO syspara (paraname, parameter, remark) VALUES (:paraname, :parameter, :remark)"),
+            {{"paraname", name}, {"parameter", value}, {"remark", remark}});
+  }
+}
+
+std::optional<QString> SysPara::raw(const QString& name) const {
+  auto row = db_.first(QStringLiteral("SELECT parameter FROM syspara WHERE paraname = :name"), {{"name", name}});
+  if (!row) return std::nullopt;
+  return row->value(0).toString();
+}
+
+bool SysPara::readFlag(const QString& value) {
+  bool ok = false;
+  const double n = value.trimmed().toDouble(&ok);
+  return ok && n != 0;
+}
+
+bool SysPara::flag(const char* name, bool def) const {
+  const auto v = raw(QString::fromLatin1(name));
+  return v ? readFlag(*v) : def;
+}
+
+double SysPara::decimal(const char* name, double def) const {
+  const auto v = raw(QString::fromLatin1(name));
+  if (!v) return def;
+  bool ok = false;
+  const double d = v->trimmed().toDouble(&ok);
+  return ok ? d : def;
+}
+
+QString SysPara::sztm() const { return raw(QStringLiteral("sztm")).value_or(QStringLiteral("22")); }
+
+double SysPara::jfbl() const {
+  const double v = decimal("jfbl", 10);
+  return v > 0 ? v : 10;  // a rate of zero would divide by zero at checkout
+}
+
+int SysPara::xsws() const {
+  const auto v = raw(QStringLiteral("xsws"));
+  if (!v) return 1;
+  bool ok = false;
+  const int n = v->trimmed().toInt(&ok);
+  // Used as rounding digits: only a small integer is taken.
+  return ok && n >= 0 && n <= 4 ? n : 1;
+}
+
+double SysPara::zdzk() const { return decimal("zdzk", 0.7); }
+bool SysPara::daohang() const { return flag("daohang", false); }
+std::optional<QString> SysPara::dm() const { return raw(QStringLiteral("dm")); }
+QString SysPara::picpath() const { return raw(QStringLiteral("picpath")).value_or(QStringLiteral("d:\\pic")); }
+bool SysPara::seeme() const { return flag("seeme", true); }
+bool SysPara::bxsyyy() const { return flag("bxsyyy", false); }
+bool SysPara::tjzsyh() const { return flag("tjzsyh", false); }
+
+int SysPara::cbhs() const {
+  const auto v = raw(QStringLiteral("cbhs"));
+  if (!v) return 0;
+  return v->trimmed().toInt() == 1 ? 1 : 0;
+}
+
+bool SysPara::kctx() const { return flag("kctx", false); }
+std::optional<QString> SysPara::tuiHuoPwd() const { return raw(QStringLiteral("TuiHuoPWD")); }
+
+}  // namespace kelvo

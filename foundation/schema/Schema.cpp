@@ -1,0 +1,261 @@
+#include "foundation/schema/Schema.h"
+
+#include "foundation/Db.h"
+#include "foundation/Dialect.h"
+#include "foundation/Transaction.h"
+
+namespace kelvo::schema {
+namespace {
+
+// Columns written as "name KIND" pairs separated by commas: T text, D decimal, F flag
+// (default 0), I integer, DT date-time, B bytes, ID line-order identity. A trailing "!"
+// makes the column NOT NULL.
+QList<Column> cols(const char* spec) {
+  QList<Column> out;
+  for (const QString& part : QString::fromLatin1(spec).split(u',', Qt::SkipEmptyParts)) {
+    const QStringList bits = part.simplified().split(u' ');
+    Q_ASSERT(bits.size() == 2);
+    QString kind = bits[1];
+    Column c{bits[0], Kind::Text};
+    if (kind.endsWith(u'!')) {
+      c.notNull = true;
+      kind.chop(1);
+    }
+    if (kind == u"T") c.kind = Kind::Text;
+    else if (kind == u"D") c.kind = Kind::Decimal;
+    else if (kind == u"F") { c.kind = Kind::Flag; c.defaultValue = QStringLiteral("0"); }
+    else if (kind == u"I") c.kind = Kind::Integer;
+    else if (kind == u"DT") c.kind = Kind::DateTime;
+    else if (kind == u"B") c.kind = Kind::Blob;
+    else if (kind == u"ID") c.kind = Kind::Identity;
+    else Q_ASSERT_X(false, "schema", "unknown column kind");
+    out << c;
+  }
+  return out;
+}
+
+Index idx(const char* name, QStringList columns, bool unique = false) {
+  return Index{QString::fromLatin1(name), std::move(columns), unique};
+}
+
+const char* kBackOfficeFlags =
+    "syhz spxsls spxshz spxsmx yhkxflscx yhkxfhz yhkxfph gyszl khzl spzl lbzl ckzl ryzl spdb "
+    "dbspcx ypdm yhklb yhkzl sjtz cxtj sjtzjl cxtjcx cgjh cgth jhhz cgfk cgjckls pfch pfth pfhz "
+    "pfsk pfjckls dbgl spdbcx kcbg pddj pdsr pdsjcx bfgl zygl zybfcx kccx spjcjl rjcl sjkbf bbsj "
+    "stsz thpwd tmdy kcjb qtxsfz sdxst bqdy qtxsrbb cxfxq upgrade";
+const char* kFrontDeskFlags = "dlsy qtxsls qtsphz qtsyhz qtkccx qtxtsz";
+
+QList<Column> flagColumns(const QStringList& names) {
+  QList<Column> out;
+  for (const QString& n : names) out << Column{n, Kind::Flag, true, QStringLiteral("0")};
+  return out;
+}
+
+QList<Table> buildTables() {
+  // Columns every bill header shares; some headers leave out identify and ckid.
+  const QList<Column> billHead = cols("dh T!, createid T, ctime DT, inure F, inureid T, inuretime DT, bz T");
+  const QList<Column> billKindWarehouse = cols("identify T, ckid T");
+  const QList<Column> saleMaster = cols(
+      "dh T!, xsdate DT, xstime DT, syyid T, yyyid T, ckid T, vipid T, js I, yingshou D, "
+      "shishou D, youhui D, shoukuan D, zhaohui D, shuaka D, vipxf D, vipzc D, jf D, upload F");
+  const QList<Column> saleDetail = cols(
+      "saleid ID, dh T!, bm T, sl D, jj D, spsj D, sjsj D, ysxj D, sjxj D, zkl D, yyyid T, upload F");
+
+  QList<Table> t;
+  // Master data, stock, users and system tables.
+  t << Table{"spzl",
+             cols("bm T!, tm T, pm T, py T, dw T, guige T, jj D, sj D, hyj D, pfj D, lbid T, tj F, "
+                  "vid T, stoped F, nokc F, sz F, sztype F, db F, dbtm T, sx D, xx D, cx F, CG T, "
+                  "ctime DT, c_userid T, lut DT, luu T"),
+             {"bm"},
+             {idx("ix_spzl_tm", {"tm"}), idx("ix_spzl_py", {"py"}), idx("ix_spzl_pm", {"pm"}),
+              idx("ix_spzl_lbid", {"lbid"}), idx("ix_spzl_vid", {"vid"})}};
+  t << Table{"lbzl", cols("lbid T!, lbname T, plbid T, stoped F"), {"lbid"}, {idx("ix_lbzl_plbid", {"plbid"})}};
+  t << Table{"ypdm", cols("bmid ID, bm T!, fztm T!"), {},
+             {idx("ux_ypdm_fztm", {"fztm"}, true), idx("ix_ypdm_bm", {"bm"})}};
+  t << Table{"ckzl", cols("ckid T!, ckname T, upsl D, downsl D, upje D, downje D"), {"ckid"}, {}};
+  t << Table{"vendor", cols("vid T!, vname T, vaddr T, tel T, fax T, man T, remark T, stoped F"), {"vid"}, {}};
+  t << Table{"client", cols("cid T!, cname T, caddr T, tel T, fax T, man T, remark T, stoped F"), {"cid"}, {}};
+  t << Table{"yhktype",
+             cols("yhktypeid T!, yhktypename T, type I, zkl D, bz T, jf F, jfzje F, qzjf D, zhje D"),
+             {"yhktypeid"}, {}};
+  t << Table{"vip",
+             cols("bh T!, vipid T!, vipname T, sex T, tel T, mobile T, address T, remark T, "
+                  "birthday DT, ctime DT, createid T, stoped F, yhktypeid T, jf D, balance D"),
+             {"bh"},
+             {idx("ux_vip_vipid", {"vipid"}, true), idx("ix_vip_mobile", {"mobile"})}};
+  t << Table{"stock", cols("bm T!, ckid T!, kcsl D, cbj D, xj D"), {"bm", "ckid"},
+             {idx("ix_stock_ckid", {"ckid"})}};
+  t << Table{"usertable",
+             cols("userid T!, username T, pwd T, purviewid T, sex T, mobile T, birthday DT, "
+                  "office T, address T, remark T, create_time DT, create_man T"),
+             {"userid"}, {idx("ix_usertable_purviewid", {"purviewid"})}};
+  t << Table{"purview", cols("purviewid T!, p_name T, ppid T"), {"purviewid"}, {}};
+  t << Table{"qx", cols("purviewid T!") + flagColumns(backOfficeFlags()), {"purviewid"}, {}};
+  t << Table{"qtqx", cols("purviewid T!") + flagColumns(frontDeskFlags()), {"purviewid"}, {}};
+  t << Table{"syspara", cols("paraname T!, parameter T, remark T, pwd T, yesorno F"), {"paraname"}, {}};
+  t << Table{"report", cols("ReportName T!, ReportFile B, Remark T"), {"ReportName"}, {}};
+  t << Table{"lut", cols("LastUpdateTime DT"), {}, {}};
+
+  // Bills: header and lines.
+  t << Table{"cgjhzd",
+             billHead + billKindWarehouse +
+                 cols("vid T, jjzj D, fukuan F, fukuantime DT, fukuanID T, fukuanCaozuo T, fukuanremark T"),
+             {"dh"}, {idx("ix_cgjhzd_ctime", {"ctime"}), idx("ix_cgjhzd_vid", {"vid"})}};
+  t << Table{"cgjhdetail", cols("jhid ID, dh T!, bm T, jj D, sl D, sj D, xj D, ckid T"), {},
+             {idx("ix_cgjhdetail_dh", {"dh"}), idx("ix_cgjhdetail_bm", {"bm"})}};
+  t << Table{"pfchzd",
+             billHead + billKindWarehouse +
+                 cols("cid T, jjzj D, sjzj D, shoukuan F, shoukuantime DT, shoukuanID T, "
+                      "shoukuanCaozuo T, shoukuanremark T"),
+             {"dh"}, {idx("ix_pfchzd_ctime", {"ctime"}), idx("ix_pfchzd_cid", {"cid"})}};
+  t << Table{"pfchdetail", cols("pfid ID, dh T!, bm T, jj D, sl D, sj D, xj D, ckid T"), {},
+             {idx("ix_pfchdetail_dh", {"dh"}), idx("ix_pfchdetail_bm", {"bm"})}};
+  t << Table{"dbzd", billHead + cols("dcckid T, djckid T"), {"dh"}, {idx("ix_dbzd_ctime", {"ctime"})}};
+  t << Table{"dbdetail", cols("dbid ID, dh T!, bm T, sl D, jj D, sj D"), {},
+             {idx("ix_dbdetail_dh", {"dh"}), idx("ix_dbdetail_bm", {"bm"})}};
+  t << Table{"zybfzd", billHead + billKindWarehouse + cols("jjzj D, sjzj D"), {"dh"},
+             {idx("ix_zybfzd_ctime", {"ctime"})}};
+  t << Table{"zybfdetail", cols("zybfid ID, dh T!, bm T, sl D, jj D, sj D"), {},
+             {idx("ix_zybfdetail_dh", {"dh"}), idx("ix_zybfdetail_bm", {"bm"})}};
+  t << Table{"pdzd", billHead + billKindWarehouse + cols("pddjdh T"), {"dh"},
+             {idx("ix_pdzd_ctime", {"ctime"}), idx("ix_pdzd_pddjdh", {"pddjdh"})}};
+  t << Table{"pddetail", cols("pdid ID, dh T!, bm T, pcsl D, FactSL D, cbj D, sj D"), {},
+             {idx("ix_pddetail_dh", {"dh"}), idx("ix_pddetail_bm", {"bm"})}};
+  t << Table{"pddj", cols("dh T!, ckid T, c_time DT, CreateID T, inure F, inureid T, inuretime DT"),
+             {"dh"}, {}};
+  t << Table{"pddjdetail", cols("dh T!, bm T, pcsl D, cbj D, sj D"), {},
+             {idx("ix_pddjdetail_dh", {"dh", "bm"})}};
+  t << Table{"sjtzzd", billHead, {"dh"}, {idx("ix_sjtzzd_ctime", {"ctime"})}};
+  t << Table{"sjtzdetail",
+             cols("dh T!, bm T, jj D, sj D, hyj D, pfj D, newsj D, newhyj D, newpfj D"), {},
+             {idx("ix_sjtzdetail_dh", {"dh"}), idx("ix_sjtzdetail_bm", {"bm"})}};
+  t << Table{"cxtjzd", billHead + cols("begindate DT, enddate DT, running I"), {"dh"},
+             {idx("ix_cxtjzd_running", {"running"})}};
+  t << Table{"dabaomaster",
+             billHead + cols("dbbm T, dbtm T, dbmc T, dbdw T, dblsj D, dbhyj D, dbpfj D, tj F, lbid T"),
+             {"dh"}, {idx("ix_dabaomaster_dbtm", {"dbtm"})}};
+  t << Table{"dabaodetail", cols("dh T!, bm T, sl D, dbbm T"), {},
+             {idx("ix_dabaodetail_dh", {"dh"}), idx("ix_dabaodetail_dbbm", {"dbbm"})}};
+
+  // Front-desk sales: open and closed.
+  t << Table{"SaleMaster_temp", saleMaster, {"dh"},
+             {idx("ix_salemaster_temp_date", {"xsdate", "js"}), idx("ix_salemaster_temp_upload", {"upload", "js"})}};
+  t << Table{"SaleDetail_temp", saleDetail, {},
+             {idx("ix_saledetail_temp_dh", {"dh"}), idx("ix_saledetail_temp_bm", {"bm"})}};
+  t << Table{"SaleMaster", saleMaster, {"dh"}, {idx("ix_salemaster_date", {"xsdate", "js"})}};
+  t << Table{"SaleDetail", saleDetail, {},
+             {idx("ix_saledetail_dh", {"dh"}), idx("ix_saledetail_bm", {"bm"})}};
+
+  // Logs.
+  t << Table{"spjcjl", cols("bm T, sl D, rq DT, bz T, dh T"), {},
+             {idx("ix_spjcjl_bm", {"bm", "rq"}), idx("ix_spjcjl_dh", {"dh"})}};
+  t << Table{"vipxfls", cols("dh T, vipid T, xfje D, yue D, xfdate DT, xftime T, bz T"), {},
+             {idx("ix_vipxfls_vipid", {"vipid"}), idx("ix_vipxfls_dh", {"dh"})}};
+  t << Table{"jfzjejl", cols("vipid T, zhdate DT, zhtime DT, userid T, zhjf D, zhje D, yuanjf D"), {},
+             {idx("ix_jfzjejl_vipid", {"vipid"})}};
+  t << Table{"rjjl", cols("ID ID, rj_time DT, rj_id T, sale_date DT"), {}, {}};
+
+  // Our own bookkeeping.
+  t << Table{"schema_version", cols("version I!, applied DT"), {}, {}};
+  return t;
+}
+
+QString columnType(const Dialect& d, Kind k) {
+  switch (k) {
+    case Kind::Text: return d.textType();
+    case Kind::Decimal: return d.decimalType();
+    case Kind::Flag: return d.flagType();
+    case Kind::Integer: return d.integerType();
+    case Kind::DateTime: return d.dateTimeType();
+    case Kind::Blob: return d.blobType();
+    case Kind::Identity: return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+const Column* Table::column(const QString& n) const {
+  for (const Column& c : columns)
+    if (c.name.compare(n, Qt::CaseInsensitive) == 0) return &c;
+  return nullptr;
+}
+
+const QStringList& backOfficeFlags() {
+  static const QStringList f = QString::fromLatin1(kBackOfficeFlags).split(u' ');
+  return f;
+}
+
+const QStringList& frontDeskFlags() {
+  static const QStringList f = QString::fromLatin1(kFrontDeskFlags).split(u' ');
+  return f;
+}
+
+const QList<Table>& tables() {
+  static const QList<Table> t = buildTables();
+  return t;
+}
+
+const Table* table(const QString& name) {
+  for (const Table& t : tables())
+    if (t.name.compare(name, Qt::CaseInsensitive) == 0) return &t;
+  return nullptr;
+}
+
+QStringList createStatements(const Dialect& d) {
+  QStringList out = d.prepareSchema();
+  for (const Table& t : tables()) {
+    QStringList defs;
+    for (const Column& c : t.columns) {
+      if (c.kind == Kind::Identity) {
+        defs << d.identityColumn(c.name);
+        continue;
+      }
+      QString def = c.name + u' ' + columnType(d, c.kind);
+      if (c.notNull) def += QStringLiteral(" NOT NULL");
+      if (!c.defaultValue.isEmpty()) def += QStringLiteral(" DEFAULT ") + c.defaultValue;
+      defs << def;
+    }
+    if (!t.key.isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.key.join(u", "));
+    out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
+    for (const Index& i : t.indexes) {
+      out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                 .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name,
+                      i.columns.join(u", "));
+    }
+  }
+  return out;
+}
+
+bool hasSchema(Db& db) { return db.dialect().tableExists(db, QStringLiteral("schema_version")); }
+
+int storedVersion(Db& db) {
+  if (!hasSchema(db)) return 0;
+  return db.scalar(QStringLiteral("SELECT MAX(version) FROM schema_version")).toInt();
+}
+
+int upgrade(Db& db, const QList<UpgradeStep>& steps, const std::function<void(const QString&)>& log) {
+  int done = 0;
+  int version = storedVersion(db);
+  for (const UpgradeStep& step : steps) {
+    if (step.toVersion <= version) continue;
+    Transaction tx(db);
+    if (log) log(QStringLiteral("升级到版本 %1: %2").arg(step.toVersion).arg(step.description));
+    step.apply(db);
+    db.exec(QStringLiteral("INSERT INTO schema_version (version, applied) VALUES (:v, :t)"),
+            {{"v", step.toVersion}, {"t", QDateTime::currentDateTime()}});
+    tx.commit();
+    version = step.toVersion;
+    ++done;
+  }
+  return done;
+}
+
+const QList<UpgradeStep>& upgradeSteps() {
+  // Version 1 is the schema createSchema writes; later versions append their step here.
+  static const QList<UpgradeStep> steps;
+  return steps;
+}
+
+}  // namespace kelvo::schema

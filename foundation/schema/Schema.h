@@ -1,0 +1,69 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace kelvo {
+class Db;
+class Dialect;
+class Clock;
+}
+
+namespace kelvo::schema {
+
+enum class Kind { Text, Decimal, Flag, Integer, DateTime, Blob, Identity };
+
+struct Column {
+  QString name;
+  Kind kind;
+  bool notNull = false;
+  QString defaultValue;  // SQL literal, empty for none
+};
+
+struct Index {
+  QString name;
+  QStringList columns;
+  bool unique = false;
+};
+
+struct Table {
+  QString name;
+  QList<Column> columns;
+  QStringList key;  // primary key (empty when the table has an identity column or none)
+  QList<Index> indexes;
+  const Column* column(const QString& name) const;
+};
+
+// Every table of the database, in creation order.
+const QList<Table>& tables();
+const Table* table(const QString& name);
+
+// The 56 back-office and 6 front-desk permission flags, in the order of the flag window.
+const QStringList& backOfficeFlags();
+const QStringList& frontDeskFlags();
+
+QStringList createStatements(const Dialect& dialect);
+
+constexpr int kSchemaVersion = 1;
+
+struct UpgradeStep {
+  int toVersion;
+  QString description;
+  std::function<void(Db&)> apply;
+};
+const QList<UpgradeStep>& upgradeSteps();
+
+bool hasSchema(Db& db);       // the version table exists
+int storedVersion(Db& db);    // 0 when there is no schema
+// Creates every table, index and the version row in one transaction; adds the seed rows
+// (permission sets, ADMIN). Throws DbError and leaves nothing behind on failure.
+void createSchema(Db& db, const QString& adminPasswordHash);
+// Runs the steps above the stored version, each in its own transaction. Returns the number
+// of steps run; throws DbError from the failing step (earlier steps stay).
+int upgrade(Db& db, const QList<UpgradeStep>& steps, const std::function<void(const QString&)>& log);
+
+// Demo shop: warehouses, categories, vendors, clients, about 200 goods, card types, members.
+void addDemoData(Db& db, const Clock& clock, const QString& userPasswordHash);
+
+}  // namespace kelvo::schema

@@ -1,0 +1,60 @@
+#include "foundation/Db.h"
+#include "foundation/Dialect.h"
+#include "foundation/Transaction.h"
+#include "foundation/schema/Schema.h"
+
+namespace kelvo::schema {
+namespace {
+
+struct PresetSet {
+  const char* id;
+  const char* name;
+  QStringList backOffice;  // flags set to 1
+  QStringList frontDesk;
+};
+
+QList<PresetSet> presetSets() {
+  QStringList managerFlags = backOfficeFlags();
+  for (const char* f : {"ryzl", "cxfxq", "upgrade"}) managerFlags.removeAll(QString::fromLatin1(f));
+  return {
+      {"01", "系统管理员", backOfficeFlags(), frontDeskFlags()},
+      {"02", "经理", managerFlags, frontDeskFlags()},
+      {"03", "收银员", {}, {"dlsy", "qtxsls", "qtsphz", "qtsyhz", "qtkccx"}},
+      // Salespeople are picked at the till; they do not log in themselves.
+      {"04", "营业员", {}, {}},
+  };
+}
+
+void insertFlags(Db& db, const QString& table, const QString& set, const QStringList& all,
+                 const QStringList& on) {
+  QStringList names{"purviewid"};
+  QStringList values{":purviewid"};
+  Params p{{"purviewid", set}};
+  for (const QString& f : all) {
+    names << f;
+    values << u':' + f;
+    p << qMakePair(f, QVariant(on.contains(f) ? 1 : 0));
+  }
+  db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), values.join(u',')), p);
+}
+
+}  // namespace
+
+void createSchema(Db& db, const QString& adminPasswordHash) {
+  Transaction tx(db);
+  for (const QString& sql : createStatements(db.dialect())) db.exec(sql);
+  db.exec(QStringLiteral("INSERT INTO schema_version (version, applied) VALUES (:v, :t)"),
+          {{"v", kSchemaVersion}, {"t", QDateTime::currentDateTime()}});
+  for (const PresetSet& s : presetSets()) {
+    db.exec(QStringLiteral("INSERT INTO purview (purviewid, p_name) VALUES (:id, :name)"),
+            {{"id", QString::fromLatin1(s.id)}, {"name", QString::fromUtf8(s.name)}});
+    insertFlags(db, QStringLiteral("qx"), QString::fromLatin1(s.id), backOfficeFlags(), s.backOffice);
+    insertFlags(db, QStringLiteral("qtqx"), QString::fromLatin1(s.id), frontDeskFlags(), s.frontDesk);
+  }
+  db.exec(QStringLiteral("INSERT INTO usertable (userid, username, pwd, purviewid, create_time, create_man) "
+                         "VALUES ('ADMIN', :name, :pwd, '01', :t, 'ADMIN')"),
+          {{"name", QStringLiteral("管理员")}, {"pwd", adminPasswordHash}, {"t", QDateTime::currentDateTime()}});
+  tx.commit();
+}
+
+}  // namespace kelvo::schema

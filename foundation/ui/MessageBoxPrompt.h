@@ -1,0 +1,25 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+#include "foundation/Prompt.h"
+
+namespace kelvo {
+
+// The person answers in message boxes.
+class MessageBoxPrompt : public Prompt {
+public:
+  explicit MessageBoxPrompt(QWidget* parent = nullptr) : parent_(parent) {}
+  void setParent(QWidget* parent) { parent_ = parent; }
+  void inform(const QString& text, const QString& caption = {}) override;
+  bool confirm(const QString& text) override;
+  void dbError(const QString& text) override;
+
+private:
+  QPointer<QWidget> parent_;
+};
+
+// Where the program's pictures, skins and templates lie: beside the executable.
+QString programFile(const QString& relative);
+
+}  // namespace kelvo

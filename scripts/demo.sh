@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# First start on a new machine: install what is missing, build, create the embedded
+# database with the demo shop (once) and open the back office.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+"$ROOT/scripts/install-deps.sh"
+"$ROOT/scripts/build.sh"
+BIN="${KELVO_BUILD_DIR:-$ROOT/build}/bin"
+CONFIG="$BIN/KVconfig.ini"
+if [ ! -f "$CONFIG" ]; then
+  printf '[DataConfig]\ndriver=sqlite\ndatabase=kelvo.db\nmachine=01\n\n[Set]\nmachine=01\nckid=02\n' > "$CONFIG"
+  chmod 600 "$CONFIG"
+fi
+if [ ! -f "$BIN/kelvo.db" ]; then
+  "$BIN/kelvo-admin" --config "$CONFIG" init-db --demo
+fi
+echo "Log in as ADMIN with password 123456."
+exec "$BIN/Kelvo" --config "$CONFIG" "$@"

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "foundation/Money.h"
+
+using kelvo::Money;
+
+TEST(Money, ParseAndPrint) {
+  struct Case {
+    const char* in;
+    int64_t units;
+    const char* two;
+  };
+  const Case cases[] = {
+      {"0", 0, "0.00"},           {"12.5", 125000, "12.50"},   {"-3.0001", -30001, "-3.00"},
+      {"0.00005", 0, "0.00"},     {"0.00015", 2, "0.00"},      {"1.23456", 12346, "1.23"},
+      {"+7", 70000, "7.00"},      {".5", 5000, "0.50"},        {"2.675", 26750, "2.68"},
+      {"2.665", 26650, "2.66"},   {"-2.665", -26650, "-2.66"}, {"99999999.9999", 999999999999, "100000000.00"},
+  };
+  for (const Case& c : cases) {
+    auto m = Money::parse(QString::fromLatin1(c.in));
+    ASSERT_TRUE(m.has_value()) << c.in;
+    EXPECT_EQ(m->units(), c.units) << c.in;
+    EXPECT_EQ(m->toString(2), QString::fromLatin1(c.two)) << c.in;
+  }
+  for (const char* bad : {"", "-", "1.2.3", "abc", "1e5", "12,5"}) EXPECT_FALSE(Money::parse(bad)) << bad;
+}
+
+TEST(Money, RoundsHalfToEven) {
+  struct Case {
+    const char* in;
+    int decimals;
+    const char* out;
+  };
+  const Case cases[] = {{"0.125", 2, "0.12"}, {"0.135", 2, "0.14"}, {"0.25", 1, "0.2"}, {"0.35", 1, "0.4"},
+                        {"-0.25", 1, "-0.2"}, {"2.5", 0, "2"},      {"3.5", 0, "4"},    {"0.26", 1, "0.3"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Money::parse(c.in)->rounded(c.decimals).toString(c.decimals), QString::fromLatin1(c.out)) << c.in;
+  }
+}
+
+TEST(Money, Arithmetic) {
+  const Money price = *Money::parse("3.35");
+  const Money qty = *Money::parse("1.235");
+  EXPECT_EQ((price * qty).toString(4), "4.1372");  // 4.13725 -> even
+  EXPECT_EQ((price + qty).toString(4), "4.5850");
+  EXPECT_EQ((price - qty).toString(4), "2.1150");
+  EXPECT_EQ((price * 3).toString(2), "10.05");
+  EXPECT_EQ(Money::parse("10")->dividedBy(*Money::parse("3")).toString(4), "3.3333");
+  EXPECT_TRUE(Money::parse("1")->dividedBy(Money()).isZero());
+  EXPECT_LT(*Money::parse("-1"), Money());
+}
+
+TEST(Money, FromNumbersOfTheDatabase) {
+  EXPECT_EQ(Money::fromDouble(0.1).units(), 1000);
+  EXPECT_EQ(Money::fromDouble(2.675).toString(2), "2.68");  // the decimal typed, not its binary neighbour
+  EXPECT_EQ(Money::fromDouble(-19.99).units(), -199900);
+  EXPECT_EQ(Money::fromVariant(QVariant("12.3400")).units(), 123400);
+  EXPECT_EQ(Money::fromVariant(QVariant(7)).units(), 70000);
+  EXPECT_EQ(Money::fromVariant(QVariant()).units(), 0);
+}

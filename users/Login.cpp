@@ -1,0 +1,49 @@
+#include "users/Login.h"
+
+#include "foundation/Db.h"
+#include "foundation/PasswordHash.h"
+#include "foundation/Prompt.h"
+#include "foundation/Session.h"
+
+namespace kelvo {
+
+LoginLogic::Result LoginLogic::login(const QString& userId, const QString& password, const QDate& workDate) {
+  if (userId.isEmpty()) return Result::Ignored;
+  Db& db = session_.db();
+  try {
+    auto q = db.exec(QStringLiteral("SELECT userid, username, pwd FROM usertable WHERE userid = :userid"),
+                     {{"userid", userId}});
+    QString id, name, stored;
+    int rows = 0;
+    while (q.next()) {
+      ++rows;
+      id = q.value(0).toString();
+      name = q.value(1).toString();
+      stored = q.value(2).toString();
+    }
+    if (rows != 1 || !password::verify(stored, password)) {
+      prompt_.inform(kWrongUserOrPassword);
+      return Result::Rejected;
+    }
+    if (password::needsRehash(stored)) {
+      const QString fresh = password::hash(password);
+      // A failed upgrade of the stored form must not stop the cashier from working.
+      if (!fresh.isEmpty()) {
+        try {
+          db.exec(QStringLiteral("UPDATE usertable SET pwd = :pwd WHERE userid = :userid AND pwd = :old"),
+                  {{"pwd", fresh}, {"userid", id}, {"old", stored}});
+        } catch (const DbError&) {
+        }
+      }
+    }
+    session_.CurrentUserId = id;
+    session_.CurrentUserName = name;
+    session_.LoginDate = workDate;
+    return Result::Accepted;
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return Result::Rejected;
+  }
+}
+
+}  // namespace kelvo

@@ -1,0 +1,28 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+namespace kelvo {
+
+class Prompt;
+class Session;
+
+// TFormLogin's check of a user against usertable.
+class LoginLogic {
+public:
+  enum class Result { Ignored, Rejected, Accepted };
+  static inline const QString kWrongUserOrPassword = QStringLiteral("用户名或密码错误！");
+
+  LoginLogic(Session& session, Prompt& prompt) : session_(session), prompt_(prompt) {}
+
+  // The identifier goes to the database as typed (its comparison ignores case). On success
+  // sets CurrentUserId, CurrentUserName and LoginDate; an old MD5 digest is re-stored in
+  // the current form.
+  Result login(const QString& userId, const QString& password, const QDate& workDate);
+
+private:
+  Session& session_;
+  Prompt& prompt_;
+};
+
+}  // namespace kelvo
