@@ -1,0 +1,34 @@
+#include "foundation/RowSet.h"
+
+#include <QSqlRecord>
+
+namespace kelvo {
+
+RowSet RowSet::fromQuery(QSqlQuery& q) {
+  const QSqlRecord rec = q.record();
+  QStringList cols;
+  for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i).toLower();
+  QList<QVariantList> rows;
+  while (q.next()) {
+    QVariantList r;
+    r.reserve(cols.size());
+    for (int i = 0; i < cols.size(); ++i) r << q.value(i);
+    rows << std::move(r);
+  }
+  return RowSet(cols, std::move(rows));
+}
+
+int RowSet::columnIndex(const QString& name) const {
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+QVariant RowSet::value(int row, int column) const {
+  if (row < 0 || row >= rows_.size() || column < 0 || column >= rows_[row].size()) return {};
+  return rows_[row][column];
+}
+
+QVariant RowSet::value(int row, const QString& column) const { return value(row, columnIndex(column)); }
+
+}  // namespace kelvo

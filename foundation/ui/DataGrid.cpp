@@ -1,0 +1,205 @@
+#include "foundation/ui/DataGrid.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "foundation/Db.h"
+#include "foundation/Export.h"
+#include "foundation/Prompt.h"
+#include "foundation/ui/RowSetModel.h"
+
+namespace kelvo {
+namespace {
+
+// Sorts on the raw values so numbers and dates order as such, not as text.
+class RawSortProxy : public QSortFilterProxyModel {
+public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+  bool lessThan(const QModelIndex& a, const QModelIndex& b) const override {
+    const QVariant x = a.data(Qt::UserRole), y = b.data(Qt::UserRole);
+    if (x.isNull() || y.isNull()) return x.isNull() && !y.isNull();
+    bool okX = false, okY = false;
+    const double dx = x.toDouble(&okX), dy = y.toDouble(&okY);
+    const bool numeric = x.typeId() != QMetaType::QString && y.typeId() != QMetaType::QString;
+    if (numeric && okX && okY) return dx < dy;
+    return QString::localeAwareCompare(x.toString(), y.toString()) < 0;
+  }
+};
+
+}  // namespace
+
+DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
+  model_ = new RowSetModel(this);
+  proxy_ = new RawSortProxy(this);
+  proxy_->setSourceModel(model_);
+  view_ = new QTableView(this);
+  view_->setModel(proxy_);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setSortingEnabled(true);
+  view_->sortByColumn(-1, Qt::AscendingOrder);  // keep the query's order until a title is clicked
+  view_->setAlternatingRowColors(true);
+  view_->verticalHeader()->setDefaultSectionSize(24);
+  view_->horizontalHeader()->setStretchLastSection(true);
+  view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+  footer_ = new QWidget(this);
+  footer_->setObjectName(QStringLiteral("footer"));
+  auto* fl = new QHBoxLayout(footer_);
+  fl->setContentsMargins(0, 0, 0, 0);
+  fl->setSpacing(0);
+  fl->addStretch(1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(view_);
+  layout->addWidget(footer_);
+
+  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex&, const QModelIndex&) { emit currentRowChanged(currentRow()); });
+  connect(view_, &QTableView::activated, this, [this](const QModelIndex&) { emit activated(currentRow()); });
+  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { updateFooter(); });
+  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateFooter(); });
+}
+
+void DataGrid::setColumns(QList<GridColumn> columns) {
+  columns_ = std::move(columns);
+  model_->setColumns(columns_);
+  for (int i = 0; i < columns_.size(); ++i) {
+    view_->setColumnHidden(i, !columns_[i].visible);
+    if (columns_[i].width > 0) view_->setColumnWidth(i, columns_[i].width);
+  }
+  updateFooter();
+}
+
+void DataGrid::setData(RowSet rows) {
+  const int keep = currentRow();
+  model_->setRows(std::move(rows));
+  if (columns_.isEmpty()) columns_ = model_->columns();
+  for (int i = 0; i < columns_.size(); ++i) {
+    view_->setColumnHidden(i, !columns_[i].visible);
+    if (columns_[i].width <= 0) view_->resizeColumnToContents(i);
+  }
+  if (model_->rowCount() > 0) setCurrentRow(std::clamp(keep, 0, model_->rowCount() - 1));
+  updateFooter();
+}
+
+const RowSet& DataGrid::data() const { return model_->rows(); }
+
+void DataGrid::setCountField(const QString& field) {
+  countField_ = field;
+  updateFooter();
+}
+
+int DataGrid::currentRow() const {
+  const QModelIndex i = view_->currentIndex();
+  if (!i.isValid()) return -1;
+  return proxy_->mapToSource(i).row();
+}
+
+void DataGrid::setCurrentRow(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  const QModelIndex i = proxy_->mapFromSource(model_->index(row, 0));
+  view_->setCurrentIndex(i);
+  view_->scrollTo(i);
+}
+
+QVariant DataGrid::currentValue(const QString& field) const {
+  return model_->rows().value(currentRow(), field);
+}
+
+QStringList DataGrid::visibleTitles() const {
+  QStringList out;
+  for (const GridColumn& c : columns_)
+    if (c.visible) out << c.title;
+  return out;
+}
+
+QList<QVariantList> DataGrid::visibleRows() const {
+  // In the order shown, so the file matches the screen after a sort.
+  QList<QVariantList> out;
+  for (int r = 0; r < proxy_->rowCount(); ++r) {
+    const int src = proxy_->mapToSource(proxy_->index(r, 0)).row();
+    QVariantList row;
+    for (int c = 0; c < columns_.size(); ++c) {
+      if (!columns_[c].visible) continue;
+      QVariant v = model_->rows().value(src, model_->sourceColumn(c));
+      const auto f = columns_[c].format;
+      if (f == GridColumn::Format::Date || f == GridColumn::Format::DateTime) {
+        const QDateTime dt = Db::toDateTime(v);
+        if (dt.isValid()) v = f == GridColumn::Format::Date ? QVariant(dt.date()) : QVariant(dt);
+      } else if (f == GridColumn::Format::Money || f == GridColumn::Format::Quantity) {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok && !v.isNull()) v = d;
+      }
+      row << v;
+    }
+    out << row;
+  }
+  return out;
+}
+
+bool DataGrid::exportXlsx(const QString& path, QString* error) const {
+  return writeXlsx(path, visibleTitles(), visibleRows(), error);
+}
+
+void DataGrid::exportWithDialog(Prompt& prompt) {
+  if (!data().isOpen() || data().isEmpty()) {
+    prompt.inform(kExportRefused);
+    return;
+  }
+  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("导出"), QString(),
+                                                      QStringLiteral("Excel 工作簿 (*.xlsx)"));
+  if (chosen.isEmpty()) return;
+  QString error;
+  if (!exportXlsx(chosen, &error)) prompt.dbError(error);
+}
+
+void DataGrid::updateFooter() {
+  auto* layout = static_cast<QHBoxLayout*>(footer_->layout());
+  while (footerCells_.size() < columns_.size() + 1) {
+    auto* l = new QLabel(footer_);
+    l->setObjectName(QStringLiteral("footer%1").arg(footerCells_.size()));
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setContentsMargins(4, 2, 4, 2);
+    layout->insertWidget(layout->count() - 1, l);
+    footerCells_ << l;
+  }
+  const RowSet& rows = model_->rows();
+  // First cell sits under the row numbers.
+  footerCells_[0]->setFixedWidth(view_->verticalHeader()->width() + view_->frameWidth());
+  const QString countField = countField_.isEmpty() && !columns_.isEmpty() ? columns_.first().field : countField_;
+  for (int c = 0; c < columns_.size(); ++c) {
+    QLabel* cell = footerCells_[c + 1];
+    const GridColumn& col = columns_[c];
+    cell->setVisible(col.visible);
+    cell->setFixedWidth(view_->columnWidth(c));
+    QString text;
+    if (col.footer == GridColumn::Footer::Sum) {
+      double sum = 0;
+      const int src = model_->sourceColumn(c);
+      for (int r = 0; r < rows.rowCount(); ++r) sum += rows.value(r, src).toDouble();
+      text = QString::number(sum, 'f', 2);
+      cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    } else if (col.footer == GridColumn::Footer::Count ||
+               (col.field.compare(countField, Qt::CaseInsensitive) == 0 && col.footer == GridColumn::Footer::None)) {
+      text = QStringLiteral("记录：%1").arg(rows.rowCount());
+    }
+    cell->setText(text);
+  }
+  for (int i = columns_.size() + 1; i < footerCells_.size(); ++i) footerCells_[i]->hide();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,68 @@
+#pragma once
+#include <QWidget>
+
+#include "foundation/RowSet.h"
+
+class QTableView;
+class QLabel;
+class QSortFilterProxyModel;
+
+namespace kelvo {
+
+class RowSetModel;
+class Prompt;
+
+// How one column of a grid shows its field.
+struct GridColumn {
+  enum class Format { Auto, Text, Money, Quantity, Integer, Date, DateTime, Flag };
+  QString field;   // column name in the dataset (without case)
+  QString title;   // header text, also the export title
+  Format format = Format::Auto;  // Money/Quantity: two decimals; Date: yyyy-MM-dd
+  enum class Footer { None, Sum, Count } footer = Footer::None;
+  int width = 0;   // 0: fit
+  bool visible = true;
+};
+
+// The shared read-only list of every window (the DBGridEh1 of the windows): row numbers,
+// click-to-sort titles, a footer with sums and counts ("记录：N"), export to .xlsx.
+class DataGrid : public QWidget {
+  Q_OBJECT
+public:
+  explicit DataGrid(QWidget* parent = nullptr);
+
+  void setColumns(QList<GridColumn> columns);  // before or after setData
+  const QList<GridColumn>& columns() const { return columns_; }
+  void setData(RowSet rows);                   // replaces the rows; keeps the columns
+  const RowSet& data() const;
+  void setCountField(const QString& field);   // column whose footer shows "记录：N" (default: first)
+
+  int currentRow() const;                     // index into data(), -1 when none
+  void setCurrentRow(int row);                // index into data()
+  QVariant currentValue(const QString& field) const;
+  bool hasCurrent() const { return currentRow() >= 0; }
+  QTableView* view() const { return view_; }
+
+  // The visible columns as shown (titles, values in data order).
+  QStringList visibleTitles() const;
+  QList<QVariantList> visibleRows() const;
+  // Export pattern of every list: refuses an empty or unopened dataset with
+  // "数据集尚未打开或为空，不能导出", else asks for a file and writes .xlsx.
+  void exportWithDialog(Prompt& prompt);
+  bool exportXlsx(const QString& path, QString* error = nullptr) const;
+
+signals:
+  void currentRowChanged(int row);
+  void activated(int row);  // double-click or Enter
+
+private:
+  void updateFooter();
+  QTableView* view_;
+  QWidget* footer_;
+  QList<QLabel*> footerCells_;
+  RowSetModel* model_;
+  QSortFilterProxyModel* proxy_;
+  QList<GridColumn> columns_;
+  QString countField_;
+};
+
+}  // namespace kelvo

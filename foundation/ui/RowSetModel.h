@@ -1,0 +1,34 @@
+#pragma once
+#include <QAbstractTableModel>
+
+#include "foundation/RowSet.h"
+#include "foundation/ui/DataGrid.h"
+
+namespace kelvo {
+
+// Shows a RowSet through the grid's column list. Sorting uses the raw values (UserRole).
+class RowSetModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  using QAbstractTableModel::QAbstractTableModel;
+  void setColumns(const QList<GridColumn>& columns);
+  void setRows(RowSet rows);
+  const RowSet& rows() const { return rows_; }
+  const QList<GridColumn>& columns() const { return columns_; }
+  int sourceColumn(int column) const { return column >= 0 && column < map_.size() ? map_[column] : -1; }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_.rowCount(); }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_.size(); }
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  static QString display(const QVariant& v, GridColumn::Format format);
+
+private:
+  void remap();
+  RowSet rows_;
+  QList<GridColumn> columns_;
+  QList<int> map_;  // grid column -> RowSet column
+};
+
+}  // namespace kelvo

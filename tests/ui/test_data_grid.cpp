@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "foundation/Export.h"
+#include "foundation/ui/DataGrid.h"
+#include "support/ScriptedPrompt.h"
+#include "support/XlsxRead.h"
+
+using namespace kelvo;
+
+namespace {
+
+RowSet sample() {
+  return RowSet({"bm", "pm", "sj", "ctime", "hidden"},
+                {{"100002", "雪碧", 3.0, QDateTime(QDate(2026, 12, 1), QTime(8, 0)), "x"},
+                 {"100000", "可口可乐", 12.5, QDateTime(QDate(2026, 11, 30), QTime(0, 0)), "y"},
+                 {"100001", "百事可乐", 2.25, QVariant(), "z"}});
+}
+
+QList<GridColumn> sampleColumns() {
+  return {{"bm", "编码"},
+          {"pm", "名称"},
+          {"sj", "售价", GridColumn::Format::Money, GridColumn::Footer::Sum},
+          {"ctime", "日期", GridColumn::Format::Date},
+          {"hidden", "隐藏", GridColumn::Format::Text, GridColumn::Footer::None, 0, false}};
+}
+
+QStringList footerTexts(DataGrid& g) {
+  QStringList out;
+  for (int i = 1; i <= 5; ++i) {
+    auto* l = g.findChild<QLabel*>(QStringLiteral("footer%1").arg(i));
+    out << (l ? l->text() : QString());
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(DataGrid, FooterSortAndCurrentRow) {
+  DataGrid g;
+  g.setColumns(sampleColumns());
+  g.setData(sample());
+  EXPECT_EQ(footerTexts(g).mid(0, 3), QStringList({"记录：3", "", "17.75"}));
+  EXPECT_EQ(g.view()->model()->data(g.view()->model()->index(0, 2)).toString(), "3.00");
+  EXPECT_EQ(g.view()->model()->headerData(1, Qt::Vertical).toInt(), 2);  // row numbers
+
+  g.view()->sortByColumn(2, Qt::AscendingOrder);  // as numbers: 2.25 < 3 < 12.5
+  g.setCurrentRow(1);
+  EXPECT_EQ(g.currentValue("pm").toString(), "可口可乐");
+  EXPECT_EQ(g.visibleRows().first().first().toString(), "100001");
+
+  g.setData(RowSet({"bm", "pm", "sj", "ctime", "hidden"}, {}));
+  EXPECT_EQ(footerTexts(g).first(), "记录：0");
+  EXPECT_FALSE(g.hasCurrent());
+}
+
+TEST(DataGrid, ExportWritesVisibleColumnsAsShown) {
+  QTemporaryDir dir;
+  DataGrid g;
+  g.setColumns(sampleColumns());
+  g.setData(sample());
+  const QString path = dir.filePath("goods");
+  QString error;
+  ASSERT_TRUE(g.exportXlsx(path, &error)) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(path + ".xlsx.part"));
+  const QList<QStringList> cells = test::readXlsxCells(path + ".xlsx");
+  ASSERT_EQ(cells.size(), 4);
+  EXPECT_EQ(cells[0], QStringList({"编码", "名称", "售价", "日期"}));
+  EXPECT_EQ(cells[1].mid(0, 3), QStringList({"100002", "雪碧", "3"}));  // numbers stay numbers
+  EXPECT_EQ(cells[2][2], "12.5");
+  EXPECT_EQ(cells[1][3], "46357");  // 2026-12-01 as a spreadsheet date serial
+  EXPECT_EQ(cells[3].size(), 3);    // empty date left empty
+
+  test::ScriptedPrompt prompt;
+  DataGrid empty;
+  empty.exportWithDialog(prompt);  // never opened
+  empty.setData(RowSet({"a"}, {}));
+  empty.exportWithDialog(prompt);  // open, no rows
+  EXPECT_EQ(prompt.messages, QStringList({kExportRefused, kExportRefused}));
+  EXPECT_EQ(xlsxFileName("a.XLSX"), "a.XLSX");
+  EXPECT_EQ(xlsxFileName("a.xls"), "a.xls.xlsx");
+}
