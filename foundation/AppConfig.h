@@ -33,6 +33,7 @@ public:
   QString tillWarehouse() const { return ini_.value("Set", "ckid"); }
   bool printReceipt() const { return ini_.boolValue("Set", "print"); }
   bool customerDisplay() const { return ini_.boolValue("Set", "gx"); }
+  QString displayDevice() const { return ini_.value("Set", "DisplayPort"); }  // empty: first serial device
   QString skinFile() const { return ini_.value("skin", "skinfile"); }
   bool useSkin() const { return ini_.boolValue("skin", "useskin"); }
   QString backgroundPicture() const { return ini_.value("pic", "pic"); }

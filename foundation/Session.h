@@ -34,6 +34,7 @@ public:
   QString TillWarehouseId;
   bool PrintReceipt = false;
   bool CustomerDisplayOn = false;
+  bool SeeMe = true;  // the till's sales queries show the cashier's own sales only
   ConnectionSettings LocalSettings;
 
   std::unique_ptr<Db> con1;

@@ -1,10 +1,12 @@
 #include <QApplication>
+#include <QScreen>
 
 #include "foundation/AppConfig.h"
 #include "foundation/Session.h"
 #include "foundation/SingleInstance.h"
 #include "foundation/Startup.h"
 #include "foundation/ui/MessageBoxPrompt.h"
+#include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/ui/TFormMain.h"
 #include "frontdesk/ui/TFormMode.h"
 #include "users/ui/TFormLogin.h"
@@ -57,9 +59,12 @@ int main(int argc, char** argv) {
     TFormLogin login(session, prompt, TFormLogin::Program::FrontDesk);
     if (login.exec() != QDialog::Accepted) return 0;
   }
-  frontdesk::TFormMain w(session, prompt);
+  com_set_devices({config.displayDevice()});
+  frontdesk::TFormMain w(session, prompt, config);
   prompt.setParent(&w);
   if (!w.prepare()) return 1;
+  // Fill the screen even where no window manager maximises.
+  w.setGeometry(w.screen()->availableGeometry());
   w.showMaximized();
   return app.exec();
 }

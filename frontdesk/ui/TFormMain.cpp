@@ -1,32 +1,66 @@
 #include "frontdesk/ui/TFormMain.h"
 
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "foundation/AppConfig.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
-#include "users/Permissions.h"
+#include "foundation/ui/MessageBoxPrompt.h"
+#include "frontdesk/ui/TFormSet.h"
+#include "users/PasswordChange.h"
+#include "users/ui/TFormChangPWD.h"
 
 namespace kelvo::frontdesk {
 
-TFormMain::TFormMain(Session& session, Prompt& prompt, QWidget* parent)
-    : QMainWindow(parent), session_(session), prompt_(prompt) {
+TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidget* parent)
+    : QMainWindow(parent), session_(session), prompt_(prompt), config_(config), shell_(session, prompt) {
   setObjectName(QStringLiteral("TFormMain"));
   setWindowTitle(QStringLiteral("Lanbo商业管理软件主窗口"));
+
   auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
+  img1 = new QLabel(central);
+  img1->setObjectName(QStringLiteral("img1"));
+  img1->setScaledContents(true);
+  auto* stack = new QGridLayout(central);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->addWidget(img1, 0, 0);
+
+  auto* pnl1 = new QWidget(central);
+  pnl1->setObjectName(QStringLiteral("pnl1"));
+  grid_ = new QGridLayout(pnl1);
+  grid_->setSpacing(16);
+  for (const TillButton& b : tillButtons()) {
+    auto* btn = new QPushButton(QIcon(programFile(b.picture)), b.caption, pnl1);
+    btn->setObjectName(b.name);
+    btn->setIconSize(QSize(48, 48));
+    btn->setMinimumSize(180, 84);
+    btn->setFocusPolicy(Qt::NoFocus);  // digits reach the window, not a focused button
+    QFont f = btn->font();
+    f.setPointSize(f.pointSize() + 3);
+    btn->setFont(f);
+    buttons_.insert(b.name, btn);
+    connect(btn, &QPushButton::clicked, this, [this, name = b.name] { run(name); });
+  }
   lbl_mode = new QLabel(central);
   lbl_mode->setObjectName(QStringLiteral("lbl_mode"));
   QFont f = lbl_mode->font();
-  f.setPointSize(f.pointSize() + 8);
+  f.setPointSize(f.pointSize() + 10);
+  f.setBold(true);
   lbl_mode->setFont(f);
   lbl_mode->setAlignment(Qt::AlignCenter);
-  layout->addStretch();
-  layout->addWidget(lbl_mode);
-  layout->addStretch();
+
+  auto* centre = new QVBoxLayout;
+  centre->addStretch();
+  centre->addWidget(lbl_mode);
+  centre->addWidget(pnl1, 0, Qt::AlignCenter);
+  centre->addStretch();
+  stack->addLayout(centre, 0, 0);
   setCentralWidget(central);
 }
 
@@ -38,18 +72,69 @@ bool TFormMain::prepare() {
                            session_.clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                            QStringLiteral("版本："), QStringLiteral("20111009")};
   for (const QString& p : panels) bar->addWidget(new QLabel(p, bar));
-  try {
-    if (!mayUseTill(frontDeskFlagsOf(session_.db(), session_.CurrentUserId), prompt_)) return false;
-  } catch (const DbError& e) {
-    prompt_.dbError(e.text());
-    return false;
-  }
+
+  if (!shell_.prepare()) return false;
   lbl_mode->setText(session_.IsOnline ? QStringLiteral("联机模式") : QStringLiteral("脱机模式"));
+  const QPixmap bg(programFile(QStringLiteral("pic/pic.jpg")));
+  if (!bg.isNull()) img1->setPixmap(bg);
+  applyStates();
   return true;
 }
 
+void TFormMain::applyStates() {
+  // Only the buttons shown take places, in their fixed order, four to a row.
+  int place = 0;
+  for (const TillButton& b : tillButtons()) {
+    QPushButton* btn = buttons_.value(b.name);
+    const ButtonState s = shell_.state(b.name);
+    grid_->removeWidget(btn);
+    btn->setVisible(s.visible);
+    btn->setEnabled(s.enabled);
+    if (s.visible) {
+      grid_->addWidget(btn, place / 4, place % 4);
+      ++place;
+    }
+  }
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* e) {
+  const int k = e->key();
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) {
+    for (const TillButton& b : tillButtons()) {
+      if (b.key != k - Qt::Key_0) continue;
+      QPushButton* btn = buttons_.value(b.name);
+      // A digit is a click: nothing while the button is hidden or disabled.
+      if (btn && btn->isVisible() && btn->isEnabled()) btn->click();
+      return;
+    }
+  }
+  QMainWindow::keyPressEvent(e);
+}
+
+void TFormMain::run(const QString& name) {
+  if (name == u"btn_close") {
+    close();
+  } else if (name == u"btn_changePSW") {
+    changePassword();
+  } else if (name == u"btn_set") {
+    openSettings();
+  }
+}
+
+void TFormMain::changePassword() {
+  passwords::changeOwnPassword(
+      session_, prompt_,
+      [this](const QString& caption, ChangePasswordLogic& logic) { return TFormChangPWD::run(this, caption, logic, false); },
+      true);
+}
+
+void TFormMain::openSettings() {
+  TFormSet dlg(session_, prompt_, config_, this);
+  dlg.exec();
+}
+
 void TFormMain::closeEvent(QCloseEvent* e) {
-  if (prompt_.confirm(QStringLiteral("你确定要退出前台收银程序吗？"))) e->accept();
+  if (prompt_.confirm(TillShell::kQuit)) e->accept();
   else e->ignore();
 }
 

@@ -1,31 +1,49 @@
 #pragma once
+#include <QHash>
 #include <QMainWindow>
 
+#include "frontdesk/TillShell.h"
+
 class QLabel;
+class QPushButton;
+class QGridLayout;
 
 namespace kelvo {
+class AppConfig;
 class Session;
 class Prompt;
 }
 
 namespace kelvo::frontdesk {
 
-// The till's main window.
+// The till's launcher: large picture buttons pressed by number.
 class TFormMain : public QMainWindow {
   Q_OBJECT
 public:
-  TFormMain(Session& session, Prompt& prompt, QWidget* parent = nullptr);
-  // Reads the user's front-desk permissions; false (after the message) when the user may
-  // not use the till: the program then ends.
+  TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidget* parent = nullptr);
+  // Once after the login: false when the user may not use the till (the program then ends).
   bool prepare();
+  QPushButton* button(const QString& name) const { return buttons_.value(name); }
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
 private:
+  void applyStates();
+  void run(const QString& name);
+  void openSettings();
+  void changePassword();
+
   Session& session_;
   Prompt& prompt_;
+  AppConfig& config_;
+  TillShell shell_;
+  QHash<QString, QPushButton*> buttons_;
   QLabel* lbl_mode;
+  QLabel* img1;
+  QGridLayout* grid_;
+  bool quitting_ = false;
 };
 
 }  // namespace kelvo::frontdesk

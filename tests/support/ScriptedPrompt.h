@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "foundation/Prompt.h"
+#include "support/QtPrinters.h"
 
 namespace kelvo::test {
 

@@ -1,0 +1,181 @@
+#include "frontdesk/TillShell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "foundation/AppConfig.h"
+#include "foundation/Db.h"
+#include "foundation/PasswordHash.h"
+#include "foundation/Prompt.h"
+#include "foundation/Session.h"
+#include "foundation/SysPara.h"
+
+namespace kelvo {
+namespace {
+
+QList<TillButton>& buttons() {
+  static QList<TillButton> b = {
+      {"btn_sale", "收银(1)", "pic/SY.PNG", 1},
+      {"btn_changePSW", "更改密码(2)", "pic/PWD.PNG", 2, true},
+      {"btn_up", "上传数据(3)", "pic/UP.PNG", 3},
+      {"btn_down", "下载数据(4)", "pic/DOWN.PNG", 4},
+      {"btn_set", "系统设置(5)", "pic/SET.PNG", 5, true},
+      {"btn_PD", "盘点(6)", "pic/PD.PNG", 6},
+      {"btn_skin", "更换皮肤(7)", "pic/skin.PNG", 7, true},
+      {"btn_close", "退出(0)", "pic/CLOSE.PNG", 0, true},
+      {"btn_xsls", "销售流水", "pic/ls.PNG"},
+      {"btn_sphz", "商品汇总", "pic/SPHZ.PNG"},
+      {"btn_syhz", "收银汇总", "pic/SYHZ.PNG"},
+      {"btn_stock", "库存查询", "pic/stock.PNG"},
+      {"btn_diaobo", "仓库调拨", "pic/dbgl.PNG"},
+      {"btn_TOUCH", "收银(触摸)", "pic/TOUCH.PNG"},
+  };
+  return b;
+}
+
+}  // namespace
+
+const QList<TillButton>& tillButtons() { return buttons(); }
+
+void setTillButtonBuilt(const QString& name, bool built) {
+  for (TillButton& b : buttons())
+    if (b.name == name) b.built = built;
+}
+
+bool TillShell::prepare() {
+  Db& db = session_.db();
+  try {
+    flags_ = frontDeskFlagsOf(db, session_.CurrentUserId);
+    if (!mayUseTill(flags_, prompt_)) return false;
+    session_.SeeMe = SysPara(db).seeme();
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  try {
+    session_.con_local = Db::open(session_.LocalSettings, QStringLiteral("con_local"));
+  } catch (const DbError&) {
+    prompt_.inform(kLocalFailed);
+  }
+  return true;
+}
+
+ButtonState TillShell::state(const QString& name) const {
+  ButtonState s;
+  for (const TillButton& b : tillButtons())
+    if (b.name == name) s.visible = b.built;
+  if (!s.visible) return s;
+  s.enabled = true;
+  static const QHash<QString, QString> byFlag = {{"btn_xsls", "qtxsls"},
+                                                 {"btn_sphz", "qtsphz"},
+                                                 {"btn_syhz", "qtsyhz"},
+                                                 {"btn_stock", "qtkccx"},
+                                                 {"btn_set", "qtxtsz"}};
+  if (flags_ && byFlag.contains(name)) s.enabled = flags_->value(byFlag.value(name));
+  static const QStringList onlineOnly = {"btn_up", "btn_down", "btn_changePSW", "btn_PD", "btn_diaobo"};
+  if (!session_.IsOnline && onlineOnly.contains(name)) s.enabled = false;
+  return s;
+}
+
+bool TillShell::mayOpenCashierScreen() {
+  if (session_.MachineNo.trimmed().isEmpty() || session_.TillWarehouseId.trimmed().isEmpty()) {
+    prompt_.inform(kBadMachine);
+    return false;
+  }
+  return true;
+}
+
+bool TillShell::mayRunOnline(const QString& button) {
+  if (session_.IsOnline) return true;
+  if (button == u"btn_up") prompt_.inform(QStringLiteral("你现在是脱机模式，不能上传数据"));
+  else if (button == u"btn_down") prompt_.inform(QStringLiteral("你现在是脱机模式，不能下载数据"));
+  else if (button == u"btn_diaobo") prompt_.inform(QStringLiteral("你现在是脱机模式，不能调拨"));
+  return false;
+}
+
+TillSettings TillSettings::read(const AppConfig& c) {
+  TillSettings s;
+  s.machine = c.tillMachine();
+  s.warehouse = c.tillWarehouse();
+  s.print = c.printReceipt();
+  s.display = c.customerDisplay();
+  s.skin = c.useSkin();
+  return s;
+}
+
+QStringList warehouseCodes(Db& db) {
+  QStringList out;
+  auto q = db.exec(QStringLiteral("SELECT ckid FROM ckzl ORDER BY ckid"));
+  while (q.next()) out << q.value(0).toString();
+  return out;
+}
+
+bool saveTillSettings(AppConfig& config, Session& session, const TillSettings& s, QString* error) {
+  IniFile& ini = config.ini();
+  ini.setValue("Set", "machine", s.machine.trimmed());
+  ini.setValue("Set", "ckid", s.warehouse.trimmed());
+  ini.setBool("Set", "print", s.print);
+  ini.setBool("Set", "gx", s.display);
+  ini.setBool("skin", "UseSkin", s.skin);
+  if (!config.save(error)) return false;
+  session.TillWarehouseId = s.warehouse.trimmed();
+  session.PrintReceipt = s.print;
+  session.CustomerDisplayOn = s.display;
+  return true;
+}
+
+void downloadReceiptTemplate(Db& db, Prompt& prompt, const QString& targetFile) {
+  try {
+    auto row = db.first(QStringLiteral("SELECT reportfile FROM report WHERE reportname = :name"),
+                        {{"name", QStringLiteral("QTSALEREPORT")}});
+    if (!row) {
+      prompt.inform(QStringLiteral("QTSALEREPORT还没设计"));
+      return;
+    }
+    QDir().mkpath(QFileInfo(targetFile).absolutePath());
+    // Replace the file whole: a failed write leaves the previous template in place.
+    QSaveFile f(targetFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(row->value(0).toByteArray()) < 0 || !f.commit()) {
+      prompt.inform(QStringLiteral("下载QTSALEREPORT报表失败"));
+      return;
+    }
+    prompt.inform(QStringLiteral("下载成功"));
+  } catch (const DbError&) {
+    prompt.inform(QStringLiteral("下载QTSALEREPORT报表失败"));
+  }
+}
+
+QString lockCaption(const Session& session) {
+  return QStringLiteral("此机已由") + session.CurrentUserName + QStringLiteral("锁定，请输入密码解锁");
+}
+
+bool unlockTill(Session& session, Prompt& prompt, const QString& typed) {
+  try {
+    auto row = session.db().first(QStringLiteral("SELECT pwd FROM usertable WHERE userid = :userid"),
+                                  {{"userid", session.CurrentUserId}});
+    if (row && password::verify(row->value(0).toString(), typed.trimmed())) return true;
+  } catch (const DbError& e) {
+    prompt.dbError(e.text());
+    return false;
+  }
+  prompt.inform(QStringLiteral("密码错误"));
+  return false;
+}
+
+RowSet findSalespeople(Db& db, const QString& text) {
+  auto q = db.exec(QStringLiteral("SELECT userid, username FROM usertable WHERE purviewid = '04' AND "
+                                  "username LIKE :username ORDER BY userid"),
+                   {{"username", u'%' + text + u'%'}});
+  return RowSet::fromQuery(q);
+}
+
+bool checkReturnPassword(Db& db, Prompt& prompt, const QString& typed) {
+  const QString stored = SysPara(db).tuiHuoPwd().value_or(QString());
+  if (password::verifyReturnPassword(stored, typed)) return true;
+  prompt.inform(QStringLiteral("密码错误"));
+  return false;
+}
+
+}  // namespace kelvo

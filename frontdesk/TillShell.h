@@ -1,0 +1,87 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "foundation/RowSet.h"
+#include "users/Permissions.h"
+
+namespace kelvo {
+
+class AppConfig;
+class Db;
+class Prompt;
+class Session;
+
+// The till launcher's buttons: digit key, name, caption, picture, and whether its window
+// exists in this build (buttons of windows not built yet stay hidden).
+struct TillButton {
+  QString name;
+  QString caption;
+  QString picture;
+  int key = -1;  // digit that clicks it, -1 none
+  bool built = false;
+};
+const QList<TillButton>& tillButtons();
+void setTillButtonBuilt(const QString& name, bool built);  // later windows register themselves
+
+struct ButtonState {
+  bool visible = false;
+  bool enabled = false;
+};
+
+// The launcher's logic: enabled states from the user's flags and the mode, the checks
+// before a cashier screen, the online-only refusals.
+class TillShell {
+public:
+  TillShell(Session& session, Prompt& prompt) : session_(session), prompt_(prompt) {}
+
+  // Reads the permissions (refusing a user without dlsy: false, and the program ends),
+  // seeme, and opens con_local ("连接本地服务器失败" on failure, the till goes on).
+  bool prepare();
+  ButtonState state(const QString& button) const;
+  // "收银(1)" and "收银(触摸)": false after "机器号或仓库编号设置不正确，不能登陆" (the program ends).
+  bool mayOpenCashierScreen();
+  // "上传数据(3)", "下载数据(4)", "仓库调拨": false after the offline message.
+  bool mayRunOnline(const QString& button);
+  const std::optional<Flags>& flags() const { return flags_; }
+
+  static inline const QString kBadMachine = QStringLiteral("机器号或仓库编号设置不正确，不能登陆");
+  static inline const QString kLocalFailed = QStringLiteral("连接本地服务器失败");
+  static inline const QString kQuit = QStringLiteral("你确定要退出前台收银程序吗？");
+
+private:
+  Session& session_;
+  Prompt& prompt_;
+  std::optional<Flags> flags_;
+};
+
+// TFormSet: the till's own settings in KVconfig.ini.
+struct TillSettings {
+  QString machine;
+  QString warehouse;
+  bool print = false;
+  bool display = false;
+  bool skin = false;
+  static TillSettings read(const AppConfig& config);
+};
+QStringList warehouseCodes(Db& db);  // every ckid of ckzl, ascending
+// Writes the five keys and takes over at once what takes effect at once (warehouse,
+// receipt printing, display); the machine number waits for the next start.
+bool saveTillSettings(AppConfig& config, Session& session, const TillSettings& s, QString* error = nullptr);
+
+// "下载小票格式&D": the receipt template from the database into the file beside the till.
+void downloadReceiptTemplate(Db& db, Prompt& prompt, const QString& targetFile);
+
+// TFormLock: only the logged-in cashier's password unlocks.
+QString lockCaption(const Session& session);
+bool unlockTill(Session& session, Prompt& prompt, const QString& typed);
+
+// TFormSelectUser: salespeople (set "04") whose name contains the text.
+RowSet findSalespeople(Db& db, const QString& text);
+
+// TFormInputPWD: the return password; without a stored one an empty entry passes.
+bool checkReturnPassword(Db& db, Prompt& prompt, const QString& typed);
+
+}  // namespace kelvo

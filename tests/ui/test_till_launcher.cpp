@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "foundation/AppConfig.h"
+#include "frontdesk/ui/TFormMain.h"
+#include "support/DbFixture.h"
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+class TillLauncherTest : public DbTest {
+protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped()) return;
+    session.CurrentUserId = "ADMIN";
+    session.LocalSettings = ConnectionSettings{Engine::SQLite, {}, 0, dir.filePath("local.db")};
+  }
+  QTemporaryDir dir;
+};
+
+TEST_P(TillLauncherTest, DigitKeysClickEnabledButtonsOnly) {
+  AppConfig config(dir.filePath("KVconfig.ini"));
+  for (bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    session.IsOnline = online;
+    frontdesk::TFormMain w(session, prompt, config);
+    ASSERT_TRUE(w.prepare());
+    w.show();
+    QPushButton* pwd = w.button("btn_changePSW");
+    ASSERT_TRUE(pwd);
+    EXPECT_FALSE(w.button("btn_sale")->isVisible());  // its window is not built yet
+    EXPECT_EQ(pwd->isEnabled(), online);
+    QSignalSpy clicks(pwd, &QPushButton::clicked);
+    // The password window is modal: close it as soon as it shows.
+    QTimer::singleShot(100, [] {
+      if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    });
+    QTest::keyClick(&w, Qt::Key_2);
+    EXPECT_EQ(clicks.count(), online ? 1 : 0);
+    session.con_local.reset();
+  }
+}
+
+KELVO_DB_TEST(TillLauncherTest);
