@@ -1,0 +1,622 @@
+#include "frontdesk/SaleLogic.h"
+
+#include "foundation/Db.h"
+#include "foundation/Prompt.h"
+#include "foundation/Session.h"
+#include "foundation/SysPara.h"
+#include "foundation/Transaction.h"
+#include "foundation/schema/RetailStock.h"
+#include "frontdesk/CustomerDisplay.h"
+
+namespace kelvo {
+
+namespace {
+const Money kOne = Money::fromUnits(Money::kScale);
+const Money kHundred = Money::fromUnits(100 * Money::kScale);
+
+// The cost price a line records: the stock cost of the till's warehouse (any warehouse
+// when it has no row), or the purchase price.
+const char* kGoodsColumns =
+    "SELECT spzl.bm, spzl.jj, spzl.sj, spzl.hyj, spzl.tj, spzl.db, "
+    "(SELECT s.cbj FROM stock s WHERE s.bm = spzl.bm ORDER BY CASE WHEN s.ckid = :ckid THEN 0 ELSE 1 END "
+    "LIMIT 1) AS cbj FROM spzl ";
+}  // namespace
+
+struct SaleLogic::Goods {
+  QString bm;
+  QVariant cbj;  // null when no stock row
+  Money jj, sj, hyj;
+  bool tj = false;
+  bool bundle = false;
+};
+
+SaleLogic::SaleLogic(Session& session, Prompt& prompt, CustomerDisplay* display)
+    : session_(session), prompt_(prompt), display_(display), db_(session.db()) {
+  // Three look-ups that each use their index, in place of one OR across joined tables;
+  // the first that finds a row wins: code, then barcode, then extra barcode.
+  byCode_ = std::make_unique<Prepared>(db_, QString::fromLatin1(kGoodsColumns) + "WHERE spzl.bm = :code LIMIT 1");
+  byBarcode_ = std::make_unique<Prepared>(db_, QString::fromLatin1(kGoodsColumns) + "WHERE spzl.tm = :code LIMIT 1");
+  byExtra_ = std::make_unique<Prepared>(
+      db_, QString::fromLatin1(kGoodsColumns) + "WHERE spzl.bm = (SELECT y.bm FROM ypdm y WHERE y.fztm = :code LIMIT 1)");
+  linesQuery_ = std::make_unique<Prepared>(
+      db_, QStringLiteral("SELECT d.saleid, s.bm, s.tm, s.pm, s.guige, s.dw, s.sj, s.hyj, d.sl, d.spsj, d.ysxj, "
+                          "d.sjsj, d.sjxj, s.tj, d.yyyid FROM SaleDetail_temp d LEFT OUTER JOIN spzl s "
+                          "ON s.bm = d.bm WHERE d.dh = :dh ORDER BY d.saleid"));
+  insertLine_ = std::make_unique<Prepared>(
+      db_, QStringLiteral("INSERT INTO SaleDetail_temp (dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, yyyid, upload) "
+                          "VALUES (:dh, :bm, :sl, :jj, :spsj, :sjsj, :ysxj, :sjxj, :yyyid, :upload)"));
+  reloadSettings();
+}
+
+SaleLogic::~SaleLogic() = default;
+
+void SaleLogic::reloadSettings() {
+  SysPara p(db_);
+  settings_.sztm = p.sztm();
+  settings_.xsws = p.xsws();
+  settings_.jfbl = Money::fromDouble(p.jfbl());
+  settings_.zdzk = Money::fromDouble(p.zdzk());
+  settings_.dm = p.dm();
+  settings_.bxsyyy = p.bxsyyy();
+  settings_.tjzsyh = p.tjzsyh();
+  settings_.cbhs = p.cbhs();
+}
+
+void SaleLogic::refresh() {
+  if (dh_.isEmpty()) {
+    lines_ = RowSet();
+    current_ = -1;
+  } else {
+    lines_ = RowSet::fromQuery(linesQuery_->run({{"dh", dh_}}));
+    current_ = lines_.rowCount() - 1;  // the newest line is current
+  }
+  showLineOnDisplay();
+}
+
+void SaleLogic::setCurrentLine(int row) {
+  current_ = row >= 0 && row < lines_.rowCount() ? row : -1;
+  showLineOnDisplay();
+}
+
+void SaleLogic::showLineOnDisplay() {
+  if (!display_ || !session_.CustomerDisplayOn) return;
+  display_->show(CustomerDisplay::LinePrice,
+                 current_ >= 0 ? Money::fromVariant(lineValue("sjxj")).toString(2) : QString());
+}
+
+Money SaleLogic::sumYsxj() const {
+  Money m;
+  for (int r = 0; r < lines_.rowCount(); ++r) m += Money::fromVariant(lines_.value(r, "ysxj"));
+  return m;
+}
+
+Money SaleLogic::sumSjxj() const {
+  Money m;
+  for (int r = 0; r < lines_.rowCount(); ++r) m += Money::fromVariant(lines_.value(r, "sjxj"));
+  return m;
+}
+
+bool SaleLogic::checkQuantity() {
+  if (quantity_ > Money()) return true;
+  prompt_.inform(QStringLiteral("请输入正数"));
+  quantity_ = kOne;
+  return false;
+}
+
+void SaleLogic::setSalesperson(const QString& id, const QString& name) {
+  yyyid_ = id;
+  yyyname_ = name;
+}
+
+std::optional<SaleLogic::Goods> SaleLogic::findGoods(const QString& code) {
+  for (Prepared* p : {byCode_.get(), byBarcode_.get(), byExtra_.get()}) {
+    QSqlQuery& q = p->run({{"ckid", session_.TillWarehouseId}, {"code", code}});
+    if (q.next()) {
+      Goods g;
+      g.bm = q.value(0).toString();
+      g.jj = Money::fromVariant(q.value(1));
+      g.sj = Money::fromVariant(q.value(2));
+      g.hyj = Money::fromVariant(q.value(3));
+      g.tj = q.value(4).toInt() != 0;
+      g.bundle = q.value(5).toInt() != 0;
+      g.cbj = q.value(6);
+      q.finish();
+      return g;
+    }
+    q.finish();
+  }
+  return std::nullopt;
+}
+
+std::optional<SaleLogic::Goods> SaleLogic::findScaleGoods(const QString& code7) {
+  // Scale goods are registered under the seven-character code or barcode.
+  for (Prepared* p : {byCode_.get(), byBarcode_.get()}) {
+    QSqlQuery& q = p->run({{"ckid", session_.TillWarehouseId}, {"code", code7}});
+    if (q.next()) {
+      Goods g;
+      g.bm = q.value(0).toString();
+      g.jj = Money::fromVariant(q.value(1));
+      g.sj = Money::fromVariant(q.value(2));
+      g.hyj = Money::fromVariant(q.value(3));
+      g.tj = q.value(4).toInt() != 0;
+      g.cbj = q.value(6);
+      q.finish();
+      return g;
+    }
+    q.finish();
+  }
+  return std::nullopt;
+}
+
+QString SaleLogic::newSaleNumber() {
+  // Working date, machine, time of day; when this till already used the second, the next
+  // free one is taken so the number keeps its form.
+  QDateTime t = session_.clock().now();
+  for (int i = 0; i < 3600; ++i, t = t.addSecs(1)) {
+    const QString dh = session_.workDate().toString(QStringLiteral("yyyyMMdd")) + session_.MachineNo +
+                       t.toString(QStringLiteral("HHmmss"));
+    const bool used =
+        db_.first(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh = :a UNION ALL "
+                                 "SELECT dh FROM SaleMaster WHERE dh = :b"),
+                  {{"a", dh}, {"b", dh}})
+            .has_value();
+    if (!used) return dh;
+  }
+  throw DbError(QStringLiteral("no free sale number"));
+}
+
+void SaleLogic::ensureHeader() {
+  if (!dh_.isEmpty()) return;
+  const QString dh = newSaleNumber();
+  db_.exec(QStringLiteral("INSERT INTO SaleMaster_temp (dh, xstime, xsdate, syyid, yyyid, ckid, vipid, upload) "
+                          "VALUES (:dh, :xstime, :xsdate, :syyid, NULL, :ckid, :vipid, :upload)"),
+           {{"dh", dh},
+            {"xstime", session_.clock().now()},
+            {"xsdate", QDateTime(session_.workDate(), QTime(0, 0))},
+            {"syyid", session_.CurrentUserId},
+            {"ckid", session_.TillWarehouseId},
+            // A card chosen before the first line belongs to the sale too, so holding and
+            // recalling it keeps the card.
+            {"vipid", card_.vipid.isEmpty() ? QVariant() : QVariant(card_.vipid)},
+            {"upload", session_.IsOnline ? 1 : 0}});
+  dh_ = dh;
+}
+
+Money SaleLogic::lineCost(const Goods& g, const QString& entry) {
+  auto cost = [this](const QVariant& cbj, Money jj) {
+    if (settings_.cbhs == 0 && !cbj.isNull()) return Money::fromVariant(cbj);
+    return jj;
+  };
+  if (!g.bundle) return cost(g.cbj, g.jj);
+  // A bundle costs what its components cost.
+  auto q = db_.exec(QStringLiteral(
+                        "SELECT d.sl, s.jj, (SELECT MAX(k.cbj) FROM stock k WHERE k.bm = d.bm) AS cbj "
+                        "FROM dabaodetail d LEFT OUTER JOIN spzl s ON s.bm = d.bm WHERE d.dbbm = :dbbm"),
+                    {{"dbbm", g.bm}});
+  Money sum;
+  bool any = false;
+  while (q.next()) {
+    any = true;
+    sum += Money::fromVariant(q.value(0)) * cost(q.value(2), Money::fromVariant(q.value(1)));
+  }
+  Q_UNUSED(entry);
+  return any ? sum : cost(g.cbj, g.jj);
+}
+
+void SaleLogic::insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Money sjxj, Money jj) {
+  insertLine_->run({{"dh", dh_},
+                    {"bm", g.bm},
+                    {"sl", db_.money(sl)},
+                    {"jj", db_.money(jj)},
+                    {"spsj", db_.money(g.sj)},
+                    {"sjsj", db_.money(sjsj)},
+                    {"ysxj", db_.money(ysxj)},
+                    {"sjxj", db_.money(sjxj)},
+                    {"yyyid", yyyid_.isEmpty() ? QVariant() : QVariant(yyyid_)},
+                    {"upload", session_.IsOnline ? 1 : 0}});
+}
+
+SaleLogic::EntryResult SaleLogic::enter(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return EntryResult::Ignored;
+  if (settings_.bxsyyy && yyyid_.isEmpty()) {
+    prompt_.inform(kChooseSalesperson, QStringLiteral("SORRY"));
+    return EntryResult::Refused;
+  }
+  try {
+    const bool scale = t.left(2) == settings_.sztm && t.size() >= 11;
+    if (!scale) {
+      auto g = findGoods(text);
+      if (!g) {
+        prompt_.inform(kNotFound);
+        quantity_ = kOne;
+        return EntryResult::NotFound;
+      }
+      const Money sl = quantity_;
+      const Money jj = lineCost(*g, t);
+      Money sjsj = g->sj, sjxj = g->sj * sl;
+      if (!card_.vipid.isEmpty() && !g->tj) {
+        if (card_.kind == SaleCard::MemberPrice) {
+          sjsj = g->hyj;
+          sjxj = g->hyj * sl;
+        } else if (card_.kind == SaleCard::Discount) {
+          const Money unit = g->sj * card_.zkl;
+          if (settings_.xsws == 1) {
+            sjsj = unit;
+            sjxj = (unit * sl).rounded(1);
+          } else {
+            sjsj = unit.rounded(0);
+            sjxj = (unit * sl).rounded(0);
+          }
+        }
+      }
+      ensureHeader();
+      insertLine(*g, sl, g->sj * sl, sjsj, sjxj, jj);
+      quantity_ = kOne;
+    } else {
+      auto g = findScaleGoods(t.left(7));
+      if (!g) {
+        prompt_.inform(kNotFound);
+        return EntryResult::NotFound;
+      }
+      bool ok = false;
+      const int whole = t.mid(7, 3).toInt(&ok);
+      bool ok2 = false;
+      const int tenths = t.mid(10, 1).toInt(&ok2);
+      if (!ok || !ok2) {
+        prompt_.inform(kNotFound);
+        return EntryResult::NotFound;
+      }
+      if (g->sj.isZero()) {
+        // The quantity is the amount divided by the price: no price, no line.
+        prompt_.inform(QStringLiteral("该商品没有售价，不能按金额条码销售"));
+        return EntryResult::Refused;
+      }
+      const Money amount = Money::fromUnits(whole * Money::kScale + tenths * 1000);
+      const Money sl = amount.dividedBy(g->sj);
+      Money sjsj = g->sj, sjxj = amount;
+      if (!card_.vipid.isEmpty() && !g->tj) {
+        if (card_.kind == SaleCard::MemberPrice) {
+          sjsj = g->hyj;
+          sjxj = (amount.dividedBy(g->sj) * g->hyj).rounded(1);
+        } else if (card_.kind == SaleCard::Discount) {
+          sjsj = g->sj * card_.zkl;
+          sjxj = (amount * card_.zkl).rounded(1);
+        }
+      }
+      Goods plain = *g;
+      plain.bundle = false;  // scale goods are never bundles
+      ensureHeader();
+      insertLine(plain, sl, amount, sjsj, sjxj, lineCost(plain, t));
+    }
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    refresh();
+    return EntryResult::Refused;
+  }
+  refresh();
+  return EntryResult::Added;
+}
+
+void SaleLogic::multiply(const QString& typed) {
+  bool ok = false;
+  const qint64 n = typed.trimmed().toLongLong(&ok);
+  if (ok && n <= 0) return;  // only the box is cleared
+  if (!ok || current_ < 0) {
+    refresh();
+    return;
+  }
+  const Money sl = Money::fromUnits(n * Money::kScale);
+  try {
+    db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sl = :sl, ysxj = :ysxj, sjxj = :sjxj "
+                            "WHERE dh = :dh AND saleid = :saleid"),
+             {{"sl", db_.money(sl)},
+              {"ysxj", db_.money(Money::fromVariant(lineValue("spsj")) * sl)},
+              {"sjxj", db_.money(Money::fromVariant(lineValue("sjsj")) * sl)},
+              {"dh", dh_},
+              {"saleid", lineValue("saleid")}});
+  } catch (const DbError&) {
+    // As before: a failed quantity change leaves the line as it was.
+  }
+  const int keep = current_;
+  refresh();
+  setCurrentLine(keep);
+}
+
+void SaleLogic::chooseCard(const SaleCard& card) {
+  card_ = card;
+  if (dh_.isEmpty()) return;
+  try {
+    Transaction tx(db_);
+    const QString notSpecial = QStringLiteral("bm IN (SELECT bm FROM spzl WHERE COALESCE(tj, 0) = 0)");
+    bool repriced = false;
+    if (card.kind == SaleCard::MemberPrice) {
+      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = (SELECT hyj FROM spzl WHERE spzl.bm = "
+                              "SaleDetail_temp.bm) WHERE dh = :dh AND ") + notSpecial,
+               {{"dh", dh_}});
+      repriced = true;
+    } else if (card.kind == SaleCard::Discount) {
+      // xsws is a checked small integer (0..4), so it may stand in the text.
+      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :zkl, %1) WHERE dh = :dh AND ")
+                       .arg(settings_.xsws) + notSpecial,
+               {{"zkl", db_.money(card.zkl)}, {"dh", dh_}});
+      repriced = true;
+    }
+    if (repriced) {
+      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjxj = ROUND(sl * sjsj, 1) WHERE dh = :dh"), {{"dh", dh_}});
+    }
+    db_.exec(QStringLiteral("UPDATE SaleMaster_temp SET vipid = :vipid WHERE dh = :dh"),
+             {{"vipid", card.vipid}, {"dh", dh_}});
+    tx.commit();
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+  }
+  refresh();
+}
+
+bool SaleLogic::isSpecialPriceLine() const { return current_ >= 0 && lineValue("tj").toInt() != 0; }
+
+bool SaleLogic::singleItemDiscount(Money k) {
+  if (current_ < 0) return false;
+  if (isSpecialPriceLine()) {
+    prompt_.inform(QStringLiteral("特价商品不能打折"));
+    return false;
+  }
+  const int keep = current_;
+  try {
+    db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :zk1, %1), "
+                            "sjxj = ROUND(sl * spsj * :zk2, %1) WHERE dh = :dh AND saleid = :saleid")
+                 .arg(settings_.xsws),
+             {{"zk1", db_.money(k)}, {"zk2", db_.money(k)}, {"dh", dh_}, {"saleid", lineValue("saleid")}});
+  } catch (const DbError&) {
+    prompt_.inform(QStringLiteral("更改单品折扣失败"));
+    return false;
+  }
+  refresh();
+  setCurrentLine(keep);
+  return true;
+}
+
+void SaleLogic::deleteCurrentLine() {
+  if (current_ < 0) {
+    prompt_.inform(QStringLiteral("没有商品可删除"));
+    return;
+  }
+  try {
+    db_.exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh AND saleid = :saleid"),
+             {{"dh", dh_}, {"saleid", lineValue("saleid")}});
+  } catch (const DbError&) {
+  }
+  refresh();
+}
+
+bool SaleLogic::deleteSale() {
+  if (dh_.isEmpty() || !prompt_.confirm(QStringLiteral("你确定要删除整张单吗？"))) return false;
+  try {
+    Transaction tx(db_);
+    db_.exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh"), {{"dh", dh_}});
+    db_.exec(QStringLiteral("DELETE FROM SaleMaster_temp WHERE dh = :dh"), {{"dh", dh_}});
+    tx.commit();
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  clearSale(false);
+  return true;
+}
+
+void SaleLogic::discardOpenSale() {
+  if (dh_.isEmpty()) return;
+  try {
+    Transaction tx(db_);
+    db_.exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh"), {{"dh", dh_}});
+    db_.exec(QStringLiteral("DELETE FROM SaleMaster_temp WHERE dh = :dh"), {{"dh", dh_}});
+    tx.commit();
+  } catch (const DbError&) {
+  }
+  dh_.clear();
+  refresh();
+}
+
+void SaleLogic::clearSale(bool resetCard) {
+  dh_.clear();
+  yyyid_.clear();
+  yyyname_.clear();
+  const SaleCard keep = card_;
+  card_ = SaleCard();
+  if (!resetCard) {
+    // Holding and deleting keep the card kind and rate until the next choice.
+    card_.kind = keep.kind;
+    card_.zkl = keep.zkl;
+    card_.earnsPoints = keep.earnsPoints;
+  }
+  quantity_ = kOne;
+  refresh();
+}
+
+bool SaleLogic::hold() {
+  if (current_ < 0) {
+    prompt_.inform(QStringLiteral("没有商品，无须挂单"));
+    return false;
+  }
+  try {
+    db_.exec(QStringLiteral("UPDATE SaleMaster_temp SET js = 2 WHERE dh = :dh"), {{"dh", dh_}});
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  clearSale(false);
+  return true;
+}
+
+QList<HeldSale> SaleLogic::heldSales() {
+  QList<HeldSale> out;
+  auto q = db_.exec(QStringLiteral("SELECT m.dh, m.yyyid, u.username, m.vipid, v.vipname FROM SaleMaster_temp m "
+                                   "LEFT OUTER JOIN usertable u ON m.yyyid = u.userid "
+                                   "LEFT OUTER JOIN vip v ON m.vipid = v.vipid "
+                                   "WHERE m.js = 2 AND m.syyid = :syyid ORDER BY m.dh"),
+                    {{"syyid", session_.CurrentUserId}});
+  while (q.next())
+    out << HeldSale{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                    q.value(4).toString()};
+  return out;
+}
+
+RowSet SaleLogic::heldLines(const QString& dh) {
+  auto q = db_.exec(QStringLiteral("SELECT s.tm, s.pm, s.dw, d.sl, d.sjsj FROM SaleDetail_temp d "
+                                   "LEFT OUTER JOIN spzl s ON d.bm = s.bm WHERE d.dh = :dh ORDER BY d.saleid"),
+                    {{"dh", dh}});
+  return RowSet::fromQuery(q);
+}
+
+void SaleLogic::recall(const HeldSale& sale) {
+  dh_ = sale.dh;
+  yyyid_ = sale.yyyid;
+  yyyname_ = sale.username;
+  card_.vipid = sale.vipid;
+  card_.vipname = sale.vipname;
+  refresh();
+}
+
+bool SaleLogic::mayCheckout() {
+  if (dh_.isEmpty() || lines_.isEmpty()) {
+    prompt_.inform(kNothingToPay);
+    return false;
+  }
+  return true;
+}
+
+bool SaleLogic::acceptPayment(const Payment& p) {
+  const Money paid = p.tendered();
+  if (paid >= p.shishou + kHundred) {
+    prompt_.inform(kTooMuch);
+    return false;
+  }
+  if (paid < p.shishou) {
+    prompt_.inform(kTooLittle);
+    return false;
+  }
+  if (display_ && session_.CustomerDisplayOn) display_->show(CustomerDisplay::Change, p.change().toString(2));
+  return true;
+}
+
+void SaleLogic::wholeSaleDiscount(Money k) {
+  try {
+    if (k != kOne) {
+      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :k1, %1), "
+                              "sjxj = ROUND(sl * spsj * :k2, %1), zkl = :k3 WHERE dh = :dh AND "
+                              "bm IN (SELECT bm FROM spzl WHERE COALESCE(tj, 0) = 0)")
+                   .arg(settings_.xsws),
+               {{"k1", db_.money(k)}, {"k2", db_.money(k)}, {"k3", db_.money(k)}, {"dh", dh_}});
+    } else {
+      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = spsj, sjxj = sl * spsj, zkl = 1 WHERE dh = :dh"),
+               {{"dh", dh_}});
+    }
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+  }
+  refresh();
+}
+
+bool SaleLogic::allLinesSpecialPrice() {
+  const int plain = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM SaleDetail_temp d JOIN spzl s ON s.bm = d.bm "
+                                              "WHERE d.dh = :dh AND COALESCE(s.tj, 0) = 0"),
+                               {{"dh", dh_}})
+                        .toInt();
+  return plain == 0;
+}
+
+Money SaleLogic::finalAmount(Money typed, Money yingshou) {
+  const QString onlyPlain = settings_.tjzsyh ? QString() : QStringLiteral(" AND COALESCE(s.tj, 0) = 0");
+  const Money units = Money::fromVariant(db_.scalar(
+      QStringLiteral("SELECT SUM(d.sl) FROM SaleDetail_temp d LEFT OUTER JOIN spzl s ON s.bm = d.bm WHERE d.dh = :dh") +
+          onlyPlain,
+      {{"dh", dh_}}));
+  if (units.isZero()) return sumSjxj();
+  // The reduction per unit, spread over every participating unit from retail prices.
+  const Money d = (yingshou - typed).dividedBy(units);
+  const QString where = settings_.tjzsyh ? QStringLiteral("dh = :dh")
+                                         : QStringLiteral("dh = :dh AND bm IN (SELECT bm FROM spzl WHERE "
+                                                          "COALESCE(tj, 0) = 0)");
+  db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = spsj - :d1, sjxj = (spsj - :d2) * sl WHERE ") + where,
+           {{"d1", db_.money(d)}, {"d2", db_.money(d)}, {"dh", dh_}});
+  refresh();
+  return typed;
+}
+
+std::optional<SaleLogic::CardBalance> SaleLogic::findActiveCard(const QString& vipid) {
+  auto row = db_.first(QStringLiteral("SELECT vipid, vipname, balance FROM vip WHERE stoped = 0 AND vipid = :vipid"),
+                       {{"vipid", vipid.trimmed()}});
+  if (!row) return std::nullopt;
+  return CardBalance{row->value(0).toString(), row->value(1).toString(), Money::fromVariant(row->value(2))};
+}
+
+bool SaleLogic::post(const Payment& p) {
+  const Money change = p.change();
+  const bool toCard = !p.changeCard.isEmpty();
+  try {
+    Transaction tx(db_);
+    // Only an unpaid sale is paid: a second attempt finds nothing to update.
+    const int n = db_.execAffected(
+        QStringLiteral("UPDATE SaleMaster_temp SET js = 1, yingshou = :yingshou, shishou = :shishou, "
+                       "youhui = :youhui, shoukuan = :shoukuan, shuaka = :shuaka, vipxf = :vipxf, "
+                       "zhaohui = :zhaohui, ckid = :ckid, vipid = :vipid WHERE dh = :dh AND COALESCE(js, 0) IN (0, 2)"),
+        {{"yingshou", db_.money(p.yingshou)},
+         {"shishou", db_.money(p.shishou)},
+         {"youhui", db_.money(p.youhui())},
+         {"shoukuan", db_.money(p.shoukuan)},
+         {"shuaka", db_.money(p.shuaka)},
+         {"vipxf", db_.money(p.vipxf)},
+         {"zhaohui", db_.money(toCard ? Money() : change)},
+         {"ckid", session_.TillWarehouseId},
+         {"vipid", card_.vipid.trimmed()},
+         {"dh", dh_}});
+    if (n != 1) throw DbError(QStringLiteral("sale already paid or missing"));
+    if (card_.earnsPoints && !card_.vipid.isEmpty()) {
+      db_.exec(QStringLiteral("UPDATE SaleMaster_temp SET jf = :jf WHERE dh = :dh"),
+               {{"jf", db_.money((p.shishou - p.vipxf).dividedBy(settings_.jfbl))}, {"dh", dh_}});
+    }
+    const QString now = session_.clock().now().toString(QStringLiteral("HH:mm:ss"));
+    const QDateTime day(session_.workDate(), QTime(0, 0));
+    auto logMove = [&](const QString& vipid, Money amount, const QString& kind) {
+      const Money balance = Money::fromVariant(
+          db_.scalar(QStringLiteral("SELECT balance FROM vip WHERE vipid = :vipid"), {{"vipid", vipid}}));
+      db_.exec(QStringLiteral("INSERT INTO vipxfls (dh, vipid, xfje, yue, xfdate, xftime, bz) "
+                              "VALUES (:dh, :vipid, :xfje, :yue, :xfdate, :xftime, :bz)"),
+               {{"dh", dh_}, {"vipid", vipid}, {"xfje", db_.money(amount)}, {"yue", db_.money(balance)},
+                {"xfdate", day}, {"xftime", now}, {"bz", kind}});
+    };
+    if (!p.payCard.isEmpty() && !p.vipxf.isZero()) {
+      // Relative and conditional: two tills on one card never take more than it holds.
+      const int paid = db_.execAffected(
+          QStringLiteral("UPDATE vip SET balance = balance - :xf WHERE vipid = :vipid AND stoped = 0 AND balance >= :xf2"),
+          {{"xf", db_.money(p.vipxf)}, {"vipid", p.payCard}, {"xf2", db_.money(p.vipxf)}});
+      if (paid != 1) throw DbError(QStringLiteral("card balance insufficient"));
+      logMove(p.payCard, -p.vipxf, QStringLiteral("消费"));
+    }
+    if (toCard) {
+      const int credited = db_.execAffected(
+          QStringLiteral("UPDATE vip SET balance = balance + :zl WHERE vipid = :vipid AND stoped = 0"),
+          {{"zl", db_.money(change)}, {"vipid", p.changeCard}});
+      if (credited != 1) throw DbError(QStringLiteral("card not found"));
+      logMove(p.changeCard, change, QStringLiteral("找零"));
+      db_.exec(QStringLiteral("UPDATE SaleMaster_temp SET vipzc = :vipzc WHERE dh = :dh"),
+               {{"vipzc", db_.money(change)}, {"dh", dh_}});
+    }
+    // Online the shop's stock follows at once; offline sales reduce it when uploaded.
+    if (session_.IsOnline) reduceStockForRetailSale(db_, dh_);
+    tx.commit();
+  } catch (const DbError&) {
+    prompt_.inform(kPostFailed);
+    refresh();
+    return false;
+  }
+  lastYingshou_ = p.yingshou;
+  lastShoukuan_ = p.shoukuan;
+  lastZhaohui_ = change;
+  lastPaidDh_ = dh_;
+  clearSale(true);
+  return true;
+}
+
+}  // namespace kelvo

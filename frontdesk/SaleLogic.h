@@ -1,0 +1,166 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "foundation/Money.h"
+#include "foundation/RowSet.h"
+
+namespace kelvo {
+
+class Db;
+class Prepared;
+class Prompt;
+class Session;
+class CustomerDisplay;
+
+// The member card a sale is priced by (the chosen row of the card search).
+struct SaleCard {
+  enum Kind { None = 0, MemberPrice = 1, Discount = 2, Points = 3 };
+  QString vipid;
+  QString vipname;
+  Kind kind = None;
+  Money zkl = Money::fromUnits(Money::kScale);  // 1
+  bool earnsPoints = false;
+};
+
+// Shop settings the till holds while a sale screen is open.
+struct SaleSettings {
+  QString sztm = QStringLiteral("22");
+  int xsws = 1;
+  Money jfbl = Money::fromUnits(10 * Money::kScale);
+  Money zdzk = Money::fromUnits(7000);
+  std::optional<QString> dm;
+  bool bxsyyy = false;
+  bool tjzsyh = false;
+  int cbhs = 0;
+};
+
+// What the cashier pays with, as the checkout dialog collects it.
+struct Payment {
+  Money yingshou;   // due at retail prices
+  Money shishou;    // to charge
+  Money shoukuan;   // cash
+  Money shuaka;     // bank card
+  Money vipxf;      // from a card balance
+  QString payCard;  // card paying from its balance (empty: none)
+  Money payCardBalance;
+  QString changeCard;  // card the change is credited to (empty: paid out)
+  Money changeCardBalance;
+  Money youhui() const { return yingshou - shishou; }
+  Money tendered() const { return shoukuan + shuaka + vipxf; }
+  Money change() const { return tendered() - shishou; }
+};
+
+struct HeldSale {
+  QString dh, yyyid, username, vipid, vipname;
+};
+
+// The sale on the cashier screen (keyboard and touch alike): every entry is written at
+// once; the lines shown are always read back from the database.
+class SaleLogic {
+public:
+  SaleLogic(Session& session, Prompt& prompt, CustomerDisplay* display = nullptr);
+  ~SaleLogic();
+
+  static inline const QString kNotFound = QStringLiteral("没有找到相关的资料，请确定输入无误");
+  static inline const QString kChooseSalesperson = QStringLiteral("请先选择营业员");
+  static inline const QString kNothingToPay = QStringLiteral("没有销售商品，无需结帐");
+  static inline const QString kTooMuch = QStringLiteral("收款金额太大");
+  static inline const QString kTooLittle = QStringLiteral("收款不足");
+  static inline const QString kPostFailed =
+      QStringLiteral("此单提交失败,请重新结帐,请尝试重新连接数据库后再结帐");
+
+  const SaleSettings& settings() const { return settings_; }
+  void reloadSettings();
+
+  // The sale being rung up.
+  const QString& dh() const { return dh_; }
+  bool hasSale() const { return !dh_.isEmpty(); }
+  const RowSet& lines() const { return lines_; }
+  int currentLine() const { return current_; }  // index into lines(), -1 none
+  void setCurrentLine(int row);
+  QVariant lineValue(const QString& field) const { return lines_.value(current_, field); }
+  Money sumYsxj() const;
+  Money sumSjxj() const;
+
+  // Entry box state.
+  Money quantity() const { return quantity_; }
+  void setQuantity(Money q) { quantity_ = q; }
+  bool checkQuantity();  // leaving the box: "请输入正数" and 1 when not positive
+  const SaleCard& card() const { return card_; }
+  QString salespersonId() const { return yyyid_; }
+  QString salespersonName() const { return yyyname_; }
+  void setSalesperson(const QString& id, const QString& name);
+
+  enum class EntryResult { Ignored, Added, NotFound, Refused };
+  // Enter in the entry box: goods code, barcode, extra barcode or a price-embedded barcode.
+  EntryResult enter(const QString& text);
+  // Numeric-pad multiply: the current line's quantity becomes the whole number typed.
+  void multiply(const QString& typed);
+  void chooseCard(const SaleCard& card);
+  bool singleItemDiscount(Money k);  // false after a message
+  bool isSpecialPriceLine() const;
+  void deleteCurrentLine();
+  bool deleteSale();                 // asks first
+  void discardOpenSale();            // closing the screen deletes the open sale
+
+  // Held sales and returns.
+  bool hold();
+  QList<HeldSale> heldSales();
+  RowSet heldLines(const QString& dh);
+  void recall(const HeldSale& sale);
+
+  // Checkout.
+  bool mayCheckout();  // "没有销售商品，无需结帐" when there is nothing to pay
+  // "收款金额太大" / "收款不足"; true when the payment may be accepted.
+  bool acceptPayment(const Payment& p);
+  void wholeSaleDiscount(Money k);
+  bool allLinesSpecialPrice();
+  Money finalAmount(Money typed, Money yingshou);  // spreads the reduction; returns the new amount to charge
+  // Posts the paid sale in one transaction; false after the failure message (the sale stays
+  // open). On success the screen's sale is cleared and the previous-sale figures set.
+  bool post(const Payment& p);
+  Money lastYingshou() const { return lastYingshou_; }
+  Money lastShoukuan() const { return lastShoukuan_; }
+  Money lastZhaohui() const { return lastZhaohui_; }
+  const QString& lastPaidDh() const { return lastPaidDh_; }
+
+  // Card look-ups of checkout (F3/F4): an active card by its number.
+  struct CardBalance {
+    QString vipid, vipname;
+    Money balance;
+  };
+  std::optional<CardBalance> findActiveCard(const QString& vipid);
+
+  void refresh();  // reload the lines of the open sale
+
+private:
+  struct Goods;
+  std::optional<Goods> findGoods(const QString& code);
+  std::optional<Goods> findScaleGoods(const QString& code7);
+  void ensureHeader();
+  QString newSaleNumber();
+  Money lineCost(const Goods& g, const QString& entry);
+  void insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Money sjxj, Money jj);
+  void clearSale(bool resetCard);
+  void showLineOnDisplay();
+
+  Session& session_;
+  Prompt& prompt_;
+  CustomerDisplay* display_;
+  Db& db_;
+  SaleSettings settings_;
+  QString dh_;
+  RowSet lines_;
+  int current_ = -1;
+  Money quantity_ = Money::fromUnits(Money::kScale);
+  SaleCard card_;
+  QString yyyid_, yyyname_;
+  Money lastYingshou_, lastShoukuan_, lastZhaohui_;
+  QString lastPaidDh_;
+  std::unique_ptr<Prepared> byCode_, byBarcode_, byExtra_, linesQuery_, insertLine_;
+};
+
+}  // namespace kelvo
