@@ -43,17 +43,41 @@ std::unique_ptr<Db> Db::open(const ConnectionSettings& s, const QString& connect
     }
     if (!d.open()) throw DbError(d.lastError().text());
   }
-  if (s.engine == Engine::SQLite) {
-    // A paid sale must survive a power cut once the screen says it is done.
-    db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    db->exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    db->exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    // A file that is not a database fails here rather than at the first window.
-    db->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-  } else {
-    db->exec(QStringLiteral("SET client_min_messages TO warning"));
-  }
+  db->setUpSession();
   return db;
+}
+
+void Db::setUpSession() {
+  if (settings_.engine == Engine::SQLite) {
+    // A paid sale must survive a power cut once the screen says it is done.
+    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // A file that is not a database fails here rather than at the first window.
+    exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+  } else {
+    exec(QStringLiteral("SET client_min_messages TO warning"));
+  }
+}
+
+void Db::reopen() {
+  // The new session keeps the schema search path the old one had.
+  QVariant searchPath;
+  if (settings_.engine == Engine::PostgreSQL) {
+    try {
+      searchPath = scalar(QStringLiteral("SELECT current_setting('search_path')"));
+    } catch (const DbError&) {
+      // The old connection is gone already: the server's default applies.
+    }
+  }
+  QSqlDatabase d = database();
+  if (d.isOpen()) d.close();
+  depth_ = 0;
+  rollbackOnly_ = false;
+  if (!d.open()) throw DbError(d.lastError().text());
+  setUpSession();
+  if (!searchPath.isNull())
+    exec(QStringLiteral("SELECT set_config('search_path', :p, false)"), {{"p", searchPath.toString()}});
 }
 
 QString Db::dateTimeText(const QDateTime& dt) {
@@ -116,6 +140,15 @@ QSqlQuery Db::exec(const QString& sql, const Params& params) {
     if (!q.exec(sql)) fail(q, sql);
     return q;
   }
+  if (!q.prepare(sql)) fail(q, sql);
+  bindAll(q, params);
+  if (!q.exec()) fail(q, sql);
+  return q;
+}
+
+QSqlQuery Db::stream(const QString& sql, const Params& params) {
+  QSqlQuery q(database());
+  q.setForwardOnly(true);
   if (!q.prepare(sql)) fail(q, sql);
   bindAll(q, params);
   if (!q.exec()) fail(q, sql);

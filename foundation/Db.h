@@ -72,8 +72,13 @@ public:
   const Dialect& dialect() const { return *dialect_; }
   QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
   const QString& connectionName() const { return name_; }
+  // Closes and opens the same connection again (the till's reconnect). Statements prepared
+  // before are invalid afterwards. Throws DbError when it cannot open.
+  void reopen();
 
   QSqlQuery exec(const QString& sql, const Params& params = {});
+  // For reading many rows once, front to back: the driver keeps no copy of rows passed.
+  QSqlQuery stream(const QString& sql, const Params& params = {});
   std::optional<QSqlRecord> first(const QString& sql, const Params& params = {});
   QVariant scalar(const QString& sql, const Params& params = {});
   int execAffected(const QString& sql, const Params& params = {});
@@ -97,6 +102,7 @@ private:
   friend class Transaction;
   friend class Prepared;
   Db(ConnectionSettings settings, QString name);
+  void setUpSession();
   void bindAll(QSqlQuery& q, const Params& params) const;
   [[noreturn]] void fail(const QSqlQuery& q, const QString& sql) const;
 

@@ -34,6 +34,11 @@ public:
   QString createEmptyTempTable(const QString& t, const QString& select) const override {
     return QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM (%2) WHERE 1=0").arg(t, select);
   }
+  QStringList rowTrigger(const QString& name, const QString& table, const QString& event,
+                         const QStringList& statements) const override {
+    return {QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN\n  %4;\nEND")
+                .arg(name, event, table, statements.join(QStringLiteral(";\n  ")))};
+  }
 
   bool tableExists(Db& db, const QString& table) const override {
     return db.first(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
@@ -87,6 +92,15 @@ public:
   }
   QString createEmptyTempTable(const QString& t, const QString& select) const override {
     return QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM (%2) AS src WHERE 1=0").arg(t, select);
+  }
+  // A function per trigger, created in the current schema beside its table.
+  QStringList rowTrigger(const QString& name, const QString& table, const QString& event,
+                         const QStringList& statements) const override {
+    return {QStringLiteral("CREATE FUNCTION %1_fn() RETURNS trigger LANGUAGE plpgsql AS $body$\nBEGIN\n  %2;\n"
+                           "  RETURN NULL;\nEND\n$body$")
+                .arg(name, statements.join(QStringLiteral(";\n  "))),
+            QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1_fn()")
+                .arg(name, event, table)};
   }
 
   bool tableExists(Db& db, const QString& table) const override {

@@ -30,6 +30,11 @@ public:
   virtual QString dateOf(const QString& expr) const = 0;         // the day at 00:00
   // A connection-local work table with the columns of a query and no rows.
   virtual QString createEmptyTempTable(const QString& table, const QString& select) const = 0;
+  // A trigger running `statements` after each row of `event` ("INSERT", "DELETE",
+  // "UPDATE OF col") on `table`; the statements refer to NEW.col / OLD.col. An error in
+  // them fails the changing statement.
+  virtual QStringList rowTrigger(const QString& name, const QString& table, const QString& event,
+                                 const QStringList& statements) const = 0;
 
   // Catalogue look-ups.
   virtual bool tableExists(Db& db, const QString& table) const = 0;

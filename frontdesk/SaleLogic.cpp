@@ -32,6 +32,23 @@ struct SaleLogic::Goods {
 
 SaleLogic::SaleLogic(Session& session, Prompt& prompt, CustomerDisplay* display)
     : session_(session), prompt_(prompt), display_(display), db_(session.db()) {
+  prepareStatements();
+  reloadSettings();
+}
+
+SaleLogic::~SaleLogic() = default;
+
+namespace {
+// Bumped by every reconnect: statements prepared before it belong to the closed connection.
+int connectionGeneration = 0;
+}  // namespace
+
+void SaleLogic::prepareStatements() {
+  byCode_.reset();
+  byBarcode_.reset();
+  byExtra_.reset();
+  linesQuery_.reset();
+  insertLine_.reset();
   // Three look-ups that each use their index, in place of one OR across joined tables;
   // the first that finds a row wins: code, then barcode, then extra barcode.
   byCode_ = std::make_unique<Prepared>(db_, QString::fromLatin1(kGoodsColumns) + "WHERE spzl.bm = :code LIMIT 1");
@@ -45,10 +62,12 @@ SaleLogic::SaleLogic(Session& session, Prompt& prompt, CustomerDisplay* display)
   insertLine_ = std::make_unique<Prepared>(
       db_, QStringLiteral("INSERT INTO SaleDetail_temp (dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, yyyid, upload) "
                           "VALUES (:dh, :bm, :sl, :jj, :spsj, :sjsj, :ysxj, :sjxj, :yyyid, :upload)"));
-  reloadSettings();
+  preparedGeneration_ = connectionGeneration;
 }
 
-SaleLogic::~SaleLogic() = default;
+void SaleLogic::ensurePrepared() {
+  if (preparedGeneration_ != connectionGeneration) prepareStatements();
+}
 
 void SaleLogic::reloadSettings() {
   SysPara p(db_);
@@ -67,6 +86,7 @@ void SaleLogic::refresh() {
     lines_ = RowSet();
     current_ = -1;
   } else {
+    ensurePrepared();
     lines_ = RowSet::fromQuery(linesQuery_->run({{"dh", dh_}}));
     current_ = lines_.rowCount() - 1;  // the newest line is current
   }
@@ -79,7 +99,7 @@ void SaleLogic::setCurrentLine(int row) {
 }
 
 void SaleLogic::showLineOnDisplay() {
-  if (!display_ || !session_.CustomerDisplayOn) return;
+  if (!display_ || !lineDisplay_ || !session_.CustomerDisplayOn) return;
   display_->show(CustomerDisplay::LinePrice,
                  current_ >= 0 ? Money::fromVariant(lineValue("sjxj")).toString(2) : QString());
 }
@@ -109,6 +129,7 @@ void SaleLogic::setSalesperson(const QString& id, const QString& name) {
 }
 
 std::optional<SaleLogic::Goods> SaleLogic::findGoods(const QString& code) {
+  ensurePrepared();
   for (Prepared* p : {byCode_.get(), byBarcode_.get(), byExtra_.get()}) {
     QSqlQuery& q = p->run({{"ckid", session_.TillWarehouseId}, {"code", code}});
     if (q.next()) {
@@ -129,6 +150,7 @@ std::optional<SaleLogic::Goods> SaleLogic::findGoods(const QString& code) {
 }
 
 std::optional<SaleLogic::Goods> SaleLogic::findScaleGoods(const QString& code7) {
+  ensurePrepared();
   // Scale goods are registered under the seven-character code or barcode.
   for (Prepared* p : {byCode_.get(), byBarcode_.get()}) {
     QSqlQuery& q = p->run({{"ckid", session_.TillWarehouseId}, {"code", code7}});
@@ -182,9 +204,9 @@ void SaleLogic::ensureHeader() {
   dh_ = dh;
 }
 
-Money SaleLogic::lineCost(const Goods& g, const QString& entry) {
-  auto cost = [this](const QVariant& cbj, Money jj) {
-    if (settings_.cbhs == 0 && !cbj.isNull()) return Money::fromVariant(cbj);
+Money SaleLogic::lineCost(const Goods& g, const QString& entry, bool stockCost) {
+  auto cost = [this, stockCost](const QVariant& cbj, Money jj) {
+    if ((stockCost || settings_.cbhs == 0) && !cbj.isNull()) return Money::fromVariant(cbj);
     return jj;
   };
   if (!g.bundle) return cost(g.cbj, g.jj);
@@ -204,6 +226,7 @@ Money SaleLogic::lineCost(const Goods& g, const QString& entry) {
 }
 
 void SaleLogic::insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Money sjxj, Money jj) {
+  ensurePrepared();
   insertLine_->run({{"dh", dh_},
                     {"bm", g.bm},
                     {"sl", db_.money(sl)},
@@ -216,7 +239,20 @@ void SaleLogic::insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Mon
                     {"upload", session_.IsOnline ? 1 : 0}});
 }
 
-SaleLogic::EntryResult SaleLogic::enter(const QString& text) {
+bool SaleLogic::isScaleCode(const QString& text) const {
+  const QString t = text.trimmed();
+  return t.left(2) == settings_.sztm && t.size() >= 11;
+}
+
+SaleLogic::EntryResult SaleLogic::enter(const QString& text) { return enterOrdinary(text, false); }
+
+SaleLogic::EntryResult SaleLogic::enterPanel(const QString& bm) {
+  const EntryResult r = enterOrdinary(bm, true);
+  quantity_ = kOne;
+  return r;
+}
+
+SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel) {
   const QString t = text.trimmed();
   if (t.isEmpty()) return EntryResult::Ignored;
   if (settings_.bxsyyy && yyyid_.isEmpty()) {
@@ -224,7 +260,8 @@ SaleLogic::EntryResult SaleLogic::enter(const QString& text) {
     return EntryResult::Refused;
   }
   try {
-    const bool scale = t.left(2) == settings_.sztm && t.size() >= 11;
+    // A panel's code is the goods' own code, never a price-embedded barcode.
+    const bool scale = !panel && isScaleCode(t);
     if (!scale) {
       auto g = findGoods(text);
       if (!g) {
@@ -233,7 +270,7 @@ SaleLogic::EntryResult SaleLogic::enter(const QString& text) {
         return EntryResult::NotFound;
       }
       const Money sl = quantity_;
-      const Money jj = lineCost(*g, t);
+      const Money jj = lineCost(*g, t, panel);
       Money sjsj = g->sj, sjxj = g->sj * sl;
       if (!card_.vipid.isEmpty() && !g->tj) {
         if (card_.kind == SaleCard::MemberPrice) {
@@ -616,6 +653,46 @@ bool SaleLogic::post(const Payment& p) {
   lastZhaohui_ = change;
   lastPaidDh_ = dh_;
   clearSale(true);
+  return true;
+}
+
+RowSet SaleLogic::categories() {
+  auto q = db_.exec(QStringLiteral("SELECT lbid, lbname FROM lbzl ORDER BY lbid"));
+  return RowSet::fromQuery(q);
+}
+
+RowSet SaleLogic::categoryGoods(const QString& lbid) {
+  auto q = db_.exec(QStringLiteral("SELECT bm, pm, sj FROM spzl WHERE COALESCE(stoped, 0) = 0 AND lbid = :lbid "
+                                   "ORDER BY bm"),
+                    {{"lbid", lbid}});
+  return RowSet::fromQuery(q);
+}
+
+report::ReportData SaleLogic::receiptData(const QString& dh) {
+  ensurePrepared();
+  report::ReportData data(RowSet::fromQuery(linesQuery_->run({{"dh", dh}})));
+  auto head = db_.exec(QStringLiteral("SELECT * FROM SaleMaster_temp WHERE dh = :dh"), {{"dh", dh}});
+  if (head.next()) data.setMaster(head.record());
+  data.setNamed(QStringLiteral("memo_machineid"), session_.MachineNo);
+  return data;
+}
+
+bool SaleLogic::reconnect() {
+  ++connectionGeneration;
+  byCode_.reset();
+  byBarcode_.reset();
+  byExtra_.reset();
+  linesQuery_.reset();
+  insertLine_.reset();
+  try {
+    db_.reopen();
+    prepareStatements();
+  } catch (const DbError&) {
+    prompt_.inform(kReconnectFailed);
+    return false;
+  }
+  prompt_.inform(kReconnected);
+  refresh();
   return true;
 }
 

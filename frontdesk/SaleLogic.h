@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "foundation/Money.h"
+#include "foundation/Report.h"
 #include "foundation/RowSet.h"
 
 namespace kelvo {
@@ -95,6 +96,10 @@ public:
   void setSalesperson(const QString& id, const QString& name);
 
   enum class EntryResult { Ignored, Added, NotFound, Refused };
+  // A price-embedded barcode: the shop's prefix and room for the amount.
+  bool isScaleCode(const QString& text) const;
+  // The touch screen sends no line amounts to the customer display (checkout still does).
+  void setLineDisplay(bool on) { lineDisplay_ = on; }
   // Enter in the entry box: goods code, barcode, extra barcode or a price-embedded barcode.
   EntryResult enter(const QString& text);
   // Numeric-pad multiply: the current line's quantity becomes the whole number typed.
@@ -136,13 +141,31 @@ public:
 
   void refresh();  // reload the lines of the open sale
 
+  // Touch screen: a goods panel sells its code as an ordinary entry, its cost always the
+  // stock cost price (the purchase price without one), whatever cbhs says.
+  EntryResult enterPanel(const QString& bm);
+  RowSet categories();                         // lbid, lbname by lbid
+  RowSet categoryGoods(const QString& lbid);   // goods not stopped, by code
+
+  // The posted header and its lines for the receipt, with "memo_machineid".
+  report::ReportData receiptData(const QString& dh);
+
+  // "重新连接数据库": reopens con1 ("重新连接数据库成功" / "重新连接数据库失败,请检查网络情况")
+  // and reloads the open sale. Other sale screens prepare their statements again on next use.
+  bool reconnect();
+  static inline const QString kReconnected = QStringLiteral("重新连接数据库成功");
+  static inline const QString kReconnectFailed = QStringLiteral("重新连接数据库失败,请检查网络情况");
+
 private:
   struct Goods;
   std::optional<Goods> findGoods(const QString& code);
   std::optional<Goods> findScaleGoods(const QString& code7);
   void ensureHeader();
   QString newSaleNumber();
-  Money lineCost(const Goods& g, const QString& entry);
+  Money lineCost(const Goods& g, const QString& entry, bool stockCost = false);
+  EntryResult enterOrdinary(const QString& text, bool panel);
+  void prepareStatements();
+  void ensurePrepared();
   void insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Money sjxj, Money jj);
   void clearSale(bool resetCard);
   void showLineOnDisplay();
@@ -160,6 +183,8 @@ private:
   QString yyyid_, yyyname_;
   Money lastYingshou_, lastShoukuan_, lastZhaohui_;
   QString lastPaidDh_;
+  int preparedGeneration_ = -1;
+  bool lineDisplay_ = true;
   std::unique_ptr<Prepared> byCode_, byBarcode_, byExtra_, linesQuery_, insertLine_;
 };
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScreen>
 #include <QMessageBox>
 
 #include "backoffice/ui/TFormMain.h"
@@ -7,6 +8,7 @@
 #include "foundation/SingleInstance.h"
 #include "foundation/Startup.h"
 #include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/Skin.h"
 #include "users/ui/TFormLogin.h"
 
 using namespace kelvo;
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
   session.MachineNo = config.backOfficeMachine();
   const AppConfig::Database main = config.mainDatabase();
   session.DatabaseName = main.settings.database;
+  skin::applyFromConfig(config);
 
   auto connected = startup::connect(main, QStringLiteral("con1"), startup::kBackOfficeConnectFailed,
                                     config.initialPassword());
@@ -45,7 +48,9 @@ int main(int argc, char** argv) {
   }
   backoffice::TFormMain w(session, prompt, config);
   prompt.setParent(&w);
-  w.prepare();
+  // Fill the screen even where no window manager maximises.
+  w.setGeometry(w.screen()->availableGeometry());
   w.showMaximized();
+  w.prepare();
   return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "foundation/SingleInstance.h"
 #include "foundation/Startup.h"
 #include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/Skin.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/ui/TFormMain.h"
 #include "frontdesk/ui/TFormMode.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   session.CustomerDisplayOn = config.customerDisplay();
   const AppConfig::Database local = config.localDatabase();
   session.LocalSettings = local.settings;
+  skin::applyFromConfig(config);
 
   {
     TFormMode mode;

@@ -158,6 +158,9 @@ QList<Table> buildTables() {
 
   // Our own bookkeeping.
   t << Table{"schema_version", cols("version I!, applied DT"), {}, {}};
+  // Every barcode in use, main (spzl.tm) or extra (ypdm.fztm): its key makes a barcode
+  // unique across both tables even when two machines save at once. Kept by triggers.
+  t << Table{"tm_registry", cols("code T!, src T!, bm T!"), {"code"}, {idx("ix_tm_registry_bm", {"bm"})}};
   return t;
 }
 
@@ -172,6 +175,28 @@ QString columnType(const Dialect& d, Kind k) {
     case Kind::Identity: return {};
   }
   return {};
+}
+
+// Keeps tm_registry in step with spzl.tm and ypdm.fztm; an insert that meets a barcode
+// already registered fails the statement that changed spzl or ypdm.
+QStringList barcodeRegistryTriggers(const Dialect& d) {
+  const QString addMain = QStringLiteral(
+      "INSERT INTO tm_registry (code, src, bm) SELECT trim(NEW.tm), 'spzl', NEW.bm "
+      "WHERE COALESCE(trim(NEW.tm), '') <> ''");
+  const QString dropMain = QStringLiteral("DELETE FROM tm_registry WHERE bm = OLD.bm AND src = 'spzl'");
+  const QString addExtra = QStringLiteral(
+      "INSERT INTO tm_registry (code, src, bm) SELECT trim(NEW.fztm), 'ypdm', NEW.bm "
+      "WHERE COALESCE(trim(NEW.fztm), '') <> ''");
+  const QString dropExtra = QStringLiteral(
+      "DELETE FROM tm_registry WHERE bm = OLD.bm AND src = 'ypdm' AND code = trim(OLD.fztm)");
+  QStringList out;
+  out << d.rowTrigger("tr_spzl_tm_ins", "spzl", "INSERT", {addMain});
+  out << d.rowTrigger("tr_spzl_tm_upd", "spzl", "UPDATE OF tm, bm", {dropMain, addMain});
+  out << d.rowTrigger("tr_spzl_tm_del", "spzl", "DELETE", {dropMain});
+  out << d.rowTrigger("tr_ypdm_tm_ins", "ypdm", "INSERT", {addExtra});
+  out << d.rowTrigger("tr_ypdm_tm_upd", "ypdm", "UPDATE OF fztm, bm", {dropExtra, addExtra});
+  out << d.rowTrigger("tr_ypdm_tm_del", "ypdm", "DELETE", {dropExtra});
+  return out;
 }
 
 }  // namespace
@@ -225,6 +250,7 @@ QStringList createStatements(const Dialect& d) {
                       i.columns.join(u", "));
     }
   }
+  out << barcodeRegistryTriggers(d);
   return out;
 }
 

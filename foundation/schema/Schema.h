@@ -63,6 +63,9 @@ void createSchema(Db& db, const QString& adminPasswordHash);
 // of steps run; throws DbError from the failing step (earlier steps stay).
 int upgrade(Db& db, const QList<UpgradeStep>& steps, const std::function<void(const QString&)>& log);
 
+// A default template for every report name the programs print (table report).
+void addDefaultReports(Db& db);
+
 // Demo shop: warehouses, categories, vendors, clients, about 200 goods, card types, members.
 void addDemoData(Db& db, const Clock& clock, const QString& userPasswordHash);
 

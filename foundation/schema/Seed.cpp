@@ -54,6 +54,7 @@ void createSchema(Db& db, const QString& adminPasswordHash) {
   db.exec(QStringLiteral("INSERT INTO usertable (userid, username, pwd, purviewid, create_time, create_man) "
                          "VALUES ('ADMIN', :name, :pwd, '01', :t, 'ADMIN')"),
           {{"name", QStringLiteral("管理员")}, {"pwd", adminPasswordHash}, {"t", QDateTime::currentDateTime()}});
+  addDefaultReports(db);
   tx.commit();
 }
 

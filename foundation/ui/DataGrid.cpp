@@ -53,12 +53,12 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   view_->horizontalHeader()->setStretchLastSection(true);
   view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
+  // The footer's cells are placed under their columns by hand, so the footer follows
+  // scrolling and never forces the grid wider than its window.
   footer_ = new QWidget(this);
   footer_->setObjectName(QStringLiteral("footer"));
-  auto* fl = new QHBoxLayout(footer_);
-  fl->setContentsMargins(0, 0, 0, 0);
-  fl->setSpacing(0);
-  fl->addStretch(1);
+  footer_->setMinimumWidth(0);
+  footer_->setFixedHeight(QFontMetrics(font()).height() + 10);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -100,6 +100,10 @@ const RowSet& DataGrid::data() const { return model_->rows(); }
 void DataGrid::setCountField(const QString& field) {
   countField_ = field;
   updateFooter();
+}
+
+void DataGrid::setRowBackground(RowPredicate predicate, QColor colour) {
+  model_->setRowBackground(std::move(predicate), colour);
 }
 
 int DataGrid::currentRow() const {
@@ -168,24 +172,38 @@ void DataGrid::exportWithDialog(Prompt& prompt) {
 }
 
 void DataGrid::updateFooter() {
-  auto* layout = static_cast<QHBoxLayout*>(footer_->layout());
   while (footerCells_.size() < columns_.size() + 1) {
     auto* l = new QLabel(footer_);
     l->setObjectName(QStringLiteral("footer%1").arg(footerCells_.size()));
     l->setFrameShape(QFrame::StyledPanel);
-    l->setContentsMargins(4, 2, 4, 2);
-    layout->insertWidget(layout->count() - 1, l);
+    l->setContentsMargins(4, 0, 4, 0);
     footerCells_ << l;
   }
   const RowSet& rows = model_->rows();
-  // First cell sits under the row numbers.
-  footerCells_[0]->setFixedWidth(view_->verticalHeader()->width() + view_->frameWidth());
+  const int h = footer_->height();
+  const int left = view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+  footerCells_[0]->setGeometry(0, 0, left, h);
+  footerCells_[0]->show();
   const QString countField = countField_.isEmpty() && !columns_.isEmpty() ? columns_.first().field : countField_;
+  // The count goes under the first visible column when its own column is hidden.
+  QString firstVisible;
+  for (const GridColumn& c : columns_)
+    if (c.visible) {
+      firstVisible = c.field;
+      break;
+    }
+  const bool countShown = std::any_of(columns_.begin(), columns_.end(), [&](const GridColumn& c) {
+    return c.visible && c.field.compare(countField, Qt::CaseInsensitive) == 0;
+  });
   for (int c = 0; c < columns_.size(); ++c) {
     QLabel* cell = footerCells_[c + 1];
     const GridColumn& col = columns_[c];
-    cell->setVisible(col.visible);
-    cell->setFixedWidth(view_->columnWidth(c));
+    if (!col.visible || view_->isColumnHidden(c)) {
+      cell->hide();
+      continue;
+    }
+    cell->setGeometry(left + view_->columnViewportPosition(c), 0, view_->columnWidth(c), h);
+    cell->show();
     QString text;
     if (col.footer == GridColumn::Footer::Sum) {
       double sum = 0;
@@ -194,12 +212,18 @@ void DataGrid::updateFooter() {
       text = QString::number(sum, 'f', 2);
       cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     } else if (col.footer == GridColumn::Footer::Count ||
-               (col.field.compare(countField, Qt::CaseInsensitive) == 0 && col.footer == GridColumn::Footer::None)) {
+               (col.footer == GridColumn::Footer::None &&
+                col.field.compare(countShown ? countField : firstVisible, Qt::CaseInsensitive) == 0)) {
       text = QStringLiteral("记录：%1").arg(rows.rowCount());
     }
     cell->setText(text);
   }
   for (int i = columns_.size() + 1; i < footerCells_.size(); ++i) footerCells_[i]->hide();
+}
+
+void DataGrid::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  updateFooter();
 }
 
 }  // namespace kelvo

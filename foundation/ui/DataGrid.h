@@ -1,5 +1,7 @@
 #pragma once
+#include <QColor>
 #include <QWidget>
+#include <functional>
 
 #include "foundation/RowSet.h"
 
@@ -23,6 +25,9 @@ struct GridColumn {
   bool visible = true;
 };
 
+// Picks rows of a dataset (the row index is into the RowSet, not the sorted view).
+using RowPredicate = std::function<bool(const RowSet& rows, int row)>;
+
 // The shared read-only list of every window (the DBGridEh1 of the windows): row numbers,
 // click-to-sort titles, a footer with sums and counts ("记录：N"), export to .xlsx.
 class DataGrid : public QWidget {
@@ -35,6 +40,8 @@ public:
   void setData(RowSet rows);                   // replaces the rows; keeps the columns
   const RowSet& data() const;
   void setCountField(const QString& field);   // column whose footer shows "记录：N" (default: first)
+  // Rows for which the predicate holds get this background (stopped cards, say).
+  void setRowBackground(RowPredicate predicate, QColor colour);
 
   int currentRow() const;                     // index into data(), -1 when none
   void setCurrentRow(int row);                // index into data()
@@ -53,6 +60,9 @@ public:
 signals:
   void currentRowChanged(int row);
   void activated(int row);  // double-click or Enter
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
 
 private:
   void updateFooter();

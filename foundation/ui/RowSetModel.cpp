@@ -1,5 +1,6 @@
 #include "foundation/ui/RowSetModel.h"
 
+#include <QBrush>
 #include <QLocale>
 
 #include "foundation/Db.h"
@@ -21,6 +22,13 @@ void RowSetModel::setRows(RowSet rows) {
     for (const QString& c : rows_.columns()) columns_ << GridColumn{c, c};
   }
   remap();
+  endResetModel();
+}
+
+void RowSetModel::setRowBackground(RowPredicate predicate, QColor colour) {
+  beginResetModel();
+  rowPredicate_ = std::move(predicate);
+  rowColour_ = colour;
   endResetModel();
 }
 
@@ -87,6 +95,9 @@ QVariant RowSetModel::data(const QModelIndex& index, int role) const {
       return display(v, col.format);
     case Qt::UserRole:
       return v;
+    case Qt::BackgroundRole:
+      if (rowPredicate_ && rowPredicate_(rows_, index.row())) return QBrush(rowColour_);
+      return {};
     case Qt::TextAlignmentRole: {
       const bool numeric = col.format == GridColumn::Format::Money || col.format == GridColumn::Format::Quantity ||
                            col.format == GridColumn::Format::Integer ||

@@ -1,5 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QColor>
+#include <functional>
 
 #include "foundation/RowSet.h"
 #include "foundation/ui/DataGrid.h"
@@ -23,12 +25,16 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   static QString display(const QVariant& v, GridColumn::Format format);
+  // Rows for which the predicate holds get this background (none: nullptr).
+  void setRowBackground(RowPredicate predicate, QColor colour);
 
 private:
   void remap();
   RowSet rows_;
   QList<GridColumn> columns_;
   QList<int> map_;  // grid column -> RowSet column
+  RowPredicate rowPredicate_;
+  QColor rowColour_;
 };
 
 }  // namespace kelvo

@@ -1,6 +1,7 @@
 #include "frontdesk/ui/TFormMain.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,11 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/Skin.h"
+#include "foundation/ReportPrint.h"
+#include "frontdesk/ui/TFormSALETOUCH.h"
+#include "frontdesk/ui/TFormSale.h"
+#include "frontdesk/ui/TFormDownLoad.h"
 #include "frontdesk/ui/TFormSet.h"
 #include "users/PasswordChange.h"
 #include "users/ui/TFormChangPWD.h"
@@ -22,6 +28,10 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
     : QMainWindow(parent), session_(session), prompt_(prompt), config_(config), shell_(session, prompt) {
   setObjectName(QStringLiteral("TFormMain"));
   setWindowTitle(QStringLiteral("Lanbo商业管理软件主窗口"));
+  setTillButtonBuilt(QStringLiteral("btn_sale"), true);
+  setTillButtonBuilt(QStringLiteral("btn_TOUCH"), true);
+  setTillButtonBuilt(QStringLiteral("btn_up"), true);
+  setTillButtonBuilt(QStringLiteral("btn_down"), true);
 
   auto* central = new QWidget(this);
   img1 = new QLabel(central);
@@ -118,7 +128,46 @@ void TFormMain::run(const QString& name) {
     changePassword();
   } else if (name == u"btn_set") {
     openSettings();
+  } else if (name == u"btn_skin") {
+    chooseSkin();
+  } else if (name == u"btn_down") {
+    if (!shell_.mayRunOnline(name)) return;
+    TFormDownLoad dlg(session_, prompt_, this);
+    dlg.exec();
+  } else if (name == u"btn_up") {
+    if (!shell_.mayRunOnline(name)) return;
+    TFormUpLoad dlg(session_, this);
+    dlg.exec();
+  } else if (name == u"btn_sale" || name == u"btn_TOUCH") {
+    if (!shell_.mayOpenCashierScreen()) {
+      quitting_ = true;
+      close();
+      return;
+    }
+    // At most one of each, created on first use, shown without blocking the launcher.
+    QWidget* screen = nullptr;
+    if (name == u"btn_sale") {
+      if (!sale_) sale_ = new TFormSale(session_, prompt_, this);
+      sale_->setReceiptPrinter(receiptPrinter(config_));
+      screen = sale_;
+    } else {
+      if (!touch_) touch_ = new TFormSALETOUCH(session_, prompt_, this);
+      touch_->setReceiptPrinter(receiptPrinter(config_));
+      screen = touch_;
+    }
+    screen->showMaximized();
+    screen->raise();
+    screen->activateWindow();
   }
+}
+
+void TFormMain::chooseSkin() {
+  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("更换皮肤"), programFile(QStringLiteral("skin")),
+                                                    QStringLiteral("皮肤 (*.skn *.qss);;所有文件 (*)"));
+  if (file.isEmpty()) return;
+  config_.ini().setValue("SKIN", "skinfile", file);
+  config_.save();
+  skin::apply(file);  // a file that cannot be read leaves the look as it was
 }
 
 void TFormMain::changePassword() {
@@ -133,9 +182,18 @@ void TFormMain::openSettings() {
   dlg.exec();
 }
 
+TFormSale* TFormMain::saleScreen() const { return sale_; }
+TFormSALETOUCH* TFormMain::touchScreen() const { return touch_; }
+
 void TFormMain::closeEvent(QCloseEvent* e) {
-  if (prompt_.confirm(TillShell::kQuit)) e->accept();
-  else e->ignore();
+  if (quitting_ || prompt_.confirm(TillShell::kQuit)) {
+    // Leaving the launcher ends the program: the cashier screens go with it.
+    for (QWidget* w : {static_cast<QWidget*>(sale_), static_cast<QWidget*>(touch_)})
+      if (w) w->hide();
+    e->accept();
+  } else {
+    e->ignore();
+  }
 }
 
 }  // namespace kelvo::frontdesk

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include "frontdesk/TillShell.h"
 
@@ -16,6 +17,9 @@ class Prompt;
 
 namespace kelvo::frontdesk {
 
+class TFormSale;
+class TFormSALETOUCH;
+
 // The till's launcher: large picture buttons pressed by number.
 class TFormMain : public QMainWindow {
   Q_OBJECT
@@ -24,6 +28,9 @@ public:
   // Once after the login: false when the user may not use the till (the program then ends).
   bool prepare();
   QPushButton* button(const QString& name) const { return buttons_.value(name); }
+  // The two cashier screens, each created on first use (null when not open).
+  TFormSale* saleScreen() const;
+  TFormSALETOUCH* touchScreen() const;
 
 protected:
   void closeEvent(QCloseEvent* e) override;
@@ -34,6 +41,7 @@ private:
   void run(const QString& name);
   void openSettings();
   void changePassword();
+  void chooseSkin();
 
   Session& session_;
   Prompt& prompt_;
@@ -44,6 +52,8 @@ private:
   QLabel* img1;
   QGridLayout* grid_;
   bool quitting_ = false;
+  QPointer<TFormSale> sale_;
+  QPointer<TFormSALETOUCH> touch_;
 };
 
 }  // namespace kelvo::frontdesk

@@ -14,6 +14,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/Skin.h"
 #include "frontdesk/TillShell.h"
 
 namespace kelvo::frontdesk {
@@ -87,6 +88,9 @@ void TFormSet::save() {
     prompt_.dbError(error);
     return;
   }
+  // The skin switches at once; a failure leaves the program unskinned.
+  if (s.skin) skin::apply(skin::fileOf(config_));
+  else skin::off();
   accept();
 }
 

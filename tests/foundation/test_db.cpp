@@ -36,6 +36,8 @@ TEST_P(SchemaTest, EveryTableAndColumnHoldsItsKind) {
       p << qMakePair(c.name, v);
     }
     db().exec(QStringLiteral("DELETE FROM %1").arg(t.name));
+    // One barcode serves either a goods or an extra barcode, never both.
+    if (t.name == u"ypdm") db().exec(QStringLiteral("DELETE FROM spzl"));
     db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, names.join(u','), values.join(u',')), p);
     auto row = db().first(QStringLiteral("SELECT * FROM %1").arg(t.name));
     ASSERT_TRUE(row.has_value());

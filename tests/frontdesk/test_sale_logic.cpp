@@ -378,4 +378,54 @@ TEST_P(SaleTest, TwoTillsOnOneCardBalance) {
   other.con1.reset();
 }
 
+TEST_P(SaleTest, TouchPanelsAndReceiptData) {
+  // A panel sells the goods' own code at the stock cost, whatever cbhs says; stopped goods
+  // are not offered; a code that looks like a scale barcode is still a code.
+  SetSysPara(db(), "cbhs", "1", "");
+  db().exec("INSERT INTO lbzl (lbid, lbname) VALUES ('02', '粮油'), ('01', '饮料')");
+  db().exec("UPDATE spzl SET lbid = '01' WHERE bm IN ('100001', '100009')");
+  db().exec("UPDATE spzl SET lbid = '01', stoped = 1 WHERE bm = '100002'");
+  db().exec("UPDATE spzl SET lbid = '02' WHERE bm = '2200123'");
+  SaleLogic s(session, prompt);
+  const RowSet cats = s.categories();
+  ASSERT_EQ(cats.rowCount(), 2);
+  EXPECT_EQ(cats.value(0, "lbname").toString(), "饮料");
+  const RowSet goods = s.categoryGoods("01");
+  ASSERT_EQ(goods.rowCount(), 2);
+  EXPECT_EQ(goods.value(0, "bm").toString(), "100001");
+  EXPECT_EQ(goods.value(1, "bm").toString(), "100009");
+
+  ASSERT_EQ(s.enterPanel("100001"), SaleLogic::EntryResult::Added);
+  EXPECT_EQ(Money::fromVariant(db().scalar("SELECT jj FROM SaleDetail_temp WHERE bm = '100001'")), m("5.5"));
+  s.enter("6901");  // the keyboard entry follows cbhs: the purchase price
+  EXPECT_EQ(Money::fromVariant(db().scalar("SELECT jj FROM SaleDetail_temp WHERE bm = '100001' ORDER BY saleid DESC LIMIT 1")),
+            m("6"));
+  ASSERT_EQ(s.enterPanel("2200123"), SaleLogic::EntryResult::Added);
+  EXPECT_EQ(col(s, 2, "sl"), m("1"));
+  EXPECT_EQ(col(s, 2, "sjxj"), m("5"));
+
+  session.MachineNo = "07";
+  const QString dh = s.dh();
+  Payment p = cash(s, "30");
+  ASSERT_TRUE(s.post(p));
+  const report::ReportData data = s.receiptData(dh);
+  EXPECT_EQ(data.detail.rowCount(), 3);
+  EXPECT_EQ(data.master.value("dh").toString(), dh);
+  EXPECT_EQ(Money::fromVariant(data.master.value("shoukuan")), m("30"));
+  EXPECT_EQ(data.named.value("memo_machineid").toString(), "07");
+}
+
+TEST_P(SaleTest, ReconnectKeepsTheSale) {
+  SaleLogic a(session, prompt);
+  SaleLogic b(session, prompt);  // the other screen, prepared before the reconnect
+  ASSERT_EQ(a.enter("100001"), SaleLogic::EntryResult::Added);
+  EXPECT_TRUE(a.reconnect());
+  EXPECT_EQ(prompt.last(), SaleLogic::kReconnected);
+  EXPECT_EQ(a.lines().rowCount(), 1);
+  ASSERT_EQ(a.enter("6902"), SaleLogic::EntryResult::Added);
+  EXPECT_EQ(a.lines().rowCount(), 2);
+  EXPECT_EQ(b.enter("6901"), SaleLogic::EntryResult::Added);
+  EXPECT_EQ(b.lines().rowCount(), 1);
+}
+
 KELVO_DB_TEST(SaleTest);

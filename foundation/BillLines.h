@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+
+#include "foundation/RowSet.h"
+
+namespace kelvo {
+
+class Db;
+
+// The line lists of the bill windows, re-read after every change of a bill's lines.
+enum class BillLineKind {
+  PurchaseReceipt,    // cgjhdetail, with retail amount sjxj and margin bfb
+  PurchaseReturn,     // cgjhdetail
+  Transfer,           // dbdetail
+  StockChange,        // pddetail with yksl
+  SelfUse,            // zybfdetail
+  Scrap,              // zybfdetail
+  WholesaleShipment,  // pfchdetail
+  WholesaleReturn,    // pfchdetail
+  Bundle,             // dabaodetail with the amounts at every price
+  StocktakeEntry,     // pddetail with the goods' names
+  PriceAdjustment,    // sjtzdetail
+  Promotion,          // sjtzdetail
+};
+
+// The lines of bill dh, columns as the bill grids show them (lower case).
+RowSet billLines(Db& db, BillLineKind kind, const QString& dh);
+// The row a grid selects after a refresh: the newest line, the first for bundles; -1 when empty.
+int currentLineAfterRefresh(BillLineKind kind, const RowSet& lines);
+// The purchase margin text: (retail - price) / retail * 100, cut to 5 characters, "%";
+// empty when the retail price is 0 or unknown.
+QString marginText(const QVariant& retail, const QVariant& price);
+
+}  // namespace kelvo

@@ -1,0 +1,133 @@
+#include "foundation/ui/ReportPreview.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+ReportPreview::ReportPreview(report::Document doc, const QString& title, QWidget* parent)
+    : QDialog(parent), doc_(std::move(doc)), title_(title) {
+  setObjectName(QStringLiteral("ReportPreview"));
+  setWindowTitle(QStringLiteral("打印预览 - ") + title);
+  setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  resize(900, 760);
+  auto* bar = new QToolBar(this);
+  auto addAction = [&](const QString& text, const QString& name, auto fn) {
+    QAction* a = bar->addAction(text, this, fn);
+    a->setObjectName(name);
+    return a;
+  };
+  addAction(QStringLiteral("打印"), "actPrint", [this] { print(); })->setShortcut(QKeySequence::Print);
+  addAction(QStringLiteral("保存PDF"), "actSavePdf", [this] { savePdf(); });
+  addAction(QStringLiteral("保存图片"), "actSaveImage", [this] { saveImage(); });
+  bar->addSeparator();
+  addAction(QStringLiteral("首页"), "actFirst", [this] { showPage(0); });
+  addAction(QStringLiteral("上页"), "actPrior", [this] { showPage(page_ - 1); })->setShortcut(Qt::Key_PageUp);
+  addAction(QStringLiteral("下页"), "actNext", [this] { showPage(page_ + 1); })->setShortcut(Qt::Key_PageDown);
+  addAction(QStringLiteral("末页"), "actLast", [this] { showPage(pageCount() - 1); });
+  pageLabel_ = new QLabel(this);
+  pageLabel_->setObjectName(QStringLiteral("lbl_page"));
+  bar->addWidget(pageLabel_);
+  bar->addSeparator();
+  zoomBox_ = new QComboBox(this);
+  zoomBox_->setObjectName(QStringLiteral("cbb_zoom"));
+  zoomBox_->addItem(QStringLiteral("适合宽度"), 0.0);
+  for (int z : {50, 75, 100, 125, 150, 200}) zoomBox_->addItem(QStringLiteral("%1%").arg(z), z / 100.0);
+  bar->addWidget(zoomBox_);
+  connect(zoomBox_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { setZoom(zoomBox_->itemData(i).toDouble()); });
+  bar->addSeparator();
+  addAction(QStringLiteral("关闭"), "actClose", [this] { accept(); });
+
+  canvas_ = new QLabel;
+  canvas_->setAlignment(Qt::AlignCenter);
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidget(canvas_);
+  scroll_->setWidgetResizable(true);
+  scroll_->setAlignment(Qt::AlignCenter);
+  scroll_->setBackgroundRole(QPalette::Dark);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(bar);
+  lay->addWidget(scroll_, 1);
+  refresh();
+}
+
+void ReportPreview::showPage(int page) {
+  page_ = qBound(0, page, qMax(0, pageCount() - 1));
+  refresh();
+  scroll_->verticalScrollBar()->setValue(0);
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (zoom_ <= 0) refresh();  // fit the width again
+}
+
+void ReportPreview::setZoom(double zoom) {
+  zoom_ = zoom;
+  refresh();
+}
+
+void ReportPreview::refresh() {
+  pageLabel_->setText(QStringLiteral(" 第 %1 / %2 页 ").arg(page_ + 1).arg(pageCount()));
+  if (doc_.pages.isEmpty()) return;
+  const report::PageLayout& pg = doc_.pages[page_];
+  double z = zoom_;
+  if (z <= 0) {
+    const double avail = qMax(200, scroll_->viewport()->width() - 24);
+    z = avail / (pg.size.width() / 25.4 * 96.0);
+    z = qBound(0.25, z, 3.0);
+  }
+  const double ratio = devicePixelRatioF();
+  QImage img = report::renderImage(pg, 96.0 * z * ratio);
+  img.setDevicePixelRatio(ratio);
+  canvas_->setPixmap(QPixmap::fromImage(img));
+}
+
+void ReportPreview::print() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(title_);
+  QPrintDialog dlg(&printer, this);
+  dlg.setWindowTitle(QStringLiteral("打印"));
+  dlg.setMinMax(1, pageCount());
+  if (dlg.exec() != QDialog::Accepted) return;
+  report::Document doc = doc_;
+  if (printer.printRange() == QPrinter::PageRange) {
+    const int from = qMax(1, printer.fromPage()), to = qMin(pageCount(), printer.toPage());
+    doc.pages = doc_.pages.mid(from - 1, qMax(0, to - from + 1));
+  } else if (printer.printRange() == QPrinter::CurrentPage) {
+    doc.pages = doc_.pages.mid(page_, 1);
+  }
+  QString error;
+  if (!report::paintDocument(printer, doc, &error))
+    QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + error);
+}
+
+void ReportPreview::savePdf() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存PDF"), title_ + QStringLiteral(".pdf"),
+                                                    QStringLiteral("PDF (*.pdf)"));
+  if (path.isEmpty()) return;
+  QString error;
+  if (!report::writePdf(doc_, path.endsWith(u".pdf", Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"), title_, &error))
+    QMessageBox::warning(this, windowTitle(), QStringLiteral("保存失败：") + error);
+}
+
+void ReportPreview::saveImage() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), title_ + QStringLiteral(".png"),
+                                                    QStringLiteral("PNG (*.png)"));
+  if (path.isEmpty() || doc_.pages.isEmpty()) return;
+  if (!report::renderImage(doc_.pages[page_], 200).save(path.endsWith(u".png", Qt::CaseInsensitive) ? path : path + QStringLiteral(".png")))
+    QMessageBox::warning(this, windowTitle(), QStringLiteral("保存失败"));
+}
+
+}  // namespace kelvo

@@ -1,0 +1,58 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace kelvo {
+
+class Db;
+
+// Download of master data into the till's local database, and upload of the sales paid
+// offline into the main database.
+namespace offline {
+
+// Step texts of the download, in order.
+const QStringList& downloadSteps();
+inline const QString kDownloadReady = QStringLiteral("准备开始下载");
+inline const QString kDownloadDone = QStringLiteral("下载完毕!");
+inline const QString kDownloadSucceeded = QStringLiteral("下载成功!!!，最后更新时间是：");
+inline const QString kDownloadFailed = QStringLiteral("下载失败...，最后更新时间是：");
+
+struct DownloadProgress {
+  std::function<void(int step, const QString& text)> stepStarted;  // step 0..9
+  std::function<void(int step)> stepDone;
+  std::function<void()> rowCopied;  // let the window breathe; called every few hundred rows
+};
+
+// Replaces the ten tables locally in one local transaction and records the time in lut
+// (LoginDate with the time of day). Throws DbError; the local tables are then unchanged.
+void download(Db& main, Db& local, const QDateTime& stamp, const DownloadProgress& progress = {});
+std::optional<QDateTime> lastUpdate(Db& local);
+
+inline const QString kUploadReady = QStringLiteral("准备上传数...");
+inline const QString kNothingToUpload = QStringLiteral("所有数据上传完毕");
+inline const QString kUploading = QStringLiteral("数据上传中...");
+inline const QString kUploadSucceeded = QStringLiteral("数据上传成功");
+inline const QString kUploadFailed = QStringLiteral("数据上传失败");
+
+struct UploadResult {
+  int sent = 0;         // sales written into the main database
+  int alreadyThere = 0; // sales the main database already held (sent before): only marked
+};
+
+// Points at which tests make the upload fail.
+enum class UploadPoint { AfterHeader, BeforeMainCommit, AfterMainCommit };
+
+// UploadOfflineSales: every paid offline sale with its lines, exactly once. The main
+// database refuses a sale number it already holds; such a sale counts as sent before and
+// is only marked locally, so an upload stopped after the main commit and run again neither
+// loses a sale nor sends it twice. Stock leaves the main database's warehouses for the
+// sales written. Reports only through the status text.
+UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(const QString&)>& status,
+                                const std::function<void()>& rowCopied = {},
+                                const std::function<void(UploadPoint)>& fault = {});
+
+}  // namespace offline
+}  // namespace kelvo

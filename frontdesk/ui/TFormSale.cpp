@@ -1,0 +1,123 @@
+#include "frontdesk/ui/TFormSale.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "foundation/Session.h"
+#include "foundation/ui/DataGrid.h"
+
+namespace kelvo::frontdesk {
+
+TFormSale::TFormSale(Session& session, Prompt& prompt, QWidget* parent)
+    : TFormSaleBase(session, prompt, false, parent) {
+  setObjectName(QStringLiteral("TFormSale"));
+  setWindowTitle(QStringLiteral("前台收银"));
+
+  // The current line's goods, large enough to read from the customer's side of the till.
+  auto* goods = new QGroupBox(this);
+  goods->setObjectName(QStringLiteral("pnl_goods"));
+  auto* gl = new QGridLayout(goods);
+  auto label = [&](const char* name, const QString& caption, int row, int col, int span = 1) {
+    auto* c = new QLabel(caption, goods);
+    QFont f = c->font();
+    f.setPointSize(12);
+    c->setFont(f);
+    auto* v = new QLabel(goods);
+    v->setObjectName(QString::fromLatin1(name));
+    f.setBold(true);
+    f.setPointSize(14);
+    v->setFont(f);
+    gl->addWidget(c, row, col * 2, Qt::AlignRight);
+    gl->addWidget(v, row, col * 2 + 1, 1, span);
+    return v;
+  };
+  lbl_pm = label("lbl_pm", QStringLiteral("名称："), 0, 0, 5);
+  lbl_bm = label("lbl_bm", QStringLiteral("编码："), 1, 0);
+  lbl_tm = label("lbl_tm", QStringLiteral("条码："), 1, 1);
+  lbl_guige = label("lbl_guige", QStringLiteral("规格："), 1, 2);
+  lbl_dw = label("lbl_dw", QStringLiteral("单位："), 2, 0);
+  lbl_sj = label("lbl_sj", QStringLiteral("售价："), 2, 1);
+  lbl_hyj = label("lbl_hyj", QStringLiteral("会员价："), 2, 2);
+  for (int c : {1, 3, 5}) gl->setColumnStretch(c, 1);
+
+  auto* totalBox = new QGroupBox(QStringLiteral("合计"), this);
+  auto* tl = new QVBoxLayout(totalBox);
+  tl->addWidget(lbl_total);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(makeSaleFields(), 3);
+  top->addWidget(grp1, 1);
+
+  auto* left = new QVBoxLayout;
+  left->addLayout(top);
+  left->addWidget(DBGridEh1, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(goods, 3);
+  bottom->addWidget(totalBox, 1);
+  left->addLayout(bottom);
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(makeInfoPanel());
+  right->addWidget(makePreviousSalePanel());
+  right->addWidget(makeButtonPanel(2));
+  right->addStretch();
+
+  auto* layout = new QHBoxLayout(this);
+  layout->addLayout(left, 1);
+  auto* rightWidget = new QWidget(this);
+  rightWidget->setLayout(right);
+  rightWidget->setFixedWidth(330);
+  layout->addWidget(rightWidget);
+
+  if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+  setWindowState(Qt::WindowMaximized);
+  start();
+}
+
+bool TFormSale::eventFilter(QObject* watched, QEvent* event) {
+  // The multiply key leaves no "*" in the box: its release is swallowed as well.
+  if (event->type() == QEvent::KeyRelease && watched == edt_tm) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() == Qt::Key_Asterisk && (k->modifiers() & Qt::KeypadModifier)) return true;
+  }
+  return TFormSaleBase::eventFilter(watched, event);
+}
+
+bool TFormSale::handleKey(QKeyEvent* e, QObject* watched) {
+  if (watched == edt_tm && e->key() == Qt::Key_Asterisk && (e->modifiers() & Qt::KeypadModifier)) {
+    logic_.multiply(edt_tm->text());
+    syncFromLogic();
+    edt_tm->clear();
+    edt_tm->setFocus();
+    return true;
+  }
+  return TFormSaleBase::handleKey(e, watched);
+}
+
+void TFormSale::lineChanged() {
+  const bool has = logic_.currentLine() >= 0;
+  auto text = [&](const char* f) { return has ? logic_.lineValue(QString::fromLatin1(f)).toString() : QString(); };
+  auto money = [&](const char* f) {
+    return has ? Money::fromVariant(logic_.lineValue(QString::fromLatin1(f))).toString(2) : QString();
+  };
+  dbedtsaleid->setText(text("saleid"));
+  dbedtbm->setText(text("bm"));
+  dbedtsjxj->setText(money("sjxj"));
+  lbl_bm->setText(text("bm"));
+  lbl_tm->setText(text("tm"));
+  lbl_pm->setText(text("pm"));
+  lbl_dw->setText(text("dw"));
+  lbl_guige->setText(text("guige"));
+  lbl_sj->setText(money("sj"));
+  lbl_hyj->setText(money("hyj"));
+}
+
+void TFormSale::closing() { display_.close(); }
+
+}  // namespace kelvo::frontdesk

@@ -1,0 +1,22 @@
+#pragma once
+#include "frontdesk/ui/TFormSaleBase.h"
+
+namespace kelvo::frontdesk {
+
+// "前台收银": the keyboard till. Codes and barcodes are typed or scanned into edt_tm.
+class TFormSale : public TFormSaleBase {
+  Q_OBJECT
+public:
+  TFormSale(Session& session, Prompt& prompt, QWidget* parent = nullptr);
+
+protected:
+  bool handleKey(QKeyEvent* e, QObject* watched) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void lineChanged() override;
+  void closing() override;
+
+private:
+  QLabel *lbl_bm, *lbl_tm, *lbl_pm, *lbl_dw, *lbl_guige, *lbl_sj, *lbl_hyj;
+};
+
+}  // namespace kelvo::frontdesk

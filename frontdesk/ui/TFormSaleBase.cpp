@@ -1,0 +1,613 @@
+#include "frontdesk/ui/TFormSaleBase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "foundation/Db.h"
+#include "foundation/Prompt.h"
+#include "foundation/ReportPrint.h"
+#include "foundation/Session.h"
+#include "foundation/ui/DataGrid.h"
+#include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/Printing.h"
+#include "frontdesk/TillShell.h"
+#include "frontdesk/ui/CheckoutDialogs.h"
+#include "frontdesk/ui/TillDialogs.h"
+#include "masterdata/ui/Pickers.h"
+#include "members/ui/TFormFindVIP.h"
+
+namespace kelvo::frontdesk {
+
+namespace {
+void setPoints(QWidget* w, int points, bool bold = false) {
+  QFont f = w->font();
+  f.setPointSize(points);
+  f.setBold(bold);
+  w->setFont(f);
+}
+
+QLabel* caption(QWidget* parent, const QString& text, int points = 12) {
+  auto* l = new QLabel(text, parent);
+  setPoints(l, points);
+  return l;
+}
+
+QLineEdit* field(QWidget* parent, const char* name, bool readOnly, int points) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QString::fromLatin1(name));
+  e->setReadOnly(readOnly);
+  if (readOnly) e->setFocusPolicy(Qt::NoFocus);
+  setPoints(e, points, !readOnly);
+  return e;
+}
+
+QLabel* value(QWidget* parent, const char* name, const QString& text = {}, int points = 12, bool bold = false) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  setPoints(l, points, bold);
+  return l;
+}
+}  // namespace
+
+TFormSaleBase::TFormSaleBase(Session& session, Prompt& prompt, bool touch, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      session_(session),
+      prompt_(prompt),
+      touch_(touch),
+      display_(session.CustomerDisplayOn),
+      logic_(session, prompt, &display_) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  logic_.setLineDisplay(!touch);
+
+  edt_tm = field(this, "edt_tm", false, 22);
+  edt_tm->setMinimumHeight(48);
+  edt_sl = field(this, "edt_sl", false, 18);
+  edt_sl->setAlignment(Qt::AlignRight);
+  edt_dh = field(this, "edt_dh", true, 12);
+  edt_yyyid = field(this, "edt_yyyid", true, 12);
+  edt_yyyname = field(this, "edt_yyyname", true, 12);
+  edt_vipid = field(this, "edt_vipid", true, 12);
+  edt_vipid->setEchoMode(QLineEdit::Password);
+  edt_vipid->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  edt_VipName = field(this, "edt_VipName", true, 12);
+
+  grp1 = new QGroupBox(QStringLiteral("会员卡信息"), this);
+  grp1->setObjectName(QStringLiteral("grp1"));
+  grp1->setEnabled(false);  // display only
+  rb_hyk = new QRadioButton(QStringLiteral("会员卡"), grp1);
+  rb_hyk->setObjectName(QStringLiteral("rb_hyk"));
+  rb_zkk = new QRadioButton(QStringLiteral("折扣卡"), grp1);
+  rb_zkk->setObjectName(QStringLiteral("rb_zkk"));
+  rb_jfk = new QRadioButton(QStringLiteral("积分卡"), grp1);
+  rb_jfk->setObjectName(QStringLiteral("rb_jfk"));
+  chk_jf = new QCheckBox(QStringLiteral("可积分"), grp1);
+  chk_jf->setObjectName(QStringLiteral("chk_jf"));
+  edt_zkl = field(grp1, "edt_zkl", true, 11);
+  edt_zkl->setMaximumWidth(70);
+  auto* g = new QGridLayout(grp1);
+  g->addWidget(rb_hyk, 0, 0);
+  g->addWidget(rb_zkk, 0, 1);
+  g->addWidget(rb_jfk, 0, 2);
+  g->addWidget(chk_jf, 1, 0);
+  g->addWidget(new QLabel(QStringLiteral("折扣率"), grp1), 1, 1, Qt::AlignRight);
+  g->addWidget(edt_zkl, 1, 2);
+
+  dbedtsaleid = field(this, "dbedtsaleid", true, 9);
+  dbedtbm = field(this, "dbedtbm", true, 9);
+  dbedtsjxj = field(this, "dbedtsjxj", true, 9);
+  for (QLineEdit* e : {dbedtsaleid, dbedtbm, dbedtsjxj}) e->hide();
+
+  DBGridEh1 = new DataGrid(this);
+  DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+  using F = GridColumn::Format;
+  using Foot = GridColumn::Footer;
+  DBGridEh1->setColumns({
+      {"saleid", QString(), F::Integer, Foot::None, 0, false},
+      {"tm", QStringLiteral("条码"), F::Text, Foot::Count, 150},
+      {"pm", QStringLiteral("商品名称"), F::Text, Foot::None, 0},
+      {"dw", QStringLiteral("单位"), F::Text, Foot::None, 50},
+      {"sl", QStringLiteral("数量"), F::Quantity, Foot::Sum, 80},
+      {"spsj", QStringLiteral("商品售价"), F::Money, Foot::None, 90},
+      {"ysxj", QStringLiteral("应收小计"), F::Money, Foot::Sum, 90, false},
+      {"sjsj", QStringLiteral("实际售价"), F::Money, Foot::None, 90},
+      {"sjxj", QStringLiteral("小计"), F::Money, Foot::Sum, 100},
+      {"tj", QStringLiteral("特价"), F::Flag, Foot::None, 50},
+      {"yyyid", QStringLiteral("营业员"), F::Text, Foot::None, 70},
+  });
+  DBGridEh1->setCountField(QStringLiteral("tm"));
+  setPoints(DBGridEh1, 13);
+  DBGridEh1->view()->setFocusPolicy(Qt::ClickFocus);
+  connect(DBGridEh1, &DataGrid::currentRowChanged, this, [this](int row) {
+    if (syncing_) return;
+    logic_.setCurrentLine(row);
+    lineChanged();
+  });
+
+  lbl_total = value(this, "lbl_total", QStringLiteral("0.00"), 34, true);
+  lbl_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lbl_total->setStyleSheet(QStringLiteral("color:#c00000;"));
+}
+
+TFormSaleBase::~TFormSaleBase() {
+  // A sale still open when the keyboard screen goes is not kept.
+  if (!touch_) logic_.discardOpenSale();
+}
+
+QPushButton* TFormSaleBase::makeButton(const char* name, const QString& text, void (TFormSaleBase::*slot)()) {
+  auto* b = new QPushButton(text, this);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setFocusPolicy(Qt::NoFocus);  // the entry box keeps the focus
+  b->setAutoDefault(false);
+  b->setMinimumHeight(touch_ ? 46 : 40);
+  setPoints(b, touch_ ? 10 : 11);
+  if (slot) connect(b, &QPushButton::clicked, this, slot);
+  buttons_ << b;
+  return b;
+}
+
+QWidget* TFormSaleBase::makeSaleFields() {
+  auto* w = new QWidget(this);
+  auto* g = new QGridLayout(w);
+  g->setContentsMargins(0, 0, 0, 0);
+  g->addWidget(caption(w, QStringLiteral("输入F1"), 14), 0, 0);
+  g->addWidget(edt_tm, 0, 1, 1, 3);
+  g->addWidget(caption(w, QStringLiteral("数量F2"), 14), 0, 4);
+  g->addWidget(edt_sl, 0, 5);
+  edt_sl->setMinimumHeight(48);
+  edt_sl->setMaximumWidth(140);
+  edt_dh->setMinimumWidth(180);
+  g->addWidget(caption(w, QStringLiteral("单  号")), 1, 0);
+  g->addWidget(edt_dh, 1, 1);
+  g->addWidget(caption(w, QStringLiteral("营业员")), 1, 2);
+  auto* yyy = new QHBoxLayout;
+  edt_yyyid->setMaximumWidth(80);
+  yyy->addWidget(edt_yyyid);
+  yyy->addWidget(edt_yyyname);
+  g->addLayout(yyy, 1, 3);
+  g->addWidget(caption(w, QStringLiteral("会员卡")), 2, 0);
+  g->addWidget(edt_vipid, 2, 1);
+  g->addWidget(caption(w, QStringLiteral("姓  名")), 2, 2);
+  g->addWidget(edt_VipName, 2, 3);
+  g->setColumnStretch(1, 2);
+  g->setColumnStretch(3, 2);
+  return w;
+}
+
+QWidget* TFormSaleBase::makeInfoPanel() {
+  auto* w = new QGroupBox(this);
+  w->setObjectName(QStringLiteral("pnl_info"));
+  auto* g = new QGridLayout(w);
+  g->setVerticalSpacing(touch_ ? 0 : 4);
+  lbl_dm = value(w, "lbl_dm", QStringLiteral("Kelvo超市"), 13, true);
+  lbl_today = value(w, "lbl_today");
+  RxClock1 = value(w, "RxClock1", {}, 13, true);
+  lbl_mode = value(w, "lbl_mode");
+  lbl_machineID = value(w, "lbl_machineID");
+  lbl_tj = value(w, "lbl_tj", {}, 11);
+  lbl_tj->setWordWrap(true);
+  lbl_tj->setStyleSheet(QStringLiteral("color:#c00000;"));
+  lbl_SyyName = value(w, "lbl_SyyName", {}, 13, true);
+  int r = 0;
+  auto row = [&](const QString& text, QWidget* v) {
+    g->addWidget(caption(w, text), r, 0, Qt::AlignRight);
+    g->addWidget(v, r++, 1);
+  };
+  row(QStringLiteral("店名："), lbl_dm);
+  row(QStringLiteral("收银员"), lbl_SyyName);
+  row(QStringLiteral("日期："), lbl_today);
+  row(QStringLiteral("时间："), RxClock1);
+  row(QStringLiteral("销售模式："), lbl_mode);
+  row(QStringLiteral("机号："), lbl_machineID);
+  row(QStringLiteral("提示："), lbl_tj);
+  g->setColumnStretch(1, 1);
+  return w;
+}
+
+QWidget* TFormSaleBase::makePreviousSalePanel() {
+  auto* w = new QGroupBox(QStringLiteral("上单信息："), this);
+  w->setObjectName(QStringLiteral("pnl_last"));
+  setPoints(w, 12);
+  lbl_yingshou = value(w, "lbl_yingshou", QStringLiteral("0"), 18, true);
+  lbl_shoukuan = value(w, "lbl_shoukuan", QStringLiteral("0"), 18, true);
+  lbl_zhaohui = value(w, "lbl_zhaohui", QStringLiteral("0"), 22, true);
+  lbl_zhaohui->setStyleSheet(QStringLiteral("color:#006400;"));
+  auto* g = new QGridLayout(w);
+  int r = 0;
+  for (auto [text, v] : {std::pair{QStringLiteral("应收："), lbl_yingshou},
+                         std::pair{QStringLiteral("收款："), lbl_shoukuan},
+                         std::pair{QStringLiteral("找回："), lbl_zhaohui}}) {
+    g->addWidget(caption(w, text, 14), r, 0, Qt::AlignRight);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    g->addWidget(v, r++, 1);
+  }
+  return w;
+}
+
+QWidget* TFormSaleBase::makeButtonPanel(int columns) {
+  auto* w = new QWidget(this);
+  w->setObjectName(QStringLiteral("pnl_buttons"));
+  auto* g = new QGridLayout(w);
+  g->setContentsMargins(0, 0, 0, 0);
+  g->setSpacing(4);
+  auto* shoukuan = makeButton("btn_shoukuan", QStringLiteral("收款Enter"), &TFormSaleBase::checkout);
+  shoukuan->setToolTip(QStringLiteral("Enter或PAGE DOWN"));
+  setPoints(shoukuan, 14, true);
+  makeButton("btn_DEL", QStringLiteral("删除单个F3"), &TFormSaleBase::deleteLine);
+  makeButton("btn_DelAll", QStringLiteral("整单删除CTRL+DEL"), &TFormSaleBase::deleteSale);
+  auto* closeButton = makeButton("btn_close", QStringLiteral("退出F4"), nullptr);
+  connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+  makeButton("btn_OpenCashBox", QStringLiteral("钱箱F5"), &TFormSaleBase::openCashBox);
+  makeButton("btn_findgoods", QStringLiteral("查找商品F6"), &TFormSaleBase::findGoods);
+  makeButton("btn_GUADAN", QStringLiteral("挂单F7"), &TFormSaleBase::holdSale);
+  makeButton("btn_DiaoDan", QStringLiteral("调单F8"), &TFormSaleBase::recallSale);
+  makeButton("btn_TuiHuo", QStringLiteral("退货F9"), &TFormSaleBase::returnGoods);
+  makeButton("btn_SelectVIP", QStringLiteral("会员卡F10"), &TFormSaleBase::chooseCard);
+  makeButton("btn_lock", QStringLiteral("锁定F11"), &TFormSaleBase::lockTill);
+  makeButton("btn_selectyyy", QStringLiteral("营业员F12"), &TFormSaleBase::chooseSalesperson);
+  makeButton("btn_1", QStringLiteral("单品打折(&D)"), &TFormSaleBase::singleItemDiscount);
+  auto* rprint = makeButton("btn_Rprint", QStringLiteral("重打小票(&R)"), &TFormSaleBase::reprint);
+  rprint->setToolTip(QStringLiteral("按ALT+R键"));
+  btn_con = makeButton("btn_con", QStringLiteral("重新连接数据库"), &TFormSaleBase::reconnect);
+  int i = 0;
+  for (QPushButton* b : buttons_) {
+    if (b == shoukuan) continue;
+    g->addWidget(b, i / columns, i % columns);
+    ++i;
+  }
+  const int rows = (i + columns - 1) / columns;
+  g->addWidget(shoukuan, rows, 0, 1, columns);
+  shoukuan->setMinimumHeight(touch_ ? 56 : 52);
+  return w;
+}
+
+void TFormSaleBase::start() {
+  // Opening: reconnect online only, the offline hint, the customer display.
+  btn_con->setVisible(session_.IsOnline);
+  if (!session_.IsOnline) lbl_tj->setText(QStringLiteral("请在下班前回传数据"));
+  const QString opened = display_.open();
+  if (!opened.isEmpty()) prompt_.inform(opened);
+
+  lbl_SyyName->setText(session_.CurrentUserName);
+  lbl_today->setText(session_.workDate().toString(QStringLiteral("yyyy-MM-dd")));
+  lbl_mode->setText(session_.WorkMode.isEmpty() ? (session_.IsOnline ? Session::kOnline : Session::kOffline)
+                                                : session_.WorkMode);
+  lbl_machineID->setText(session_.MachineNo);
+  if (logic_.settings().dm) lbl_dm->setText(*logic_.settings().dm);
+  auto tick = [this] { RxClock1->setText(session_.clock().now().toString(QStringLiteral("HH:mm"))); };
+  tick();
+  auto* clock = new QTimer(this);
+  connect(clock, &QTimer::timeout, this, tick);
+  clock->start(1000);
+
+  // The form sees keys before its controls.
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  syncFromLogic();
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::syncFromLogic() {
+  syncing_ = true;
+  const SaleCard& card = logic_.card();
+  edt_dh->setText(logic_.dh());
+  edt_yyyid->setText(logic_.salespersonId());
+  edt_yyyname->setText(logic_.salespersonName());
+  edt_vipid->setText(card.vipid);
+  edt_VipName->setText(card.vipname);
+  // Radio buttons of one group: uncheck all by lifting exclusivity for a moment.
+  for (QRadioButton* rb : {rb_hyk, rb_zkk, rb_jfk}) {
+    rb->setAutoExclusive(false);
+    rb->setChecked(false);
+    rb->setAutoExclusive(true);
+  }
+  if (card.kind == SaleCard::MemberPrice) rb_hyk->setChecked(true);
+  else if (card.kind == SaleCard::Discount) rb_zkk->setChecked(true);
+  else if (card.kind == SaleCard::Points) rb_jfk->setChecked(true);
+  chk_jf->setChecked(card.earnsPoints);
+  edt_zkl->setText(plainNumber(card.zkl));
+  if (!edt_sl->hasFocus()) edt_sl->setText(logic_.quantity().toString(2));
+  DBGridEh1->setData(logic_.lines());
+  DBGridEh1->setCurrentRow(logic_.currentLine());
+  if (logic_.currentLine() >= 0) DBGridEh1->view()->scrollTo(DBGridEh1->view()->currentIndex());
+  lbl_total->setText(logic_.sumSjxj().toString(2));
+  syncing_ = false;
+  lineChanged();
+}
+
+bool TFormSaleBase::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    if (handleKey(static_cast<QKeyEvent*>(event), watched)) return true;
+  }
+  if (event->type() == QEvent::FocusIn && watched == edt_sl) {
+    QTimer::singleShot(0, edt_sl, &QLineEdit::selectAll);
+  }
+  if (event->type() == QEvent::FocusOut && watched == edt_sl) commitQuantity();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TFormSaleBase::commitQuantity() {
+  if (!edt_sl->isModified()) return;
+  edt_sl->setModified(false);
+  const auto q = parseAmount(edt_sl->text());
+  logic_.setQuantity(q ? *q : Money());
+  // The keyboard screen wants a positive quantity when the box is left; the touch screen
+  // takes what is typed.
+  if (!touch_) logic_.checkQuantity();
+  else if (!q) logic_.setQuantity(Money::fromUnits(Money::kScale));
+  edt_sl->setText(logic_.quantity().toString(2));
+}
+
+void TFormSaleBase::keyPressEvent(QKeyEvent* e) {
+  if (!handleKey(e, this)) QWidget::keyPressEvent(e);
+}
+
+bool TFormSaleBase::handleKey(QKeyEvent* e, QObject* watched) {
+  const int key = e->key();
+  const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (enter && watched == edt_tm) {
+    if (touch_) return true;  // codes come from the panels and F6 here
+    if (!edt_tm->text().trimmed().isEmpty()) entry();
+    else if (logic_.hasSale() && !logic_.lines().isEmpty()) checkout();
+    return true;
+  }
+  if (enter && watched == edt_sl) {
+    commitQuantity();
+    edt_tm->setFocus();
+    return true;
+  }
+  if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
+    deleteSale();
+    return true;
+  }
+  if (key == Qt::Key_Delete && mods == Qt::NoModifier &&
+      (watched == DBGridEh1->view() || watched == DBGridEh1->view()->viewport())) {
+    deleteLine();
+    return true;
+  }
+  if ((key == Qt::Key_Up || key == Qt::Key_Down) && watched == edt_tm) {
+    const int row = logic_.currentLine() + (key == Qt::Key_Up ? -1 : 1);
+    if (row >= 0 && row < logic_.lines().rowCount()) {
+      DBGridEh1->setCurrentRow(row);  // the grid tells the logic
+    }
+    return true;
+  }
+  // The buttons' mnemonics serve an active window; the keys themselves serve always.
+  if (mods == Qt::AltModifier && key == Qt::Key_D) {
+    singleItemDiscount();
+    return true;
+  }
+  if (mods == Qt::AltModifier && key == Qt::Key_R) {
+    reprint();
+    return true;
+  }
+  if (mods != Qt::NoModifier) return false;
+  switch (key) {
+    case Qt::Key_PageDown: checkout(); return true;
+    case Qt::Key_F1: edt_tm->setFocus(); edt_tm->selectAll(); return true;
+    case Qt::Key_F2: edt_sl->setFocus(); return true;
+    case Qt::Key_F3: deleteLine(); return true;
+    case Qt::Key_F4: close(); return true;
+    case Qt::Key_F5: openCashBox(); return true;
+    case Qt::Key_F6: findGoods(); return true;
+    case Qt::Key_F7: holdSale(); return true;
+    case Qt::Key_F8: recallSale(); return true;
+    case Qt::Key_F9: returnGoods(); return true;
+    case Qt::Key_F10: chooseCard(); return true;
+    case Qt::Key_F11: lockTill(); return true;
+    case Qt::Key_F12: chooseSalesperson(); return true;
+    default: return false;
+  }
+}
+
+void TFormSaleBase::entry() { enterCode(edt_tm->text()); }
+
+void TFormSaleBase::enterCode(const QString& code) {
+  commitQuantity();
+  const bool scale = logic_.isScaleCode(code);
+  const auto r = logic_.enter(code);
+  syncFromLogic();
+  edt_tm->setFocus();
+  if (r == SaleLogic::EntryResult::NotFound && scale) {
+    edt_tm->setText(code);
+    edt_tm->selectAll();  // a scale code not found stays to be corrected
+    return;
+  }
+  edt_tm->clear();
+}
+
+void TFormSaleBase::checkout() {
+  if (!logic_.mayCheckout()) {
+    edt_tm->setFocus();
+    return;
+  }
+  {
+    TFormTeXian amount(plainNumber(logic_.sumSjxj()), this);
+    amount.exec();
+  }
+  TFormJieZhang dlg(logic_, session_, prompt_, &display_, this);
+  dlg.onLinesChanged = [this] { syncFromLogic(); };
+  const int r = dlg.exec();
+  if (r == QDialog::Accepted) {
+    const Payment p = dlg.payment();
+    const QString dh = logic_.dh();
+    if (logic_.post(p)) {
+      lbl_yingshou->setText(plainNumber(logic_.lastYingshou()));
+      lbl_shoukuan->setText(plainNumber(logic_.lastShoukuan()));
+      lbl_zhaohui->setText(plainNumber(logic_.lastZhaohui()));
+      syncFromLogic();
+      edt_tm->clear();
+      if (session_.PrintReceipt) printReceipt(dh);
+    }
+  }
+  syncFromLogic();
+  if (r == TFormJieZhang::kHeld) edt_tm->clear();
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::printReceipt(const QString& dh) {
+  // The sale is paid whatever happens here: a failure is only reported.
+  QString error;
+  const auto t = loadTemplateFile(programFile(QStringLiteral("report/QTSALEREPORT.FRF")), &error);
+  bool ok = t.has_value();
+  if (ok) {
+    try {
+      ok = PrintWithoutPreview(*t, logic_.receiptData(dh), receiptPrinter_, &error);
+    } catch (const DbError& e) {
+      ok = false;
+      error = e.text();
+    }
+  }
+  if (!ok) prompt_.inform(QStringLiteral("此单已结帐，但小票打印失败：%1").arg(error));
+}
+
+void TFormSaleBase::openCashBox() {
+  QString error;
+  const auto t = loadTemplateFile(programFile(QStringLiteral("report/OPENCASHBOX.FRF")), &error);
+  if (!t || !PrintWithoutPreview(*t, report::ReportData(), receiptPrinter_, &error))
+    prompt_.inform(QStringLiteral("打开钱箱失败：%1").arg(error));
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::deleteLine() {
+  logic_.deleteCurrentLine();
+  syncFromLogic();
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::deleteSale() {
+  if (logic_.deleteSale()) edt_tm->clear();
+  syncFromLogic();
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::findGoods() {
+  const auto picked = pickGoods(this, session_, prompt_, QStringLiteral("xs"), true);
+  if (picked) {
+    edt_tm->setText(picked->bm);
+    enterCode(picked->bm);
+  }
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::holdSale() {
+  if (logic_.hold()) edt_tm->clear();
+  syncFromLogic();
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::recallSale() {
+  QList<HeldSale> held;
+  try {
+    held = logic_.heldSales();
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return;
+  }
+  if (held.isEmpty()) {
+    prompt_.inform(QStringLiteral("没有挂起任何单据"));
+    edt_tm->setFocus();
+    return;
+  }
+  TFormDiaoDan dlg(logic_, held, this);
+  if (dlg.exec() == QDialog::Accepted && dlg.chosen()) {
+    logic_.recall(*dlg.chosen());
+    syncFromLogic();
+  }
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::returnGoods() {
+  {
+    TFormInputPWD pwd(session_.db(), prompt_, this);
+    if (pwd.exec() != QDialog::Accepted) {
+      edt_tm->setFocus();
+      return;
+    }
+  }
+  TFormTuiHuoSL qty(prompt_, this);
+  if (qty.exec() == QDialog::Accepted) {
+    logic_.setQuantity(qty.quantity());
+    edt_sl->setText(logic_.quantity().toString(2));
+  }
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::chooseCard() {
+  TFormFindVIP dlg(session_, prompt_, this);
+  if (dlg.exec() == QDialog::Accepted && dlg.chosen()) {
+    const ChosenCard& c = *dlg.chosen();
+    SaleCard card;
+    card.vipid = c.vipid;
+    card.vipname = c.vipname;
+    card.kind = c.type >= 1 && c.type <= 3 ? SaleCard::Kind(c.type) : SaleCard::None;
+    card.zkl = Money::fromDouble(c.zkl);
+    card.earnsPoints = c.jf;
+    logic_.chooseCard(card);
+    syncFromLogic();
+  }
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::lockTill() {
+  TFormLock dlg(session_, prompt_, this);
+  dlg.exec();
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::chooseSalesperson() {
+  TFormSelectUser dlg(session_.db(), prompt_, this);
+  if (dlg.exec() == QDialog::Accepted) {
+    logic_.setSalesperson(dlg.userId(), dlg.userName());
+    syncFromLogic();
+  }
+  edt_tm->setFocus();
+  edt_tm->selectAll();
+}
+
+void TFormSaleBase::singleItemDiscount() {
+  if (logic_.currentLine() < 0) return;
+  if (logic_.isSpecialPriceLine()) {
+    prompt_.inform(QStringLiteral("特价商品不能打折"));
+    return;
+  }
+  TFormZDDZ pad(logic_.settings().zdzk, prompt_, this);
+  pad.setWindowTitle(QStringLiteral("单品打折"));
+  if (pad.exec() == QDialog::Accepted) {
+    logic_.singleItemDiscount(pad.rate());
+    syncFromLogic();
+  }
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::reprint() {
+  // Reprinting belongs to the sales stream window, which this till does not have yet.
+}
+
+void TFormSaleBase::reconnect() {
+  logic_.reconnect();
+  syncFromLogic();
+  edt_tm->setFocus();
+}
+
+void TFormSaleBase::closeEvent(QCloseEvent* e) {
+  if (!prompt_.confirm(TillShell::kQuit)) {
+    e->ignore();
+    return;
+  }
+  closing();
+  e->accept();
+}
+
+}  // namespace kelvo::frontdesk

@@ -1,0 +1,340 @@
+#include "masterdata/Goods.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <cmath>
+
+#include "foundation/Pinyin.h"
+#include "foundation/Prompt.h"
+#include "foundation/Session.h"
+#include "foundation/Transaction.h"
+
+namespace kelvo {
+namespace {
+
+// The goods columns of the list; the last receipt date is added in one of two ways below.
+const char* kListColumns =
+    "SELECT spzl.bm,spzl.tm,spzl.pm,spzl.py,spzl.dw,spzl.guige,spzl.jj,spzl.sj,spzl.hyj,spzl.pfj,"
+    "spzl.lbid,spzl.tj,spzl.vid,spzl.stoped,spzl.dbtm,spzl.nokc,spzl.sz,spzl.szType,spzl.db,"
+    "spzl.ctime,spzl.c_userid,spzl.sx,spzl.xx,spzl.cx,spzl.lut,spzl.luu,";
+// Few rows: the date per row through the indexes of cgjhdetail(bm) and the header key.
+const char* kPerRowDate =
+    "(SELECT MAX(cgjhzd.ctime) FROM cgjhdetail JOIN cgjhzd ON cgjhzd.dh = cgjhdetail.dh "
+    "AND cgjhzd.inure = 1 WHERE cgjhdetail.bm = spzl.bm) AS LastJhDate,spzl.CG FROM spzl ";
+// Many rows: the dates at once, one pass over the purchase lines (of the goods searched, %1).
+const char* kAllDates =
+    "last.LastJhDate,spzl.CG FROM spzl LEFT OUTER JOIN (SELECT cgjhdetail.bm, MAX(cgjhzd.ctime) AS LastJhDate "
+    "FROM cgjhdetail JOIN cgjhzd ON cgjhzd.dh = cgjhdetail.dh AND cgjhzd.inure = 1 %1GROUP BY cgjhdetail.bm) last "
+    "ON last.bm = spzl.bm ";
+
+// The whole list reads every row once; a forward-only query keeps the driver from caching
+// a second copy of 100,000 rows.
+RowSet readAll(Db& db, const QString& sql, const Params& params = {}) {
+  QSqlQuery q(db.database());
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) throw DbError(q.lastError().text(), sql);
+  for (const auto& [name, value] : params) q.bindValue(u':' + name, db.toDb(value));
+  if (!q.exec()) throw DbError(q.lastError().text(), sql);
+  return RowSet::fromQuery(q);
+}
+
+QString conditionColumn(const QString& condition) {
+  static const QList<QPair<QString, QString>> map{
+      {QStringLiteral("编码"), QStringLiteral("spzl.bm")},
+      {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
+      {QStringLiteral("名称"), QStringLiteral("spzl.pm")},
+      {QStringLiteral("供应商编号"), QStringLiteral("spzl.vid")},
+      {QStringLiteral("类别编号"), QStringLiteral("spzl.lbid")},
+  };
+  for (const auto& [c, col] : map)
+    if (c == condition) return col;
+  return {};
+}
+
+bool truthy(const QVariant& v) {
+  if (v.typeId() == QMetaType::Bool) return v.toBool();
+  return v.toInt() != 0;
+}
+
+}  // namespace
+
+const QStringList& goodsConditions() {
+  static const QStringList c{QStringLiteral("所有"), QStringLiteral("编码"), QStringLiteral("条码"),
+                             QStringLiteral("名称"), QStringLiteral("供应商编号"), QStringLiteral("类别编号")};
+  return c;
+}
+
+const QStringList& searchOperators() {
+  static const QStringList o{"=", "<>", ">", "<", ">=", "<=", "like"};
+  return o;
+}
+
+std::optional<Statement> goodsListStatement(const GoodsQuery& q) {
+  const bool all = q.condition == goodsConditions().first();
+  Statement st;
+  if (all) {
+    st.sql = QString::fromUtf8(kListColumns) + QString::fromUtf8(kAllDates).arg(QString());
+  } else {
+    const QString column = conditionColumn(q.condition);
+    const QString op = q.op.trimmed().toLower();
+    if (column.isEmpty() || !searchOperators().contains(op)) return std::nullopt;
+    const QString where = QStringLiteral("%1 %2 :neirong").arg(column, op);
+    // An equality finds a few goods: their dates one by one. Other operators may match most
+    // of the catalogue: the dates of the matching goods in one pass.
+    if (op == u"=") {
+      st.sql = QString::fromUtf8(kListColumns) + QString::fromUtf8(kPerRowDate);
+    } else {
+      st.sql = QString::fromUtf8(kListColumns) +
+               QString::fromUtf8(kAllDates).arg(
+                   QStringLiteral("WHERE cgjhdetail.bm IN (SELECT spzl.bm FROM spzl WHERE %1 %2 :neirong2) ").arg(column, op));
+      st.params << qMakePair(QStringLiteral("neirong2"), QVariant(q.content));
+    }
+    st.sql += QStringLiteral("WHERE ") + where + u' ';
+    st.params << qMakePair(QStringLiteral("neirong"), QVariant(q.content));
+  }
+  if (!q.includeStopped) st.sql += all ? QStringLiteral("WHERE spzl.stoped = 0 ") : QStringLiteral("AND spzl.stoped = 0 ");
+  return st;
+}
+
+GoodsColour goodsColour(bool tj, bool stoped, bool cx) {
+  GoodsColour c = GoodsColour::Plain;
+  if (tj) c = GoodsColour::Special;
+  if (stoped) c = GoodsColour::Stopped;
+  if (cx && tj) c = GoodsColour::Promotion;
+  return c;
+}
+
+GoodsList::GoodsList(Session& session, Prompt& prompt) : session_(session), prompt_(prompt) {}
+
+bool GoodsList::find(const GoodsQuery& query) {
+  const auto st = goodsListStatement(query);
+  if (!st) return false;
+  rows_ = readAll(session_.db(), st->sql, st->params);
+  return true;
+}
+
+void GoodsList::showNewest() {
+  rows_ = readAll(session_.db(), QString::fromUtf8(kListColumns) + QString::fromUtf8(kPerRowDate) +
+                                     QStringLiteral("ORDER BY spzl.bm DESC LIMIT 1"));
+}
+
+GoodsColour GoodsList::colourOf(int row) const {
+  return goodsColour(truthy(rows_.value(row, "tj")), truthy(rows_.value(row, "stoped")),
+                     truthy(rows_.value(row, "cx")));
+}
+
+bool GoodsList::canEdit(int row) const {
+  if (!rows_.isOpen()) {
+    prompt_.inform(QStringLiteral("数据集还没打开，不能修改"));
+    return false;
+  }
+  if (rows_.isEmpty() || row < 0 || row >= rows_.rowCount()) {
+    prompt_.inform(QStringLiteral("没有选中任何记录，不能修改"));
+    return false;
+  }
+  return true;
+}
+
+QString nextGoodsCode(Db& db) {
+  const QVariant max = db.scalar(QStringLiteral("SELECT MAX(bm) AS maxbm FROM spzl"));
+  if (max.isNull() || max.toString().trimmed().isEmpty()) return QStringLiteral("100000");
+  bool ok = false;
+  const qlonglong n = max.toString().trimmed().toLongLong(&ok);
+  if (!ok) throw DbError(QStringLiteral("最大的商品编码“%1”不是数字，无法生成新编码").arg(max.toString()));
+  return QString::number(n + 1);
+}
+
+QString insertWithNewGoodsCode(Db& db, const std::function<void(const QString&)>& insert,
+                               const std::function<void(const QString&)>& beforeInsert) {
+  constexpr int kTries = 10;
+  for (int attempt = 1;; ++attempt) {
+    const QString bm = nextGoodsCode(db);
+    if (beforeInsert) beforeInsert(bm);
+    try {
+      Transaction tx(db);
+      insert(bm);
+      tx.commit();
+      return bm;
+    } catch (const DbError&) {
+      // Another machine took this code between our read and our insert: read again.
+      const bool taken = db.first(QStringLiteral("SELECT bm FROM spzl WHERE bm = :bm"), {{"bm", bm}}).has_value();
+      if (!taken || attempt == kTries) throw;
+    }
+  }
+}
+
+BarcodeUse barcodeUse(Db& db, const QString& barcode, const QString& exceptBm) {
+  const QString tm = barcode.trimmed();
+  if (tm.isEmpty()) return {};
+  std::optional<QSqlRecord> main =
+      exceptBm.isEmpty()
+          ? db.first(QStringLiteral("SELECT bm FROM spzl WHERE tm = :tm"), {{"tm", tm}})
+          : db.first(QStringLiteral("SELECT bm FROM spzl WHERE tm = :tm AND bm <> :bm"), {{"tm", tm}, {"bm", exceptBm}});
+  if (main) return {BarcodeUse::Main, main->value(0).toString()};
+  if (auto extra = db.first(QStringLiteral("SELECT bm FROM ypdm WHERE fztm = :fztm"), {{"fztm", tm}}))
+    return {BarcodeUse::Extra, extra->value(0).toString()};
+  return {};
+}
+
+QString shortNumber(double v) {
+  if (v == 0) return QStringLiteral("0");
+  return QString::number(v, 'g', 15);
+}
+
+QString marginText(double jj, double sj) {
+  if (jj == 0) return QStringLiteral("100%");
+  if (sj == 0) return QStringLiteral("0%");
+  return shortNumber((sj - jj) / sj * 100).left(5) + u'%';
+}
+
+QString upperLatin(const QString& name) {
+  QString out = name;
+  for (QChar& c : out)
+    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+  return out;
+}
+
+GoodsEditor::GoodsEditor(Session& session, Prompt& prompt, Mode mode)
+    : session_(session), prompt_(prompt), mode_(mode) {}
+
+std::optional<GoodsForm> GoodsEditor::load(const QString& bm) {
+  auto r = session_.db().first(QStringLiteral("SELECT * FROM spzl WHERE bm = :bm"), {{"bm", bm}});
+  if (!r) return std::nullopt;
+  GoodsForm f;
+  f.bm = r->value("bm").toString();
+  f.tm = r->value("tm").toString();
+  f.pm = r->value("pm").toString();
+  f.py = r->value("py").toString();
+  f.dw = r->value("dw").toString();
+  f.guige = r->value("guige").toString();
+  f.jj = r->value("jj").toDouble();
+  f.sj = r->value("sj").toDouble();
+  f.hyj = r->value("hyj").toDouble();
+  f.pfj = r->value("pfj").toDouble();
+  f.lbid = r->value("lbid").toString();
+  f.vid = r->value("vid").toString();
+  f.tj = truthy(r->value("tj"));
+  f.stoped = truthy(r->value("stoped"));
+  f.nokc = truthy(r->value("nokc"));
+  f.sz = truthy(r->value("sz"));
+  f.sztype = r->value("sztype").toInt();
+  f.sx = r->value("sx").toDouble();
+  f.xx = r->value("xx").toDouble();
+  f.CG = r->value("cg").toString();
+  f.db = truthy(r->value("db"));
+  f.lbname = categoryName(f.lbid);
+  f.vname = vendorName(f.vid);
+  return f;
+}
+
+bool GoodsEditor::checkBarcode(const QString& barcode, const QString& bm) {
+  const BarcodeUse use = barcodeUse(session_.db(), barcode, mode_ == Mode::Edit ? bm : QString());
+  if (use.kind == BarcodeUse::Main) prompt_.inform(goodsmsg::kBarcodeUsed);
+  if (use.kind == BarcodeUse::Extra) prompt_.inform(goodsmsg::kBarcodeIsExtra);
+  return use.kind == BarcodeUse::Free;
+}
+
+bool GoodsEditor::checkNotInStock(const QString& bm) {
+  if (bm.trimmed().isEmpty()) return true;
+  const QVariant sum = session_.db().scalar(QStringLiteral("SELECT SUM(kcsl) AS sumkcsl FROM stock WHERE bm = :bm"),
+                                            {{"bm", bm.trimmed()}});
+  if (sum.isNull() || std::fabs(sum.toDouble()) < 1e-9) return true;
+  prompt_.inform(goodsmsg::kHasStock);
+  return false;
+}
+
+QString GoodsEditor::pinyinOf(const QString& name) const { return PinyinCode(name, PinyinKeepAllSingle, 255); }
+
+QString GoodsEditor::vendorName(const QString& vid) {
+  return session_.db().scalar(QStringLiteral("SELECT vname FROM vendor WHERE vid = :vid"), {{"vid", vid}}).toString();
+}
+
+QString GoodsEditor::categoryName(const QString& lbid) {
+  return session_.db().scalar(QStringLiteral("SELECT lbname FROM lbzl WHERE lbid = :lbid"), {{"lbid", lbid}}).toString();
+}
+
+QString GoodsEditor::picturePath(const QString& bm) const {
+  QString dir = session_.PicturePath;
+  if (!dir.isEmpty() && !dir.endsWith(u'/') && !dir.endsWith(u'\\')) dir += u'/';
+  return dir + bm + QStringLiteral(".jpg");
+}
+
+std::optional<QString> GoodsEditor::save(const GoodsForm& form) {
+  if (form.sj == 0) {
+    prompt_.inform(goodsmsg::kZeroPrice);
+    return std::nullopt;
+  }
+  if (form.pm.trimmed().isEmpty()) {
+    prompt_.inform(goodsmsg::kNoName);
+    return std::nullopt;
+  }
+  if (mode_ == Mode::Add) return add(form);
+  if (!form.db && (form.lbname.trimmed().isEmpty() || form.vname.trimmed().isEmpty())) {
+    prompt_.inform(goodsmsg::kNoVendorOrCategory);
+    return std::nullopt;
+  }
+  return update(form);
+}
+
+std::optional<QString> GoodsEditor::add(const GoodsForm& f) {
+  Db& db = session_.db();
+  const QString tm = f.tm.trimmed();
+  try {
+    const QString bm = insertWithNewGoodsCode(
+        db,
+        [&](const QString& code) {
+          db.exec(QStringLiteral(
+                      "insert into spzl "
+                      "(bm,tm,pm,py,dw,guige,jj,sj,hyj,pfj,lbid,tj,vid,stoped,nokc,sz,sztype,db,sx,xx,CG,ctime,c_userid) "
+                      "values (:bm,:tm,:pm,:py,:dw,:guige,:jj,:sj,:hyj,:pfj,:lbid,:tj,:vid,:stoped,:nokc,:sz,:sztype,"
+                      ":db,:sx,:xx,:CG,:ctime,:c_userid)"),
+                  {{"bm", code},     {"tm", tm},          {"pm", upperLatin(f.pm)}, {"py", f.py},
+                   {"dw", f.dw},     {"guige", f.guige},  {"jj", f.jj},             {"sj", f.sj},
+                   {"hyj", f.hyj},   {"pfj", f.pfj},      {"lbid", f.lbid},         {"tj", f.tj ? 1 : 0},
+                   {"vid", f.vid},   {"stoped", 0},       {"nokc", f.nokc ? 1 : 0}, {"sz", f.sz ? 1 : 0},
+                   {"sztype", f.sztype}, {"db", 0},       {"sx", f.sx},             {"xx", f.xx},
+                   {"CG", f.CG},     {"ctime", session_.stamp()}, {"c_userid", session_.CurrentUserId}});
+        },
+        beforeInsert);
+    prompt_.inform(goodsmsg::kAdded);
+    return bm;
+  } catch (const DbError& e) {
+    if (!explainBarcodeClash(tm, {})) prompt_.dbError(e.text());
+    return std::nullopt;
+  }
+}
+
+std::optional<QString> GoodsEditor::update(const GoodsForm& f) {
+  Db& db = session_.db();
+  const QString tm = f.tm.trimmed();
+  try {
+    Transaction tx(db);
+    db.exec(QStringLiteral("update spzl set "
+                           "tm=:tm,pm=:pm,py=:py,dw=:dw,guige=:guige,jj=:jj,lbid=:lbid,tj=:tj,vid=:vid,stoped=:stoped,"
+                           "nokc=:nokc,sz=:sz,sztype=:sztype,sx=:sx,xx=:xx,lut=:lut,luu=:luu,CG=:CG where bm=:bm"),
+            {{"tm", tm},         {"pm", f.pm},         {"py", f.py},       {"dw", f.dw},
+             {"guige", f.guige}, {"jj", f.jj},         {"lbid", f.lbid},   {"tj", f.tj ? 1 : 0},
+             {"vid", f.vid},     {"stoped", f.stoped ? 1 : 0}, {"nokc", f.nokc ? 1 : 0},
+             {"sz", f.sz ? 1 : 0}, {"sztype", f.sztype}, {"sx", f.sx},     {"xx", f.xx},
+             {"lut", session_.stamp()}, {"luu", session_.CurrentUserId}, {"CG", f.CG}, {"bm", f.bm}});
+    if (f.db)
+      db.exec(QStringLiteral("UPDATE dabaoMaster SET dbtm = :dbtm WHERE dbbm=:dbbm"), {{"dbtm", tm}, {"dbbm", f.bm}});
+    tx.commit();
+  } catch (const DbError&) {
+    if (!explainBarcodeClash(tm, f.bm)) prompt_.inform(goodsmsg::kChangeFailed);
+    return std::nullopt;
+  }
+  prompt_.inform(goodsmsg::kChanged);
+  return f.bm;
+}
+
+bool GoodsEditor::explainBarcodeClash(const QString& barcode, const QString& bm) {
+  try {
+    return !checkBarcode(barcode, bm);
+  } catch (const DbError&) {
+    return false;
+  }
+}
+
+}  // namespace kelvo

@@ -1,0 +1,153 @@
+#pragma once
+// The goods catalogue (TFormSPZL) and its goods dialog (TFormEditSPZL): search, colours,
+// adding with a generated code, editing, and the checks made while typing.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "foundation/Db.h"
+#include "foundation/RowSet.h"
+
+namespace kelvo {
+
+class Session;
+class Prompt;
+
+// The search bar: condition "所有" "编码" "条码" "名称" "供应商编号" "类别编号", an operator
+// from searchOperators() and the content as typed (the user types like's wildcards).
+struct GoodsQuery {
+  QString condition = QStringLiteral("所有");
+  QString op = QStringLiteral("=");
+  QString content;
+  bool includeStopped = true;
+};
+
+const QStringList& goodsConditions();
+const QStringList& searchOperators();  // "=", "<>", ">", "<", ">=", "<=", "like"
+
+struct Statement {
+  QString sql;
+  Params params;
+};
+// The list statement: every goods with the creation time of its latest posted purchase
+// (LastJhDate). Condition column and operator come from fixed lists; anything else gives
+// nullopt.
+std::optional<Statement> goodsListStatement(const GoodsQuery& query);
+
+// Row background of the list; later rules win: special price red, stopped dark, special
+// price on promotion yellow.
+enum class GoodsColour { Plain, Special, Stopped, Promotion };
+GoodsColour goodsColour(bool tj, bool stoped, bool cx);
+
+// The list window's data: empty until the first find.
+class GoodsList {
+public:
+  GoodsList(Session& session, Prompt& prompt);
+  // Runs the search; a condition or operator outside the lists leaves the rows unchanged.
+  bool find(const GoodsQuery& query);
+  // After an add: the newest goods alone.
+  void showNewest();
+  const RowSet& rows() const { return rows_; }
+  GoodsColour colourOf(int row) const;
+  // Before "修改&M": "数据集还没打开，不能修改" / "没有选中任何记录，不能修改".
+  bool canEdit(int row) const;
+  void close() { rows_.close(); }
+
+private:
+  Session& session_;
+  Prompt& prompt_;
+  RowSet rows_;
+};
+
+// What the goods dialog shows and saves.
+struct GoodsForm {
+  QString bm;  // empty when adding
+  QString tm, pm, py, dw, guige;
+  double jj = 0, sj = 0, hyj = 0, pfj = 0;
+  QString lbid, lbname, vid, vname;
+  bool tj = false, stoped = false, nokc = false, sz = false;
+  int sztype = 1;  // 0 计件, 1 计量
+  double sx = 100, xx = 10;
+  QString CG;
+  bool db = false;  // a bundle (read, never written here)
+};
+
+// The texts of the dialog's refusals.
+namespace goodsmsg {
+inline const QString kZeroPrice = QStringLiteral("售价不能为零");
+inline const QString kNoName = QStringLiteral("名称不能为空");
+inline const QString kNoVendorOrCategory = QStringLiteral("供应商或类别不能为空");
+inline const QString kAdded = QStringLiteral("增加商品资料成功");
+inline const QString kChanged = QStringLiteral("修改商品资料成功");
+inline const QString kChangeFailed = QStringLiteral("修改失败，请重新操作");
+inline const QString kBarcodeUsed = QStringLiteral("此条码已经使用");
+inline const QString kBarcodeIsExtra = QStringLiteral("此条码已经被用作辅助条码");
+inline const QString kHasStock = QStringLiteral("此商品现在还有库存，不能改为不计库存商品");
+inline const QString kGenerated = QStringLiteral("系统自动生成");
+}  // namespace goodsmsg
+
+// The first free goods code: the greatest code read as a number plus one, 100000 for an
+// empty catalogue. Throws DbError when the greatest code is not a number.
+QString nextGoodsCode(Db& db);
+// Inserts a goods under a fresh code: `insert` gets the code and runs inside its own
+// transaction; a clash with a code another machine took meanwhile is retried with the
+// next code. Returns the code used; throws the last DbError otherwise.
+QString insertWithNewGoodsCode(Db& db, const std::function<void(const QString& bm)>& insert,
+                               const std::function<void(const QString& bm)>& beforeInsert = {});
+
+// Which use a barcode already has: none, a goods' main barcode (with that goods), or an
+// extra barcode.
+struct BarcodeUse {
+  enum Kind { Free, Main, Extra } kind = Free;
+  QString bm;
+};
+// exceptBm: a goods whose own main barcode does not count (editing it).
+BarcodeUse barcodeUse(Db& db, const QString& barcode, const QString& exceptBm = {});
+
+// Margin text of edt_MLL: "100%" for purchase price 0, "0%" for retail price 0, else the
+// first five characters of (sj - jj) / sj * 100 followed by "%".
+QString marginText(double jj, double sj);
+// Shortest decimal text of a price (12.5, 3, 0.35), as the scale files and margin use it.
+QString shortNumber(double v);
+// Add mode stores the name with a-z in upper case; other characters unchanged.
+QString upperLatin(const QString& name);
+
+// TFormEditSPZL's logic.
+class GoodsEditor {
+public:
+  enum class Mode { Add, Edit };
+  GoodsEditor(Session& session, Prompt& prompt, Mode mode);
+  Mode mode() const { return mode_; }
+
+  // Edit mode: the goods row with its category and vendor names; nullopt when gone.
+  std::optional<GoodsForm> load(const QString& bm);
+  // Leaving edt_tm: false (after the message) when the trimmed barcode is used.
+  bool checkBarcode(const QString& barcode, const QString& bm = {});
+  // Ticking chk_nokc: false (after the message) while the goods has stock.
+  bool checkNotInStock(const QString& bm);
+  QString pinyinOf(const QString& name) const;
+  QString vendorName(const QString& vid);
+  QString categoryName(const QString& lbid);
+  // The goods' picture file (PicturePath + "/" + bm + ".jpg").
+  QString picturePath(const QString& bm) const;
+
+  // "确定": the checks of the mode, then insert or update. Returns the goods code saved,
+  // nullopt when refused or failed (the person has been told).
+  std::optional<QString> save(const GoodsForm& form);
+
+  // Test seam: runs after the new code is chosen and before it is inserted.
+  std::function<void(const QString& bm)> beforeInsert;
+
+private:
+  std::optional<QString> add(const GoodsForm& form);
+  std::optional<QString> update(const GoodsForm& form);
+  // After a failed save: the barcode message when the barcode is the reason.
+  bool explainBarcodeClash(const QString& barcode, const QString& bm);
+
+  Session& session_;
+  Prompt& prompt_;
+  Mode mode_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,53 @@
+#pragma once
+#include <QWidget>
+
+#include "masterdata/Goods.h"
+
+class QComboBox;
+class QLineEdit;
+class QCheckBox;
+class QPushButton;
+class QToolButton;
+class QLabel;
+
+namespace kelvo {
+
+class DataGrid;
+enum class ScaleMake;
+
+// "商品资料": the goods list with its search bar, add/edit dialog, print, export, labels and
+// the two scale exports.
+class TFormSPZL : public QWidget {
+  Q_OBJECT
+public:
+  TFormSPZL(Session& session, Prompt& prompt, QWidget* parent = nullptr);
+
+  void find();
+  void addGoods();
+  void editGoods();
+  void exportList();
+  void printList();
+  void printBarcode();
+  void exportScale(ScaleMake make);
+  GoodsList& list() { return list_; }
+  DataGrid* grid() const { return DBGridEh1; }
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  void showRows();
+  void conditionChanged();
+
+  Session& session_;
+  Prompt& prompt_;
+  GoodsList list_;
+  QComboBox* cbb_tiaojian;
+  QComboBox* cbb_gjz;
+  QLineEdit* edt_neirong;
+  QCheckBox* chk_stoped;
+  DataGrid* DBGridEh1;
+  QLineEdit* dbedt_bm;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,138 @@
+#include "masterdata/ui/TFormSelectSP.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "foundation/Db.h"
+#include "foundation/Prompt.h"
+#include "foundation/Session.h"
+#include "foundation/ui/DataGrid.h"
+#include "masterdata/SelectSP.h"
+#include "masterdata/ui/FormKit.h"
+
+namespace kelvo {
+
+TFormSelectSP::TFormSelectSP(Session& session, Prompt& prompt, const QString& billKind,
+                             bool frontDesk, QWidget* parent)
+    : QDialog(parent), session_(session), prompt_(prompt), kind_(billKind), frontDesk_(frontDesk) {
+  setObjectName(QStringLiteral("TFormSelectSP"));
+  setWindowTitle(QStringLiteral("选择商品"));
+  edt_tiaojian = new QLineEdit(this);
+  edt_tiaojian->setObjectName(QStringLiteral("edt_tiaojian"));
+  edt_tiaojian->setToolTip(QStringLiteral("可输入商品名称或拼音"));
+  edt_tiaojian->setPlaceholderText(QStringLiteral("可输入商品名称或拼音"));
+  auto* find = ui::picButton(this, frontDesk ? QStringLiteral("搜索&F") : QStringLiteral("搜索"),
+                             "btn_find", QStringLiteral("find.png"));
+  auto* ok = ui::picButton(this, frontDesk ? QStringLiteral("确定&O") : QStringLiteral("确定"),
+                           "btn_ok", QStringLiteral("OK.png"));
+  auto* cancel = ui::picButton(this, frontDesk ? QStringLiteral("取消&C") : QStringLiteral("取消"),
+                               "btn_cancel", QStringLiteral("CANCEL.png"));
+  using F = GridColumn::Format;
+  DBGridEh1 = new DataGrid(this);
+  DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+  DBGridEh1->setColumns({
+      {"bm", QStringLiteral("编码"), F::Text, GridColumn::Footer::None, 80},
+      {"tm", QStringLiteral("条码"), F::Text, GridColumn::Footer::None, 120},
+      {"pm", QStringLiteral("名称"), F::Text, GridColumn::Footer::None, 200},
+      {"dw", QStringLiteral("单位"), F::Text, GridColumn::Footer::None, 50},
+      {"guige", QStringLiteral("规格"), F::Text, GridColumn::Footer::None, 80},
+      {"jj", QStringLiteral("进价"), F::Money, GridColumn::Footer::None, 80,
+       GoodsPickerLogic::showsPurchasePrice(billKind, frontDesk)},
+      {"sj", QStringLiteral("售价"), F::Money, GridColumn::Footer::None, 80},
+      {"vname", QStringLiteral("供应商"), F::Text, GridColumn::Footer::None, 160},
+  });
+  dbedtbm = ui::keyEdit(this, "dbedtbm", false);
+  connect(DBGridEh1, &DataGrid::currentRowChanged, this,
+          [this] { dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString()); });
+  if (!frontDesk) connect(DBGridEh1, &DataGrid::activated, this, &TFormSelectSP::pressOk);
+  connect(find, &QPushButton::clicked, this, &TFormSelectSP::search);
+  connect(ok, &QPushButton::clicked, this, &TFormSelectSP::pressOk);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  edt_tiaojian->installEventFilter(this);
+  DBGridEh1->view()->installEventFilter(this);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(
+      frontDesk ? QStringLiteral("请输入查询条件F1") : QStringLiteral("请输入查询条件"), this));
+  top->addWidget(edt_tiaojian, 1);
+  top->addWidget(find);
+  top->addWidget(ok);
+  top->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(DBGridEh1, 1);
+  layout->addWidget(dbedtbm);
+  resize(860, 480);
+  if (frontDesk) {
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] {
+      edt_tiaojian->setFocus();
+      edt_tiaojian->selectAll();
+    });
+  }
+}
+
+void TFormSelectSP::search() {
+  try {
+    DBGridEh1->setData(
+        GoodsPickerLogic::search(session_.db(), kind_, frontDesk_, edt_tiaojian->text()));
+    searched_ = true;
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+  }
+  dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString());
+}
+
+std::optional<PickedGoods> TFormSelectSP::chosen() const {
+  if (dbedtbm->text().isEmpty() || !DBGridEh1->hasCurrent()) return std::nullopt;
+  return GoodsPickerLogic::goodsAt(DBGridEh1->data(), DBGridEh1->currentRow());
+}
+
+void TFormSelectSP::pressOk() {
+  if (chosen()) accept();
+}
+
+bool TFormSelectSP::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  const bool hasRows = DBGridEh1->data().rowCount() > 0;
+  if (watched == edt_tiaojian) {
+    if (enter) {
+      search();
+      return true;
+    }
+    if (key->key() == Qt::Key_Down && (frontDesk_ || hasRows)) {
+      DBGridEh1->view()->setFocus();
+      return true;
+    }
+    if (frontDesk_ && key->key() == Qt::Key_Escape) {
+      reject();
+      return true;
+    }
+  } else if (watched == DBGridEh1->view()) {
+    if (frontDesk_) {
+      if (enter) {
+        if (searched_ && hasRows) pressOk();
+        return true;
+      }
+    } else if (enter || (!key->text().isEmpty() && key->text().at(0).isPrint())) {
+      // Any character typed in the grid chooses the current row.
+      if (searched_ || hasRows) pressOk();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+TFormSelectSP::~TFormSelectSP() {
+  ui::detachChildren(this);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,41 @@
+#pragma once
+#include <QDialog>
+
+#include "masterdata/Pickers.h"
+
+class QLineEdit;
+class QLabel;
+
+namespace kelvo {
+
+class DataGrid;
+class Session;
+class Prompt;
+
+// "选择商品": goods by part of the name or pinyin (front desk: also code and barcode).
+class TFormSelectSP : public QDialog {
+  Q_OBJECT
+ public:
+  TFormSelectSP(Session& session, Prompt& prompt, const QString& billKind, bool frontDesk,
+                QWidget* parent = nullptr);
+  ~TFormSelectSP() override;
+  void search();
+  void pressOk();
+  std::optional<PickedGoods> chosen() const;
+  DataGrid* grid() const { return DBGridEh1; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Session& session_;
+  Prompt& prompt_;
+  QString kind_;
+  bool frontDesk_;
+  bool searched_ = false;
+  QLineEdit* edt_tiaojian;
+  DataGrid* DBGridEh1;
+  QLineEdit* dbedtbm;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,366 @@
+#include "users/UserPurview.h"
+
+#include <QSet>
+
+#include "foundation/Db.h"
+#include "foundation/PasswordHash.h"
+#include "foundation/Prompt.h"
+#include "foundation/Session.h"
+#include "foundation/Transaction.h"
+
+namespace kelvo {
+namespace {
+
+QList<FlagBox> makeBoxes(const char* const (*rows)[3], int n) {
+  QList<FlagBox> out;
+  for (int i = 0; i < n; ++i)
+    out << FlagBox{QString::fromLatin1(rows[i][0]), QString::fromUtf8(rows[i][1]), QString::fromUtf8(rows[i][2])};
+  return out;
+}
+
+// Columns of the user list; the password is never read into it.
+const QString kUserColumns = QStringLiteral(
+    "userid, username, sex, mobile, create_time, create_man, office, birthday, address, remark, purviewid");
+
+QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
+
+}  // namespace
+
+const QList<FlagBox>& backOfficeFlagBoxes() {
+  static const char* const rows[][3] = {
+      {"syhz", "收银汇总", "前台销售"},        {"spxsls", "商品销售流水", "前台销售"},
+      {"spxshz", "商品销售汇总", "前台销售"},  {"spxsmx", "商品销售明细", "前台销售"},
+      {"yhkxflscx", "优惠卡消费流水查询", "前台销售"}, {"yhkxfhz", "优惠卡消费汇总", "前台销售"},
+      {"yhkxfph", "优惠卡消费排行", "前台销售"}, {"qtxsfz", "前台销售分组", "前台销售"},
+      {"sdxst", "时段销售图", "前台销售"},     {"qtxsrbb", "前台销售日报表", "前台销售"},
+      {"gyszl", "供应商资料", "基本资料"},     {"khzl", "客户资料", "基本资料"},
+      {"spzl", "商品资料", "基本资料"},        {"lbzl", "类别资料", "基本资料"},
+      {"ckzl", "仓库资料", "基本资料"},        {"spdb", "商品打包", "基本资料"},
+      {"dbspcx", "打包商品查询", "基本资料"},  {"ypdm", "一品多码", "基本资料"},
+      {"yhkzl", "优惠卡资料", "基本资料"},     {"yhklb", "优惠卡类别", "基本资料"},
+      {"sjtz", "售价调整", "价格管理"},        {"cxtj", "促销调价", "价格管理"},
+      {"sjtzjl", "售价调整记录", "价格管理"},  {"cxtjcx", "促销调价查询", "价格管理"},
+      {"cgjh", "采购进货", "进货管理"},        {"cgth", "采购退货", "进货管理"},
+      {"jhhz", "进货汇总", "进货管理"},        {"cgfk", "采购付款", "进货管理"},
+      {"cgjckls", "采购进出库流水", "进货管理"}, {"pfch", "批发出货", "批发管理"},
+      {"pfth", "批发退货", "批发管理"},        {"pfhz", "批发汇总", "批发管理"},
+      {"pfsk", "批发收款", "批发管理"},        {"pfjckls", "批发进出库流水", "批发管理"},
+      {"dbgl", "调拨管理", "调拨盘点"},        {"kcbg", "库存变更", "调拨盘点"},
+      {"pddj", "盘点登记", "调拨盘点"},        {"pdsr", "盘点数据输入", "调拨盘点"},
+      {"pdsjcx", "盘点数据查询", "调拨盘点"},  {"spdbcx", "商品调拨查询", "调拨盘点"},
+      {"zygl", "自用管理", "自用报废"},        {"bfgl", "报废管理", "自用报废"},
+      {"zybfcx", "自用报废查询", "自用报废"},  {"kccx", "库存查询", "库存查询"},
+      {"spjcjl", "商品进出记录", "库存查询"},  {"tmdy", "条码打印", "库存查询"},
+      {"kcjb", "库存警报", "库存查询"},        {"bqdy", "标签打印", "库存查询"},
+      {"rjcl", "日结处理", "系统设置"},        {"sjkbf", "数据库备份", "系统设置"},
+      {"bbsj", "报表设计", "系统设置"},        {"stsz", "系统设置", "系统设置"},
+      {"ryzl", "用户及权限", "系统设置"},      {"cxfxq", "查询分析器", "系统设置"},
+      {"upgrade", "数据库升级", "系统设置"},   {"thpwd", "退货密码修改", "密码管理"},
+  };
+  static const QList<FlagBox> boxes = makeBoxes(rows, int(std::size(rows)));
+  return boxes;
+}
+
+const QList<FlagBox>& frontDeskFlagBoxes() {
+  static const char* const rows[][3] = {
+      {"dlsy", "登陆前台收银", ""}, {"qtxsls", "销售流水", ""}, {"qtsphz", "商品汇总", ""},
+      {"qtsyhz", "收银汇总", ""},   {"qtkccx", "库存查询", ""}, {"qtxtsz", "系统设置", ""},
+  };
+  static const QList<FlagBox> boxes = makeBoxes(rows, int(std::size(rows)));
+  return boxes;
+}
+
+bool UserPurviewLogic::isPresetSet(const QString& id) {
+  static const QSet<QString> presets{"01", "02", "03", "04"};
+  return presets.contains(id.trimmed());
+}
+
+bool UserPurviewLogic::isAdmin(const QString& userid) {
+  return userid.trimmed().toUpper() == QStringLiteral("ADMIN");
+}
+
+UserPurviewLogic::UserPurviewLogic(Session& session, Prompt& prompt, QString initialPassword)
+    : session_(session), prompt_(prompt), initialPassword_(std::move(initialPassword)) {}
+
+Db& UserPurviewLogic::db() { return session_.db(); }
+
+QList<PurviewSet> UserPurviewLogic::sets() {
+  QList<PurviewSet> out;
+  try {
+    auto q = db().exec(QStringLiteral("SELECT purviewid, p_name, ppid FROM purview ORDER BY purviewid"));
+    while (q.next())
+      out << PurviewSet{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+  }
+  return out;
+}
+
+bool UserPurviewLogic::checkNewSet(const QString& id, const QString& name) {
+  if (id.trimmed().isEmpty() || name.trimmed().isEmpty()) {
+    prompt_.inform(kSetEmpty);
+    return false;
+  }
+  try {
+    if (db().first(QStringLiteral("SELECT purviewid FROM purview WHERE purviewid = :purviewid"),
+                   {{"purviewid", id.trimmed()}})) {
+      prompt_.inform(kSetExists);
+      return false;
+    }
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  return true;
+}
+
+bool UserPurviewLogic::addSet(const QString& id, const QString& name) {
+  const QString code = id.trimmed();
+  try {
+    Transaction tx(db());
+    db().exec(QStringLiteral("INSERT INTO purview (purviewid, p_name) VALUES (:purviewid, :p_name)"),
+              {{"purviewid", code}, {"p_name", name.trimmed()}});
+    db().exec(QStringLiteral("INSERT INTO qx (purviewid) VALUES (:purviewid)"), {{"purviewid", code}});
+    db().exec(QStringLiteral("INSERT INTO qtqx (purviewid) VALUES (:purviewid)"), {{"purviewid", code}});
+    tx.commit();
+  } catch (const DbError&) {
+    prompt_.inform(kSetAddFailed);
+    return false;
+  }
+  prompt_.inform(kSetAdded);
+  return true;
+}
+
+bool UserPurviewLogic::checkSetName(const QString& name) {
+  if (name.trimmed().isEmpty()) {
+    prompt_.inform(kSetEmpty);
+    return false;
+  }
+  return true;
+}
+
+bool UserPurviewLogic::renameSet(const QString& id, const QString& name) {
+  try {
+    db().exec(QStringLiteral("UPDATE purview SET p_name = :p_name WHERE purviewid = :purviewid"),
+              {{"p_name", name.trimmed()}, {"purviewid", id}});
+    return true;
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+}
+
+bool UserPurviewLogic::deleteSet(const QString& id) {
+  if (isPresetSet(id)) {
+    prompt_.inform(kPresetSet);
+    return false;
+  }
+  try {
+    if (db().first(QStringLiteral("SELECT userid FROM usertable WHERE purviewid = :purviewid LIMIT 1"),
+                   {{"purviewid", id}})) {
+      prompt_.inform(kSetHasUsers);
+      return false;
+    }
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  if (!prompt_.confirm(kConfirmDeleteSet)) return false;
+  try {
+    Transaction tx(db());
+    for (const char* sql : {"DELETE FROM purview WHERE purviewid = :purviewid",
+                            "DELETE FROM qx WHERE purviewid = :purviewid",
+                            "DELETE FROM qtqx WHERE purviewid = :purviewid"})
+      db().exec(QString::fromLatin1(sql), {{"purviewid", id}});
+    tx.commit();
+  } catch (const DbError&) {
+    prompt_.inform(kSetDeleteFailed);
+    return false;
+  }
+  prompt_.inform(kSetDeleted);
+  return true;
+}
+
+std::optional<SetFlags> UserPurviewLogic::setFlags(const QString& id) {
+  try {
+    auto qx = db().first(QStringLiteral("SELECT * FROM qx WHERE purviewid = :purviewid"), {{"purviewid", id}});
+    if (!qx) return std::nullopt;
+    SetFlags out;
+    for (const FlagBox& b : backOfficeFlagBoxes()) out.backOffice.insert(b.column, qx->value(b.column).toInt() != 0);
+    if (auto qt = db().first(QStringLiteral("SELECT * FROM qtqx WHERE purviewid = :purviewid"), {{"purviewid", id}})) {
+      Flags f;
+      for (const FlagBox& b : frontDeskFlagBoxes()) f.insert(b.column, qt->value(b.column).toInt() != 0);
+      out.frontDesk = f;
+    }
+    return out;
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return std::nullopt;
+  }
+}
+
+bool UserPurviewLogic::saveSetFlags(const QString& id, const Flags& backOffice, const Flags& frontDesk) {
+  // Column names come from the fixed lists; every value is bound.
+  auto update = [&](const QString& table, const QList<FlagBox>& boxes, const Flags& flags) {
+    QStringList sets;
+    Params p;
+    for (const FlagBox& b : boxes) {
+      sets << b.column + QStringLiteral(" = :") + b.column;
+      p << qMakePair(b.column, QVariant(flags.value(b.column) ? 1 : 0));
+    }
+    p << qMakePair(QStringLiteral("purviewid"), QVariant(id));
+    return db().execAffected(
+        QStringLiteral("UPDATE %1 SET %2 WHERE purviewid = :purviewid").arg(table, sets.join(QStringLiteral(", "))), p);
+  };
+  try {
+    Transaction tx(db());
+    update(QStringLiteral("qx"), backOfficeFlagBoxes(), backOffice);
+    if (update(QStringLiteral("qtqx"), frontDeskFlagBoxes(), frontDesk) == 0) {
+      // A set made elsewhere without its front-desk row: store what was ticked.
+      db().exec(QStringLiteral("INSERT INTO qtqx (purviewid) VALUES (:purviewid)"), {{"purviewid", id}});
+      update(QStringLiteral("qtqx"), frontDeskFlagBoxes(), frontDesk);
+    }
+    tx.commit();
+  } catch (const DbError&) {
+    prompt_.inform(kFlagsFailed);
+    return false;
+  }
+  prompt_.inform(kFlagsSaved);
+  return true;
+}
+
+RowSet UserPurviewLogic::users(const QString& purviewid) {
+  try {
+    QSqlQuery q = purviewid.isEmpty()
+                      ? db().exec(QStringLiteral("SELECT %1 FROM usertable ORDER BY userid").arg(kUserColumns))
+                      : db().exec(QStringLiteral("SELECT %1 FROM usertable WHERE purviewid = :purviewid ORDER BY userid")
+                                      .arg(kUserColumns),
+                                  {{"purviewid", purviewid}});
+    return RowSet::fromQuery(q);
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return {};
+  }
+}
+
+bool UserPurviewLogic::checkUser(const UserFields& f, bool adding) {
+  if (f.userid.trimmed().isEmpty()) {
+    prompt_.inform(kIdEmpty);
+    return false;
+  }
+  if (f.username.trimmed().isEmpty()) {
+    prompt_.inform(kNameEmpty);
+    return false;
+  }
+  const QString sex = f.sex.trimmed();
+  if (sex.isEmpty()) {
+    prompt_.inform(kSexEmpty);
+    return false;
+  }
+  if (sex != QStringLiteral("男") && sex != QStringLiteral("女")) {
+    prompt_.inform(kSexWrong);
+    return false;
+  }
+  if (!adding) return true;
+  try {
+    if (db().first(QStringLiteral("SELECT userid FROM usertable WHERE userid = :userid"),
+                   {{"userid", f.userid.trimmed()}})) {
+      prompt_.inform(kIdUsed);
+      return false;
+    }
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  return true;
+}
+
+bool UserPurviewLogic::addUser(const UserFields& f, const QString& purviewid) {
+  if (purviewid.isEmpty()) {
+    prompt_.inform(kSelectSet);
+    return false;
+  }
+  try {
+    const QString pwd = password::hash(initialPassword_);
+    if (pwd.isEmpty()) throw DbError(QStringLiteral("password hashing failed"));
+    db().exec(QStringLiteral("INSERT INTO usertable (userid, username, sex, pwd, create_time, create_man, purviewid, "
+                             "mobile, birthday, office, address, remark) VALUES (:userid, :username, :sex, :pwd, "
+                             ":create_time, :create_man, :purviewid, :mobile, :birthday, :office, :address, :remark)"),
+              {{"userid", f.userid.trimmed()},
+               {"username", f.username.trimmed()},
+               {"sex", f.sex.trimmed()},
+               {"pwd", pwd},
+               {"create_time", session_.stamp()},
+               {"create_man", session_.CurrentUserId},
+               {"purviewid", purviewid},
+               {"mobile", f.mobile},
+               {"birthday", dateOrNull(f.birthday)},
+               {"office", f.office},
+               {"address", f.address},
+               {"remark", f.remark}});
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  prompt_.inform(kUserAdded + initialPassword_);
+  return true;
+}
+
+bool UserPurviewLogic::editUser(const UserFields& f) {
+  try {
+    db().exec(QStringLiteral("UPDATE usertable SET username = :username, sex = :sex, mobile = :mobile, "
+                             "birthday = :birthday, office = :office, address = :address, remark = :remark "
+                             "WHERE userid = :userid"),
+              {{"username", f.username.trimmed()},
+               {"sex", f.sex.trimmed()},
+               {"mobile", f.mobile},
+               {"birthday", dateOrNull(f.birthday)},
+               {"office", f.office},
+               {"address", f.address},
+               {"remark", f.remark},
+               {"userid", f.userid}});
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  prompt_.inform(kUserEdited);
+  return true;
+}
+
+bool UserPurviewLogic::deleteUser(const QString& userid) {
+  if (isAdmin(userid)) {
+    prompt_.inform(kAdminKept);
+    return false;
+  }
+  if (userid.isEmpty()) {
+    prompt_.inform(kSelectUser);
+    return false;
+  }
+  if (!prompt_.confirm(kConfirmDeleteUser)) return false;
+  try {
+    db().exec(QStringLiteral("DELETE FROM usertable WHERE userid = :userid"), {{"userid", userid}});
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  prompt_.inform(kUserDeleted);
+  return true;
+}
+
+UserFields UserPurviewLogic::userFromRow(const RowSet& rows, int row) {
+  UserFields f;
+  if (row < 0 || row >= rows.rowCount()) return f;
+  auto text = [&](const char* c) { return rows.value(row, QString::fromLatin1(c)).toString(); };
+  f.userid = text("userid");
+  f.username = text("username");
+  f.sex = text("sex");
+  const QVariant b = rows.value(row, QStringLiteral("birthday"));
+  if (!b.isNull()) f.birthday = Db::toDateTime(b).date();
+  f.mobile = text("mobile");
+  f.office = text("office");
+  f.address = text("address");
+  f.remark = text("remark");
+  return f;
+}
+
+}  // namespace kelvo
