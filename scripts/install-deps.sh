@@ -6,7 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev
   qt6-serialport-dev libxlsxwriter-dev libzint-dev libsodium-dev
-  libgtest-dev fonts-noto-cjk postgresql
+  libgtest-dev libbenchmark-dev zlib1g-dev fonts-noto-cjk postgresql
 )
 
 missing=()
