@@ -9,6 +9,7 @@
 
 #include "bench/BenchData.h"
 #include "foundation/Clock.h"
+#include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/Transaction.h"
 #include "foundation/schema/Schema.h"

@@ -1,6 +1,7 @@
 #include "frontdesk/ui/TFormSet.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,6 +17,11 @@
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
 #include "frontdesk/TillShell.h"
+#include "foundation/ReportPrint.h"
+#include "foundation/ui/ReportDesigner.h"
+
+#include <QFileDialog>
+#include <QSaveFile>
 
 namespace kelvo::frontdesk {
 
@@ -53,6 +59,8 @@ TFormSet::TFormSet(Session& session, Prompt& prompt, AppConfig& config, QWidget*
   form->addRow(QString(), chk_gx);
   form->addRow(QString(), chk_skin);
 
+  auto* btn_xiaopiao = new QPushButton(QStringLiteral("小票格式设计&S"), this);
+  btn_xiaopiao->setObjectName(QStringLiteral("btn_xiaopiao"));
   auto* btn_down = new QPushButton(QStringLiteral("下载小票格式&D"), this);
   btn_down->setObjectName(QStringLiteral("btn_down"));
   auto* btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/ok.png"))), QStringLiteral("确定"), this);
@@ -61,6 +69,7 @@ TFormSet::TFormSet(Session& session, Prompt& prompt, AppConfig& config, QWidget*
       new QPushButton(QIcon(programFile(QStringLiteral("pic/cancel.png"))), QStringLiteral("取消"), this);
   btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btn_xiaopiao);
   buttons->addWidget(btn_down);
   buttons->addStretch();
   buttons->addWidget(btn_ok);
@@ -72,8 +81,27 @@ TFormSet::TFormSet(Session& session, Prompt& prompt, AppConfig& config, QWidget*
   connect(btn_down, &QPushButton::clicked, this, [this] {
     downloadReceiptTemplate(session_.db(), prompt_, programFile(QStringLiteral("report/QTSALEREPORT.FRF")));
   });
+  connect(btn_xiaopiao, &QPushButton::clicked, this, &TFormSet::designReceipt);
   connect(btn_ok, &QPushButton::clicked, this, &TFormSet::save);
   connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormSet::designReceipt() {
+  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("小票格式设计"), programFile(QStringLiteral("report")),
+                                                    QStringLiteral("报表 (*.frf *.FRF);;所有文件 (*)"));
+  if (file.isEmpty()) return;
+  QString error;
+  auto t = loadTemplateFile(file, &error);
+  if (!t) {
+    prompt_.inform(error);
+    return;
+  }
+  // Saving in the designer writes the file; closing without saving leaves it as it was.
+  ReportDesigner designer(*t, QFileInfo(file).completeBaseName(), [file](const QByteArray& bytes) {
+    QSaveFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+  }, this);
+  designer.exec();
 }
 
 void TFormSet::save() {

@@ -21,6 +21,7 @@ public:
 
 private:
   void save();
+  void designReceipt();
   Session& session_;
   Prompt& prompt_;
   AppConfig& config_;
