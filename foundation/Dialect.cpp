@@ -21,6 +21,8 @@ public:
   // Take the write lock at once: a deferred transaction that must upgrade later can fail
   // with "database is locked" regardless of the busy timeout.
   QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+  // A large page cache keeps a big transaction from spilling pages to the WAL file early.
+  QStringList bulkLoadSettings() const override { return {QStringLiteral("PRAGMA cache_size = -131072")}; }
 
   QString timeOfDayText(const QString& e) const override {
     return QStringLiteral("strftime('%H:%M:%S', %1)").arg(e);

@@ -23,6 +23,8 @@ public:
   virtual QString identityColumn(const QString& column) const = 0;  // line-order key
   virtual QStringList prepareSchema() const = 0;  // statements before the tables
   virtual QString beginStatement() const = 0;
+  // Settings for a connection about to write a great many rows in one transaction.
+  virtual QStringList bulkLoadSettings() const { return {}; }
 
   // Expressions.
   virtual QString timeOfDayText(const QString& expr) const = 0;  // "hh:mm:ss"

@@ -1,8 +1,10 @@
 #include "frontdesk/OfflineSync.h"
 
+#include <QSqlError>
 #include <QSqlRecord>
 
 #include "foundation/Db.h"
+#include "foundation/Dialect.h"
 #include "foundation/Transaction.h"
 #include "foundation/schema/RetailStock.h"
 
@@ -29,12 +31,18 @@ QVariant convert(const QVariant& v, K kind, Db& target) {
     case K::Text:
       return v.isNull() ? QStringLiteral("") : v.toString();  // a null QString would bind as NULL
     case K::Decimal:
+      if (v.isNull()) return target.money(Money());
+      // Numbers pass straight into a SQLite file; exact text only where the target keeps
+      // decimals exactly.
+      if (target.engine() == Engine::SQLite && v.typeId() == QMetaType::Double) return v;
       return target.money(Money::fromVariant(v));
     case K::Int:
       return v.isNull() ? 0 : v.toInt();
     case K::Flag:
       return v.isNull() ? 0 : (v.toInt() != 0 ? 1 : 0);
     case K::DateTime: {
+      // Between SQLite files the stored text is already in our form.
+      if (target.engine() == Engine::SQLite && v.typeId() == QMetaType::QString && !v.toString().isEmpty()) return v;
       const QDateTime dt = Db::toDateTime(v);
       return dt.isValid() ? QVariant(dt) : QVariant();
     }
@@ -89,6 +97,7 @@ const QStringList& downloadSteps() {
 }
 
 void download(Db& main, Db& local, const QDateTime& stamp, const DownloadProgress& progress) {
+  for (const QString& sql : local.dialect().bulkLoadSettings()) local.execQuietly(sql);
   Transaction tx(local);
   int step = 0;
   for (const Table& t : tables()) {
@@ -97,24 +106,25 @@ void download(Db& main, Db& local, const QDateTime& stamp, const DownloadProgres
     QSqlQuery src = main.stream(QString::fromLatin1(t.read));
     // Emptied with DELETE on both engines: it runs inside the local transaction everywhere.
     local.exec(QStringLiteral("DELETE FROM ") + table);
-    QStringList names, values;
+    QStringList names, marks;
     for (const Col& c : t.cols) {
       names << QString::fromLatin1(c.name);
-      values << u':' + QString::fromLatin1(c.name);
+      marks << QStringLiteral("?");
     }
-    Prepared insert(local, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), values.join(u',')));
+    // Positional binding on one prepared statement: the copy is row after row of the same insert.
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u','));
+    QSqlQuery insert(local.database());
+    if (!insert.prepare(sql)) throw DbError(insert.lastError().text(), sql);
     const QSqlRecord rec = src.record();
     QList<int> index;
     for (const Col& c : t.cols) index << rec.indexOf(QString::fromLatin1(c.name));
     int n = 0;
     while (src.next()) {
-      Params p;
-      p.reserve(t.cols.size());
       for (int i = 0; i < t.cols.size(); ++i) {
         const QVariant v = index[i] >= 0 ? src.value(index[i]) : QVariant();
-        p << qMakePair(QString::fromLatin1(t.cols[i].name), convert(v, t.cols[i].kind, local));
+        insert.bindValue(i, local.toDb(convert(v, t.cols[i].kind, local)));
       }
-      insert.run(p);
+      if (!insert.exec()) throw DbError(insert.lastError().text(), sql);
       if (++n % kBreatheEvery == 0 && progress.rowCopied) progress.rowCopied();
     }
     if (progress.stepDone) progress.stepDone(step);
