@@ -128,46 +128,39 @@ void SaleLogic::setSalesperson(const QString& id, const QString& name) {
   yyyname_ = name;
 }
 
-std::optional<SaleLogic::Goods> SaleLogic::findGoods(const QString& code) {
-  ensurePrepared();
-  for (Prepared* p : {byCode_.get(), byBarcode_.get(), byExtra_.get()}) {
+std::optional<SaleLogic::Goods> SaleLogic::firstFound(std::initializer_list<Prepared*> lookups, const QString& code) {
+  for (Prepared* p : lookups) {
     QSqlQuery& q = p->run({{"ckid", session_.TillWarehouseId}, {"code", code}});
-    if (q.next()) {
-      Goods g;
-      g.bm = q.value(0).toString();
-      g.jj = Money::fromVariant(q.value(1));
-      g.sj = Money::fromVariant(q.value(2));
-      g.hyj = Money::fromVariant(q.value(3));
-      g.tj = q.value(4).toInt() != 0;
-      g.bundle = q.value(5).toInt() != 0;
-      g.cbj = q.value(6);
-      q.finish();
-      return g;
+    const bool found = q.next();
+    std::optional<Goods> g;
+    if (found) {
+      g = Goods{};
+      g->bm = q.value(0).toString();
+      g->jj = Money::fromVariant(q.value(1));
+      g->sj = Money::fromVariant(q.value(2));
+      g->hyj = Money::fromVariant(q.value(3));
+      g->tj = q.value(4).toInt() != 0;
+      g->bundle = q.value(5).toInt() != 0;
+      g->cbj = q.value(6);
     }
     q.finish();
+    if (found) return g;
   }
   return std::nullopt;
 }
 
+std::optional<SaleLogic::Goods> SaleLogic::findGoods(const QString& code) {
+  ensurePrepared();  // before the statements are taken: a reconnect replaces them
+  return firstFound({byCode_.get(), byBarcode_.get(), byExtra_.get()}, code);
+}
+
 std::optional<SaleLogic::Goods> SaleLogic::findScaleGoods(const QString& code7) {
+  // Scale goods are registered under the seven-character code or barcode, and are never
+  // bundles.
   ensurePrepared();
-  // Scale goods are registered under the seven-character code or barcode.
-  for (Prepared* p : {byCode_.get(), byBarcode_.get()}) {
-    QSqlQuery& q = p->run({{"ckid", session_.TillWarehouseId}, {"code", code7}});
-    if (q.next()) {
-      Goods g;
-      g.bm = q.value(0).toString();
-      g.jj = Money::fromVariant(q.value(1));
-      g.sj = Money::fromVariant(q.value(2));
-      g.hyj = Money::fromVariant(q.value(3));
-      g.tj = q.value(4).toInt() != 0;
-      g.cbj = q.value(6);
-      q.finish();
-      return g;
-    }
-    q.finish();
-  }
-  return std::nullopt;
+  auto g = firstFound({byCode_.get(), byBarcode_.get()}, code7);
+  if (g) g->bundle = false;
+  return g;
 }
 
 QString SaleLogic::newSaleNumber() {

@@ -158,6 +158,7 @@ public:
 
 private:
   struct Goods;
+  std::optional<Goods> firstFound(std::initializer_list<Prepared*> lookups, const QString& code);
   std::optional<Goods> findGoods(const QString& code);
   std::optional<Goods> findScaleGoods(const QString& code7);
   void ensureHeader();
