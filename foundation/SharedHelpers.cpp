@@ -58,4 +58,11 @@ int locateGoodsRow(const RowSet& rows, const QString& bm, const QString& tm) {
   return -1;
 }
 
+QStringList warehouseCodes(Db& db) {
+  QStringList out;
+  auto q = db.exec(QStringLiteral("SELECT ckid FROM ckzl ORDER BY ckid"));
+  while (q.next()) out << q.value(0).toString();
+  return out;
+}
+
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "foundation/RowSet.h"
@@ -27,6 +28,9 @@ bool AddColumnIfMissing(Db& db, const QString& column, const QString& table, con
 
 // Drops a table if it is there; never fails (a name that is not a plain identifier is ignored).
 void DropTableQuietly(Db& db, const QString& table);
+
+// Every warehouse id of ckzl, ascending (the list of FillWarehouseCombo).
+QStringList warehouseCodes(Db& db);
 
 // The row LocateGoods moves to: the first whose tm equals the trimmed barcode when one is
 // given, else the first whose bm equals the trimmed code; -1 when none matches.

@@ -26,23 +26,20 @@ struct Table {
 
 // Each value goes over in its kind; a null becomes empty text, 0 or no. A null date-time
 // stays null rather than becoming a made-up zero date.
-QVariant convert(const QVariant& v, K kind, Db& target) {
+QVariant convert(const QVariant& v, K kind) {
   switch (kind) {
     case K::Text:
       return v.isNull() ? QStringLiteral("") : v.toString();  // a null QString would bind as NULL
     case K::Decimal:
-      if (v.isNull()) return target.money(Money());
-      // Numbers pass straight into a SQLite file; exact text only where the target keeps
-      // decimals exactly.
-      if (target.engine() == Engine::SQLite && v.typeId() == QMetaType::Double) return v;
-      return target.money(Money::fromVariant(v));
+      // Either engine reads the number as the column's type (four decimals kept).
+      return v.isNull() ? QVariant(0.0) : QVariant(v.toDouble());
     case K::Int:
       return v.isNull() ? 0 : v.toInt();
     case K::Flag:
       return v.isNull() ? 0 : (v.toInt() != 0 ? 1 : 0);
     case K::DateTime: {
-      // Between SQLite files the stored text is already in our form.
-      if (target.engine() == Engine::SQLite && v.typeId() == QMetaType::QString && !v.toString().isEmpty()) return v;
+      // Text read from a SQLite file is already in the stored form.
+      if (v.typeId() == QMetaType::QString && !v.toString().isEmpty()) return v;
       const QDateTime dt = Db::toDateTime(v);
       return dt.isValid() ? QVariant(dt) : QVariant();
     }
@@ -122,7 +119,7 @@ void download(Db& main, Db& local, const QDateTime& stamp, const DownloadProgres
     while (src.next()) {
       for (int i = 0; i < t.cols.size(); ++i) {
         const QVariant v = index[i] >= 0 ? src.value(index[i]) : QVariant();
-        insert.bindValue(i, local.toDb(convert(v, t.cols[i].kind, local)));
+        insert.bindValue(i, local.toDb(convert(v, t.cols[i].kind)));
       }
       if (!insert.exec()) throw DbError(insert.lastError().text(), sql);
       if (++n % kBreatheEvery == 0 && progress.rowCopied) progress.rowCopied();

@@ -81,14 +81,15 @@ void SaleLogic::reloadSettings() {
   settings_.cbhs = p.cbhs();
 }
 
-void SaleLogic::refresh() {
+void SaleLogic::refresh(int keepRow) {
   if (dh_.isEmpty()) {
     lines_ = RowSet();
     current_ = -1;
   } else {
     ensurePrepared();
     lines_ = RowSet::fromQuery(linesQuery_->run({{"dh", dh_}}));
-    current_ = lines_.rowCount() - 1;  // the newest line is current
+    // The newest line is current, unless a changed line should stay current.
+    current_ = keepRow >= 0 && keepRow < lines_.rowCount() ? keepRow : lines_.rowCount() - 1;
   }
   showLineOnDisplay();
 }
@@ -348,9 +349,7 @@ void SaleLogic::multiply(const QString& typed) {
   } catch (const DbError&) {
     // As before: a failed quantity change leaves the line as it was.
   }
-  const int keep = current_;
-  refresh();
-  setCurrentLine(keep);
+  refresh(current_);
 }
 
 void SaleLogic::chooseCard(const SaleCard& card) {
@@ -402,8 +401,7 @@ bool SaleLogic::singleItemDiscount(Money k) {
     prompt_.inform(QStringLiteral("更改单品折扣失败"));
     return false;
   }
-  refresh();
-  setCurrentLine(keep);
+  refresh(keep);
   return true;
 }
 

@@ -139,7 +139,7 @@ public:
   };
   std::optional<CardBalance> findActiveCard(const QString& vipid);
 
-  void refresh();  // reload the lines of the open sale
+  void refresh(int keepRow = -1);  // reload the lines of the open sale
 
   // Touch screen: a goods panel sells its code as an ordinary entry, its cost always the
   // stock cost price (the purchase price without one), whatever cbhs says.

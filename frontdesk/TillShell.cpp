@@ -11,6 +11,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/SysPara.h"
+#include "users/PasswordChange.h"
 
 namespace kelvo {
 namespace {
@@ -105,13 +106,6 @@ TillSettings TillSettings::read(const AppConfig& c) {
   return s;
 }
 
-QStringList warehouseCodes(Db& db) {
-  QStringList out;
-  auto q = db.exec(QStringLiteral("SELECT ckid FROM ckzl ORDER BY ckid"));
-  while (q.next()) out << q.value(0).toString();
-  return out;
-}
-
 bool saveTillSettings(AppConfig& config, Session& session, const TillSettings& s, QString* error) {
   IniFile& ini = config.ini();
   ini.setValue("Set", "machine", s.machine.trimmed());
@@ -153,9 +147,8 @@ QString lockCaption(const Session& session) {
 
 bool unlockTill(Session& session, Prompt& prompt, const QString& typed) {
   try {
-    auto row = session.db().first(QStringLiteral("SELECT pwd FROM usertable WHERE userid = :userid"),
-                                  {{"userid", session.CurrentUserId}});
-    if (row && password::verify(row->value(0).toString(), typed.trimmed())) return true;
+    if (password::verify(passwords::storedLoginPassword(session.db(), session.CurrentUserId), typed.trimmed()))
+      return true;
   } catch (const DbError& e) {
     prompt.dbError(e.text());
     return false;

@@ -66,7 +66,6 @@ struct TillSettings {
   bool skin = false;
   static TillSettings read(const AppConfig& config);
 };
-QStringList warehouseCodes(Db& db);  // every ckid of ckzl, ascending
 // Writes the five keys and takes over at once what takes effect at once (warehouse,
 // receipt printing, display); the machine number waits for the next start.
 bool saveTillSettings(AppConfig& config, Session& session, const TillSettings& s, QString* error = nullptr);

@@ -69,8 +69,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex&, const QModelIndex&) { emit currentRowChanged(currentRow()); });
   connect(view_, &QTableView::activated, this, [this](const QModelIndex&) { emit activated(currentRow()); });
-  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { updateFooter(); });
-  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateFooter(); });
+  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeFooter(); });
+  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFooter(); });
 }
 
 void DataGrid::setColumns(QList<GridColumn> columns) {
@@ -172,6 +172,8 @@ void DataGrid::exportWithDialog(Prompt& prompt) {
 }
 
 void DataGrid::updateFooter() {
+  // Sums and the count change with the data or the columns only; placing the cells follows
+  // every resize and scroll without reading the rows again.
   while (footerCells_.size() < columns_.size() + 1) {
     auto* l = new QLabel(footer_);
     l->setObjectName(QStringLiteral("footer%1").arg(footerCells_.size()));
@@ -180,10 +182,6 @@ void DataGrid::updateFooter() {
     footerCells_ << l;
   }
   const RowSet& rows = model_->rows();
-  const int h = footer_->height();
-  const int left = view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
-  footerCells_[0]->setGeometry(0, 0, left, h);
-  footerCells_[0]->show();
   const QString countField = countField_.isEmpty() && !columns_.isEmpty() ? columns_.first().field : countField_;
   // The count goes under the first visible column when its own column is hidden.
   QString firstVisible;
@@ -198,12 +196,6 @@ void DataGrid::updateFooter() {
   for (int c = 0; c < columns_.size(); ++c) {
     QLabel* cell = footerCells_[c + 1];
     const GridColumn& col = columns_[c];
-    if (!col.visible || view_->isColumnHidden(c)) {
-      cell->hide();
-      continue;
-    }
-    cell->setGeometry(left + view_->columnViewportPosition(c), 0, view_->columnWidth(c), h);
-    cell->show();
     QString text;
     if (col.footer == GridColumn::Footer::Sum) {
       double sum = 0;
@@ -218,12 +210,29 @@ void DataGrid::updateFooter() {
     }
     cell->setText(text);
   }
-  for (int i = columns_.size() + 1; i < footerCells_.size(); ++i) footerCells_[i]->hide();
+  placeFooter();
+}
+
+void DataGrid::placeFooter() {
+  if (footerCells_.isEmpty()) return;
+  const int h = footer_->height();
+  const int left = view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+  footerCells_[0]->setGeometry(0, 0, left, h);
+  footerCells_[0]->show();
+  for (int c = 0; c < footerCells_.size() - 1; ++c) {
+    QLabel* cell = footerCells_[c + 1];
+    if (c >= columns_.size() || !columns_[c].visible || view_->isColumnHidden(c)) {
+      cell->hide();
+      continue;
+    }
+    cell->setGeometry(left + view_->columnViewportPosition(c), 0, view_->columnWidth(c), h);
+    cell->show();
+  }
 }
 
 void DataGrid::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  updateFooter();
+  placeFooter();
 }
 
 }  // namespace kelvo

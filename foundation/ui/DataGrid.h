@@ -66,6 +66,7 @@ protected:
 
 private:
   void updateFooter();
+  void placeFooter();
   QTableView* view_;
   QWidget* footer_;
   QList<QLabel*> footerCells_;

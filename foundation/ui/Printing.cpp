@@ -8,6 +8,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/ReportPrint.h"
 #include "foundation/ReportRender.h"
+#include "foundation/SharedHelpers.h"
 #include "foundation/ui/ReportPreview.h"
 
 namespace kelvo {
@@ -81,9 +82,7 @@ bool PrintWithoutPreview(const report::Template& t, const report::ReportData& da
 }
 
 void FillWarehouseCombo(Db& db, QComboBox* combo) {
-  QSqlQuery q = db.exec(QStringLiteral("SELECT ckid FROM ckzl ORDER BY ckid"));
-  QStringList ids;
-  while (q.next()) ids << q.value(0).toString();
+  const QStringList ids = warehouseCodes(db);
   if (ids.isEmpty()) return;
   combo->clear();
   combo->addItems(ids);

@@ -17,6 +17,7 @@
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
 #include "frontdesk/TillShell.h"
+#include "foundation/ui/Printing.h"
 #include "foundation/ReportPrint.h"
 #include "foundation/ui/ReportDesigner.h"
 
@@ -37,7 +38,7 @@ TFormSet::TFormSet(Session& session, Prompt& prompt, AppConfig& config, QWidget*
   cbb_ckid->setObjectName(QStringLiteral("cbb_ckid"));
   cbb_ckid->setEditable(true);
   try {
-    cbb_ckid->addItems(warehouseCodes(session.db()));
+    FillWarehouseCombo(session.db(), cbb_ckid);
   } catch (const DbError& e) {
     prompt.dbError(e.text());
   }

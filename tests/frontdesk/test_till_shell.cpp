@@ -5,6 +5,7 @@
 
 #include "foundation/AppConfig.h"
 #include "foundation/PasswordHash.h"
+#include "foundation/SharedHelpers.h"
 #include "foundation/SysPara.h"
 #include "frontdesk/TillShell.h"
 #include "support/DbFixture.h"

@@ -234,15 +234,15 @@ TEST_P(PickerDialogTest, BrowserQueryOfEveryKindRunsWithItsColumns) {
   bill("zybfzd", "BF1", "bf", at, 0);
   db().exec(
       "INSERT INTO dbzd (dh, createid, ctime, inure, dcckid, djckid) VALUES ('DB1', 'T1', :t, 0, "
-      "'01', '02')",
-      {{"t", at}});
+      ":from, :to)",
+      {{"t", at}, {"from", "01"}, {"to", "02"}});
   db().exec(
       "INSERT INTO sjtzzd (dh, createid, ctime, inure, bz) VALUES ('SJ1', 'T1', :t, 0, '调价')",
       {{"t", at}});
   db().exec(
       "INSERT INTO cxtjzd (dh, createid, ctime, inure, bz, running) VALUES ('CX1', 'T1', :t, 0, "
-      "'', 0)",
-      {{"t", at}});
+      ":bz, 0)",
+      {{"t", at}, {"bz", QStringLiteral("")}});
   db().exec(
       "INSERT INTO dabaomaster (dh, createid, ctime, inure, dbbm, dbmc) VALUES ('DA2', 'T1', :t, "
       "0, '1', 'b'),"
