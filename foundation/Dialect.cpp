@@ -71,6 +71,7 @@ public:
   QString name() const override { return QStringLiteral("postgres"); }
   QString textType() const override { return QStringLiteral("citext"); }
   QString decimalType() const override { return QStringLiteral("numeric(18,4)"); }
+  QString lockRowsSuffix() const override { return QStringLiteral(" FOR UPDATE"); }
   QString flagType() const override { return QStringLiteral("smallint"); }
   QString integerType() const override { return QStringLiteral("integer"); }
   QString dateTimeType() const override { return QStringLiteral("timestamp(3)"); }

@@ -38,6 +38,10 @@ public:
   virtual QStringList rowTrigger(const QString& name, const QString& table, const QString& event,
                                  const QStringList& statements) const = 0;
 
+  // Appended to a SELECT to lock its rows for the rest of the transaction; empty where the
+  // write transaction already excludes every other writer.
+  virtual QString lockRowsSuffix() const { return {}; }
+
   // Catalogue look-ups.
   virtual bool tableExists(Db& db, const QString& table) const = 0;
   virtual bool columnExists(Db& db, const QString& table, const QString& column) const = 0;

@@ -1,0 +1,73 @@
+#include "bills/PurchaseReceipt.h"
+
+#include "bills/StockRoutines.h"
+#include "foundation/Db.h"
+#include "foundation/StockLock.h"
+
+namespace kelvo {
+
+const BillType& purchaseReceipt() {
+  static const BillType t = [] {
+    BillType b;
+    b.kind = QStringLiteral("jh");
+    b.caption = QStringLiteral("采购进货");
+    b.headerTable = QStringLiteral("cgjhzd");
+    b.lineTable = QStringLiteral("cgjhdetail");
+    b.identify = QStringLiteral("jh");
+    b.partner = BillPartner::Vendor;
+    b.numberedByLoginDate = true;
+    b.lineKind = BillLineKind::PurchaseReceipt;
+    b.reportName = QStringLiteral("CGJH");
+    b.totalColumn = QStringLiteral("jjzj");
+    b.zeroColumns = {QStringLiteral("jjzj"), QStringLiteral("fukuan")};
+    b.lineInsert = QStringLiteral(
+        "INSERT INTO cgjhdetail (dh, bm, jj, sl, sj, xj, ckid) VALUES (:dh, :bm, :jj, :sl, :sj, :xj, :ckid)");
+    b.lineUpdate = QStringLiteral("UPDATE cgjhdetail SET jj = :jj, sl = :sl, xj = :xj WHERE bm = :bm AND dh = :dh");
+    b.deleteQuestion = QStringLiteral("你确定要删除这张进货单吗？");
+    b.emptyMessage = QStringLiteral("进货单内容为空，不能生效");
+    b.postQuestion = QStringLiteral("确定要生效这张进货单吗？");
+    b.moreHint = QStringLiteral("显示最近5次进货记录");
+    b.headerCheck = [](const BillHeader& h) {
+      if (h.ckid.isEmpty()) return QStringLiteral("仓库不能为空");
+      if (h.partnerId.isEmpty()) return QStringLiteral("供应商不能为空");
+      return QString();
+    };
+    b.post = postPurchaseReceipt;
+    return b;
+  }();
+  return t;
+}
+
+void postPurchaseReceipt(Db& db, const BillHeader& bill) {
+  const QString& dh = bill.dh;
+  lockGoodsForStock(db, QStringLiteral("SELECT bm FROM cgjhdetail WHERE dh = :dh"), {{"dh", dh}});
+  // Every line goes into the bill's warehouse, also one entered by another window before
+  // the warehouse was chosen.
+  db.exec(QStringLiteral("UPDATE cgjhdetail SET ckid = :ckid WHERE dh = :dh AND (ckid IS NULL OR ckid <> :ckid2)"),
+          {{"ckid", bill.ckid}, {"dh", dh}, {"ckid2", bill.ckid}});
+  db.exec(QStringLiteral("UPDATE cgjhzd SET jjzj = (SELECT SUM(xj) FROM cgjhdetail WHERE dh = :dh1) WHERE dh = :dh2"),
+          {{"dh1", dh}, {"dh2", dh}});
+  addPurchaseLinesToStock(db, dh, true);
+  insertStockNew(db, dh);
+  // One cost price per goods: its stock value over its quantity in all warehouses; with a
+  // total quantity of 0 there is no average and this bill's price is taken.
+  db.exec(QStringLiteral(
+              "UPDATE stock SET cbj = t.cbj FROM ("
+              " SELECT s.bm, CASE WHEN ABS(SUM(s.kcsl)) < 0.00005 THEN MAX(d.jj)"
+              " ELSE ROUND(SUM(s.xj) * 1.0 / SUM(s.kcsl), 4) END AS cbj"
+              " FROM stock s JOIN (SELECT bm, MAX(jj) AS jj FROM cgjhdetail WHERE dh = :dh GROUP BY bm) d ON d.bm = s.bm"
+              " GROUP BY s.bm) t WHERE stock.bm = t.bm"),
+          {{"dh", dh}});
+  db.exec(QStringLiteral("UPDATE spzl SET vid = (SELECT vid FROM cgjhzd WHERE dh = :dh1) "
+                         "WHERE bm IN (SELECT bm FROM cgjhdetail WHERE dh = :dh2)"),
+          {{"dh1", dh}, {"dh2", dh}});
+  db.exec(QStringLiteral("UPDATE spzl SET jj = d.jj FROM cgjhdetail d WHERE d.dh = :dh AND spzl.bm = d.bm"), {{"dh", dh}});
+  db.exec(QStringLiteral("UPDATE stock SET xj = ROUND(kcsl * cbj, 4) WHERE bm IN (SELECT bm FROM cgjhdetail WHERE dh = :dh)"),
+          {{"dh", dh}});
+  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
+                         "SELECT d.bm, d.sl, h.ctime, :bz, d.dh FROM cgjhdetail d "
+                         "LEFT OUTER JOIN cgjhzd h ON d.dh = h.dh WHERE d.dh = :dh ORDER BY d.jhid"),
+          {{"bz", QStringLiteral("采购进货")}, {"dh", dh}});
+}
+
+}  // namespace kelvo

@@ -1,0 +1,94 @@
+#pragma once
+#include <QList>
+#include <QWidget>
+
+#include "bills/BillLogic.h"
+#include "foundation/ui/DataGrid.h"
+
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace kelvo {
+
+class Session;
+class Prompt;
+
+// The window every bill type shares: toolbar, header panel, line grid with its pop-up
+// menu, remark. A bill type's window passes its declaration and its grid columns.
+class TFormBill : public QWidget {
+  Q_OBJECT
+ public:
+  TFormBill(const BillType& type, QList<GridColumn> columns, Session& session, Prompt& prompt,
+            QWidget* parent = nullptr);
+  ~TFormBill() override;
+
+  BillLogic& logic() { return logic_; }
+  DataGrid* grid() const { return DBGridEh1; }
+  QMenu* popupMenu() const { return pm1; }
+
+  // Toolbar and menu actions (public for the tests).
+  void addBill();
+  void deleteBill();
+  void browse();
+  void post();
+  void print();
+  void exportLines();
+  void chooseWarehouse();
+  void choosePartner();
+  void chooseGoods();
+  void enterGoods();
+  void editLine();
+  void deleteLine();
+  void deleteAllLines();
+  bool popupAllowed() const;
+
+  QPushButton* btn_close;
+  QPushButton* btn_add;
+  QPushButton* btn_del;
+  QPushButton* btn_view;
+  QPushButton* btn_inure;
+  QPushButton* btn_print;
+  QPushButton* btn_excel;
+  QLineEdit* edt_dh;
+  QLineEdit* edt_ckid;
+  QLineEdit* edt_ckname;
+  QPushButton* btn_selectck;
+  QLineEdit* edt_CreateID;
+  QLineEdit* edt_CreateName;
+  QLineEdit* edt_inureid;
+  QLineEdit* edt_inureman;
+  QLineEdit* edt_partnerId;    // edt_vid / edt_cid
+  QLineEdit* edt_partnerName;  // edt_vname / edt_cname
+  QPushButton* btn_partner;    // btn_SelectVid / btn_SelectCid
+  QLineEdit* edt_mohu;
+  QPushButton* btn_addGoods;
+  QCheckBox* chk_inure;
+  QLineEdit* edt_bz;
+
+ protected:
+  // For a type's own toolbar buttons, placed before "退出".
+  QPushButton* addToolButton(const QString& text, const char* name, const QString& pic);
+  // Runs an action; a database error goes to the general error display.
+  void guarded(const std::function<void()>& action);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  Session& session_;
+  Prompt& prompt_;
+
+ private:
+  void showState();
+  void showLines();
+  int currentRow() const;
+
+  BillLogic logic_;
+  QHBoxLayout* toolbar_;
+  DataGrid* DBGridEh1;
+  QLineEdit* dbedtbm;
+  QMenu* pm1;
+  QLabel* title_;
+};
+
+}  // namespace kelvo

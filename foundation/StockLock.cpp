@@ -1,0 +1,13 @@
+#include "foundation/StockLock.h"
+
+#include "foundation/Dialect.h"
+
+namespace kelvo {
+
+void lockGoodsForStock(Db& db, const QString& bmQuery, const Params& params) {
+  const QString suffix = db.dialect().lockRowsSuffix();
+  if (suffix.isEmpty()) return;
+  db.exec(QStringLiteral("SELECT bm FROM spzl WHERE bm IN (%1) ORDER BY bm").arg(bmQuery) + suffix, params);
+}
+
+}  // namespace kelvo
