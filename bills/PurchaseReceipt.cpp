@@ -50,19 +50,18 @@ void postPurchaseReceipt(Db& db, const BillHeader& bill) {
   addPurchaseLinesToStock(db, dh, true);
   insertStockNew(db, dh);
   // One cost price per goods: its stock value over its quantity in all warehouses; with a
-  // total quantity of 0 there is no average and this bill's price is taken.
+  // total quantity of 0 there is no average and this bill's price is taken. The values
+  // follow from the rounded price in the same pass, so each row is written once.
   db.exec(QStringLiteral(
-              "UPDATE stock SET cbj = t.cbj FROM ("
+              "UPDATE stock SET cbj = t.cbj, xj = ROUND(stock.kcsl * t.cbj, 4) FROM ("
               " SELECT s.bm, CASE WHEN ABS(SUM(s.kcsl)) < 0.00005 THEN MAX(d.jj)"
               " ELSE ROUND(SUM(s.xj) * 1.0 / SUM(s.kcsl), 4) END AS cbj"
               " FROM stock s JOIN (SELECT bm, MAX(jj) AS jj FROM cgjhdetail WHERE dh = :dh GROUP BY bm) d ON d.bm = s.bm"
               " GROUP BY s.bm) t WHERE stock.bm = t.bm"),
           {{"dh", dh}});
-  db.exec(QStringLiteral("UPDATE spzl SET vid = (SELECT vid FROM cgjhzd WHERE dh = :dh1) "
-                         "WHERE bm IN (SELECT bm FROM cgjhdetail WHERE dh = :dh2)"),
-          {{"dh1", dh}, {"dh2", dh}});
-  db.exec(QStringLiteral("UPDATE spzl SET jj = d.jj FROM cgjhdetail d WHERE d.dh = :dh AND spzl.bm = d.bm"), {{"dh", dh}});
-  db.exec(QStringLiteral("UPDATE stock SET xj = ROUND(kcsl * cbj, 4) WHERE bm IN (SELECT bm FROM cgjhdetail WHERE dh = :dh)"),
+  // The bill's vendor and price become the goods' current vendor and latest purchase price.
+  db.exec(QStringLiteral("UPDATE spzl SET vid = h.vid, jj = d.jj FROM cgjhdetail d JOIN cgjhzd h ON h.dh = d.dh "
+                         "WHERE d.dh = :dh AND spzl.bm = d.bm"),
           {{"dh", dh}});
   db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
                          "SELECT d.bm, d.sl, h.ctime, :bz, d.dh FROM cgjhdetail d "

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,10 @@
 
 #include "bills/ui/TFormCGJH.h"
 #include "foundation/Db.h"
+#include "foundation/NumberText.h"
+#include "foundation/ReportRender.h"
+#include "foundation/schema/Schema.h"
+#include "foundation/ui/Printing.h"
 #include "foundation/ui/DataGrid.h"
 #include "support/DbFixture.h"
 
@@ -106,6 +111,47 @@ TEST_P(BillWindowTest, ReceiveTwoGoodsAndPost) {
   EXPECT_FALSE(w.popupAllowed());
   EXPECT_EQ(w.edt_inureman->text(), "管理员");
   EXPECT_EQ(Money::fromVariant(db().scalar("SELECT SUM(kcsl) FROM stock")), Money::fromDouble(8));
+}
+
+// On the demo shop: three goods received, posted, the bill printed (a PDF and a picture of
+// it are left in KELVO_SCREENSHOT_DIR).
+TEST_P(BillWindowTest, DemoReceiptPrintsWithItsTotalInWords) {
+  if (GetParam() != Engine::SQLite) GTEST_SKIP() << "one engine is enough for pictures";
+  schema::addDemoData(db(), clock, adminHash());
+  session.CurrentUserId = "ADMIN";
+  session.CurrentUserName = "管理员";
+  session.LoginDate = QDate(2026, 12, 12);
+  TFormCGJH w(session, prompt);
+  w.resize(1200, 640);
+  w.show();
+  w.btn_add->click();
+  const QString ck = db().scalar("SELECT MIN(ckid) FROM ckzl").toString();
+  const QString vid = db().scalar("SELECT MIN(vid) FROM vendor").toString();
+  w.logic().setWarehouse({ck, db().scalar("SELECT ckname FROM ckzl WHERE ckid = :c", {{"c", ck}}).toString()});
+  w.logic().setPartner({vid, db().scalar("SELECT vname FROM vendor WHERE vid = :v", {{"v", vid}}).toString()});
+  const Money before = Money::fromVariant(db().scalar("SELECT SUM(kcsl) FROM stock WHERE bm = '100000'"));
+  for (const char* bm : {"100000", "100001", "100002"}) {
+    auto in = w.logic().prepareAdd(QString::fromLatin1(bm));
+    ASSERT_TRUE(in) << bm;
+    w.logic().addLine({in->bm, Money::fromDouble(12), in->jj, in->jj * Money::fromDouble(12), in->sj});
+  }
+  prompt.answers = {true};
+  w.post();
+  ASSERT_EQ(prompt.last(), "单据生效成功");
+  EXPECT_EQ(Money::fromVariant(db().scalar("SELECT SUM(kcsl) FROM stock WHERE bm = '100000'")), before + Money::fromDouble(12));
+
+  const QString total = AmountInWords(Money::fromVariant(db().scalar("SELECT jjzj FROM cgjhzd")).toString(2));
+  QStringList texts;
+  const QString out = qEnvironmentVariable("KELVO_SCREENSHOT_DIR", QDir::tempPath());
+  setPreviewRunner([&](const report::Document& doc, const QString&, QWidget*) {
+    texts = doc.texts();
+    report::writePdf(doc, QDir(out).filePath("purchase_receipt.pdf"));
+    report::writeImage(doc, QDir(out).filePath("purchase_receipt.png"));
+  });
+  w.print();
+  setPreviewRunner(nullptr);
+  EXPECT_TRUE(texts.join(' ').contains(total)) << total.toStdString();
+  EXPECT_TRUE(w.grab().save(QDir(out).filePath("purchase_receipt_window.png")));
 }
 
 KELVO_DB_TEST(BillWindowTest);
