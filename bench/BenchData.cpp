@@ -137,4 +137,24 @@ void fillCatalogue(Db& db, const CatalogueSize& size) {
   db.exec(QStringLiteral("ANALYZE"));
 }
 
+void fillWarehouseStock(Db& db, int warehouses) {
+  Transaction tx(db);
+  for (int w = 1; w <= warehouses; ++w) {
+    const QString id = QStringLiteral("%1").arg(w, 2, 10, QLatin1Char('0'));
+    db.exec(QStringLiteral("INSERT INTO ckzl (ckid, ckname, upsl, downsl, upje, downje) "
+                           "VALUES (:id, :name, 1000000, 100, 10000000, 1000)"),
+            {{"id", id}, {"name", QStringLiteral("仓库") + id}});
+  }
+  const QString last = QStringLiteral("%1").arg(warehouses, 2, 10, QLatin1Char('0'));
+  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
+                         "SELECT bm, ckid, kcsl, cbj, ROUND(kcsl * cbj, 2) FROM ("
+                         "SELECT spzl.bm, ckzl.ckid, spzl.sj * 10 AS kcsl, "
+                         "spzl.jj + CASE WHEN ckzl.ckid = :last AND spzl.lbid = '0101' THEN 0.5 ELSE 0 END AS cbj "
+                         "FROM spzl CROSS JOIN ckzl) s"),
+          {{"last", last}});
+  db.exec(QStringLiteral("UPDATE spzl SET nokc = 1 WHERE vid = 'V007'"));
+  tx.commit();
+  db.exec(QStringLiteral("ANALYZE"));
+}
+
 }  // namespace kelvo::bench

@@ -24,6 +24,12 @@ std::unique_ptr<Db> freshPostgres(const QString& pgConnection, const QString& sc
 // categories, vendors; extra barcodes; purchase bills (nine in ten posted) with their lines.
 void fillCatalogue(Db& db, const CatalogueSize& size);
 
+// Warehouses "01".."NN" (NN = warehouses) and a stock row for every goods in each of them,
+// set-based from spzl: quantities from the retail price, the cost price the purchase price
+// (one goods in forty costs 0.5 more in the last warehouse, so it shows at two cost prices),
+// xj = kcsl * cbj. One goods in fifty is then flagged not kept in stock.
+void fillWarehouseStock(Db& db, int warehouses);
+
 // Barcode of goods number i (0-based) and of extra barcode number i, as fillCatalogue makes them.
 QString goodsBarcode(int i);
 QString extraBarcode(int i);

@@ -1,6 +1,6 @@
-// The goods list and barcode look-ups on a realistic catalogue: 100,000 goods, 20,000 extra
-// barcodes, 200,000 purchase lines. SQLite always; PostgreSQL when KELVO_BENCH_PG is set
-// ("host=... port=... dbname=... user=...").
+// The goods list, the goods picker and barcode look-ups on a realistic catalogue: 100,000
+// goods, 20,000 extra barcodes, 200,000 purchase lines. SQLite always; PostgreSQL when
+// KELVO_BENCH_PG is set ("host=... port=... dbname=... user=...").
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -14,6 +14,7 @@
 #include "foundation/Session.h"
 #include "masterdata/Goods.h"
 #include "masterdata/Labels.h"
+#include "masterdata/SelectSP.h"
 
 using namespace kelvo;
 
@@ -34,16 +35,34 @@ struct BenchEngine {
 SystemClock clockSource;
 SilentPrompt silent;
 const bench::CatalogueSize kSize;
+constexpr int kFirstRows = 100;  // what the list and the picker read before they show
+constexpr int kBatchRows = 5000;  // what the list window reads of the rest at a time
 
-void findGoods(benchmark::State& state, Session* s, GoodsQuery q) {
+// The list window's "查找": firstRows < 0 reads the whole list in one go; otherwise the
+// first rows (what the window shows at once), then `batches` batches of the rest (all:
+// -1), as the window reads them while it is shown.
+void findGoods(benchmark::State& state, Session* s, GoodsQuery q, int firstRows = -1, int batches = 0) {
   GoodsList list(*s, silent);
   int rows = 0;
   for (auto _ : state) {
-    list.find(q);
+    list.find(q, firstRows);
+    for (int b = 0; b != batches && list.hasMore(); ++b) list.fetchMore(kBatchRows);
     rows = list.rows().rowCount();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = rows;
+  state.counters["total"] = list.totalRows();
+}
+
+// The goods picker's search: the first rows it shows, or with `whole` every goods found.
+void pickGoods(benchmark::State& state, Session* s, QString text, bool frontDesk, bool whole) {
+  PagedRows rows;
+  for (auto _ : state) {
+    GoodsPickerLogic::search(rows, s->db(), QStringLiteral("jh"), frontDesk, text, kFirstRows);
+    if (whole) rows.fetchMore(-1);
+    benchmark::DoNotOptimize(rows.rows().rowCount());
+  }
+  state.counters["rows"] = rows.rows().rowCount();
 }
 
 void barcodeCheck(benchmark::State& state, Session* s, int kind) {
@@ -74,9 +93,20 @@ void registerFor(BenchEngine& e) {
   auto reg = [&](const std::string& what, auto fn) {
     return benchmark::RegisterBenchmark((n + "/" + what).c_str(), fn)->Unit(benchmark::kMillisecond);
   };
-  reg("GoodsList/all", [s](benchmark::State& st) { findGoods(st, s, GoodsQuery{}); })->Iterations(5);
-  reg("GoodsList/all_without_stopped",
-      [s](benchmark::State& st) { findGoods(st, s, GoodsQuery{QStringLiteral("所有"), "=", {}, false}); })
+  const GoodsQuery withoutStopped{QStringLiteral("所有"), "=", {}, false};
+  reg("GoodsList/all/first_screen", [s](benchmark::State& st) { findGoods(st, s, GoodsQuery{}, kFirstRows); })
+      ->Iterations(20);
+  // With the first batch of the rest: the longest the window does not answer meanwhile.
+  reg("GoodsList/all/first_batch", [s](benchmark::State& st) { findGoods(st, s, GoodsQuery{}, kFirstRows, 1); })
+      ->Iterations(5);
+  reg("GoodsList/all/in_batches", [s](benchmark::State& st) { findGoods(st, s, GoodsQuery{}, kFirstRows, -1); })
+      ->Iterations(5);
+  reg("GoodsList/all/at_once", [s](benchmark::State& st) { findGoods(st, s, GoodsQuery{}); })->Iterations(5);
+  reg("GoodsList/all_without_stopped/first_screen",
+      [s, withoutStopped](benchmark::State& st) { findGoods(st, s, withoutStopped, kFirstRows); })
+      ->Iterations(20);
+  reg("GoodsList/all_without_stopped/in_batches",
+      [s, withoutStopped](benchmark::State& st) { findGoods(st, s, withoutStopped, kFirstRows, -1); })
       ->Iterations(5);
   reg("GoodsList/name_like", [s](benchmark::State& st) {
     findGoods(st, s, GoodsQuery{QStringLiteral("名称"), "like", QStringLiteral("可乐牛奶%"), true});
@@ -84,6 +114,21 @@ void registerFor(BenchEngine& e) {
   reg("GoodsList/barcode_eq", [s](benchmark::State& st) {
     findGoods(st, s, GoodsQuery{QStringLiteral("条码"), "=", bench::goodsBarcode(4242), true});
   })->Unit(benchmark::kMicrosecond);
+  // Picker texts: a word in a tenth of the names, initials in a quarter of the pinyin, a
+  // longer name part in a few goods, two letters in none, part of a barcode (front desk).
+  const QList<QPair<const char*, QString>> picks{{"word", QStringLiteral("可乐")},
+                                                 {"initials", QStringLiteral("kl")},
+                                                 {"name_part", QStringLiteral("雪碧可口12")},
+                                                 {"no_match", QStringLiteral("zq")}};
+  for (const auto& [what, text] : picks) {
+    reg(std::string("Picker/") + what, [s, text = text](benchmark::State& st) { pickGoods(st, s, text, false, false); })
+        ->Iterations(20);
+  }
+  reg("Picker/word/whole", [s](benchmark::State& st) { pickGoods(st, s, QStringLiteral("可乐"), false, true); })
+      ->Iterations(10);
+  reg("Picker/front_desk_barcode_part",
+      [s](benchmark::State& st) { pickGoods(st, s, bench::goodsBarcode(4242).mid(5, 6), true, false); })
+      ->Iterations(20);
   reg("BarcodeCheck/main", [s](benchmark::State& st) { barcodeCheck(st, s, 0); })->Unit(benchmark::kMicrosecond);
   reg("BarcodeCheck/extra", [s](benchmark::State& st) { barcodeCheck(st, s, 1); })->Unit(benchmark::kMicrosecond);
   reg("BarcodeCheck/free", [s](benchmark::State& st) { barcodeCheck(st, s, 2); })->Unit(benchmark::kMicrosecond);

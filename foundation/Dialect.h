@@ -25,11 +25,30 @@ public:
   virtual QString beginStatement() const = 0;
   // Settings for a connection about to write a great many rows in one transaction.
   virtual QStringList bulkLoadSettings() const { return {}; }
+  // Creates, once per connection, a local table for rows that serve one transaction only;
+  // callers empty it before use. PostgreSQL drops its rows at commit: deleted rows of a
+  // temporary table would stay until a VACUUM, which never reaches such tables.
+  virtual QString createTransactionTable(const QString& table, const QString& columns) const {
+    return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(table, columns);
+  }
+  // Statements making the rest of the transaction join by index look-ups (on) or as usual
+  // (off). PostgreSQL's planner would rather hash a whole big table against a few hundred
+  // rows, which costs far more with citext keys than it estimates.
+  virtual QStringList indexLookupJoins(bool on) const {
+    Q_UNUSED(on);
+    return {};
+  }
 
   // Expressions.
   virtual QString timeOfDayText(const QString& expr) const = 0;  // "hh:mm:ss"
   virtual QString hourOf(const QString& expr) const = 0;         // integer 0..23
   virtual QString dateOf(const QString& expr) const = 0;         // the day at 00:00
+  // A date-time as the text "yyyy-MM-dd HH:mm:ss.zzz": for long lists, where converting
+  // each value to a QDateTime costs more than the rest of the row.
+  virtual QString dateTimeAsText(const QString& expr) const = 0;
+  // `expr` LIKE `pattern` without regard to case, in the form containsIndex() can serve
+  // for patterns such as '%text%'.
+  virtual QString likeWithoutCase(const QString& expr, const QString& pattern) const = 0;
   // A connection-local work table with the columns of a query and no rows.
   virtual QString createEmptyTempTable(const QString& table, const QString& select) const = 0;
   // A trigger running `statements` after each row of `event` ("INSERT", "DELETE",
@@ -41,6 +60,10 @@ public:
   // Appended to a SELECT to lock its rows for the rest of the transaction; empty where the
   // write transaction already excludes every other writer.
   virtual QString lockRowsSuffix() const { return {}; }
+
+  // An index for likeWithoutCase() on a text column (a trigram index); none where the
+  // engine has no such index.
+  virtual QStringList containsIndex(const QString& name, const QString& table, const QString& column) const = 0;
 
   // Catalogue look-ups.
   virtual bool tableExists(Db& db, const QString& table) const = 0;

@@ -31,4 +31,28 @@ QVariant RowSet::value(int row, int column) const {
 
 QVariant RowSet::value(int row, const QString& column) const { return value(row, columnIndex(column)); }
 
+void PagedRows::open(Reader reader, int firstRows) {
+  Page page = reader({}, firstRows);
+  reader_ = std::move(reader);
+  rows_ = std::move(page.rows);
+  last_ = page.last;
+  more_ = firstRows >= 0 && !page.end;
+}
+
+void PagedRows::close() {
+  reader_ = nullptr;
+  rows_.close();
+  more_ = false;
+}
+
+QList<QVariantList> PagedRows::fetchMore(int maxRows) {
+  if (!more_) return {};
+  Page page = reader_(last_, maxRows);
+  const QList<QVariantList>& got = page.rows.rows();
+  for (const QVariantList& r : got) rows_.append(r);
+  if (!page.last.isNull()) last_ = page.last;
+  more_ = maxRows >= 0 && !page.end && !got.isEmpty();
+  return got;
+}
+
 }  // namespace kelvo

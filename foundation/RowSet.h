@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
+
 
 namespace kelvo {
 
@@ -34,6 +36,36 @@ private:
   QStringList columns_;
   QList<QVariantList> rows_;
   bool open_ = false;
+};
+
+// A long list read a page at a time in the order of a key, each page a statement of its
+// own: the first page shows at once, and between pages the window stays usable and other
+// statements may run on the connection.
+class PagedRows {
+public:
+  struct Page {
+    RowSet rows;
+    QVariant last;     // the key of the page's last row (in key order)
+    bool end = false;  // no rows after this page
+  };
+  // The page of at most maxRows rows (all that are left when negative) whose key is after
+  // `after` (null: from the first row).
+  using Reader = std::function<Page(const QVariant& after, int maxRows)>;
+
+  // Reads the first page; firstRows < 0 reads the whole list. Throws DbError and then
+  // leaves the rows as they were.
+  void open(Reader reader, int firstRows);
+  void close();
+  const RowSet& rows() const { return rows_; }
+  bool hasMore() const { return more_; }
+  // Reads up to maxRows further rows (all that are left when negative) and returns them.
+  QList<QVariantList> fetchMore(int maxRows);
+
+private:
+  Reader reader_;
+  RowSet rows_;
+  QVariant last_;
+  bool more_ = false;
 };
 
 }  // namespace kelvo

@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 #include <cmath>
 
+#include "foundation/Dialect.h"
 #include "foundation/Pinyin.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -13,30 +14,29 @@
 namespace kelvo {
 namespace {
 
-// The goods columns of the list; the last receipt date is added in one of two ways below.
-const char* kListColumns =
-    "SELECT spzl.bm,spzl.tm,spzl.pm,spzl.py,spzl.dw,spzl.guige,spzl.jj,spzl.sj,spzl.hyj,spzl.pfj,"
-    "spzl.lbid,spzl.tj,spzl.vid,spzl.stoped,spzl.dbtm,spzl.nokc,spzl.sz,spzl.szType,spzl.db,"
-    "spzl.ctime,spzl.c_userid,spzl.sx,spzl.xx,spzl.cx,spzl.lut,spzl.luu,";
+// The goods columns of the list; the last receipt date and CG follow in one of two ways.
+QString listColumns(const Dialect& d) {
+  return QStringLiteral(
+             "SELECT spzl.bm,spzl.tm,spzl.pm,spzl.py,spzl.dw,spzl.guige,spzl.jj,spzl.sj,spzl.hyj,spzl.pfj,"
+             "spzl.lbid,spzl.tj,spzl.vid,spzl.stoped,spzl.dbtm,spzl.nokc,spzl.sz,spzl.szType,spzl.db,%1 AS ctime,"
+             "spzl.c_userid,spzl.sx,spzl.xx,spzl.cx,%2 AS lut,spzl.luu,")
+      .arg(d.dateTimeAsText(QStringLiteral("spzl.ctime")), d.dateTimeAsText(QStringLiteral("spzl.lut")));
+}
 // Few rows: the date per row through the indexes of cgjhdetail(bm) and the header key.
-const char* kPerRowDate =
-    "(SELECT MAX(cgjhzd.ctime) FROM cgjhdetail JOIN cgjhzd ON cgjhzd.dh = cgjhdetail.dh "
-    "AND cgjhzd.inure = 1 WHERE cgjhdetail.bm = spzl.bm) AS LastJhDate,spzl.CG FROM spzl ";
-// Many rows: the dates at once, one pass over the purchase lines (of the goods searched, %1).
-const char* kAllDates =
-    "last.LastJhDate,spzl.CG FROM spzl LEFT OUTER JOIN (SELECT cgjhdetail.bm, MAX(cgjhzd.ctime) AS LastJhDate "
-    "FROM cgjhdetail JOIN cgjhzd ON cgjhzd.dh = cgjhdetail.dh AND cgjhzd.inure = 1 %1GROUP BY cgjhdetail.bm) last "
-    "ON last.bm = spzl.bm ";
-
-// The whole list reads every row once; a forward-only query keeps the driver from caching
-// a second copy of 100,000 rows.
-RowSet readAll(Db& db, const QString& sql, const Params& params = {}) {
-  QSqlQuery q(db.database());
-  q.setForwardOnly(true);
-  if (!q.prepare(sql)) throw DbError(q.lastError().text(), sql);
-  for (const auto& [name, value] : params) q.bindValue(u':' + name, db.toDb(value));
-  if (!q.exec()) throw DbError(q.lastError().text(), sql);
-  return RowSet::fromQuery(q);
+QString perRowDate(const Dialect& d) {
+  return QStringLiteral(
+             "(SELECT %1 FROM cgjhdetail JOIN cgjhzd ON cgjhzd.dh = cgjhdetail.dh "
+             "AND cgjhzd.inure = 1 WHERE cgjhdetail.bm = spzl.bm) AS LastJhDate,spzl.CG FROM spzl ")
+      .arg(d.dateTimeAsText(QStringLiteral("MAX(cgjhzd.ctime)")));
+}
+// Many rows: the dates at once, one pass over the purchase lines (of the goods `filter`
+// names when given: "WHERE cgjhdetail.bm IN (...) ").
+QString allDates(const Dialect& d, const QString& filter) {
+  return QStringLiteral(
+             "%1 AS LastJhDate,spzl.CG FROM spzl LEFT OUTER JOIN (SELECT cgjhdetail.bm, MAX(cgjhzd.ctime) AS LastJhDate "
+             "FROM cgjhdetail JOIN cgjhzd ON cgjhzd.dh = cgjhdetail.dh AND cgjhzd.inure = 1 %2GROUP BY cgjhdetail.bm) last "
+             "ON last.bm = spzl.bm ")
+      .arg(d.dateTimeAsText(QStringLiteral("last.LastJhDate")), filter);
 }
 
 QString conditionColumn(const QString& condition) {
@@ -50,6 +50,106 @@ QString conditionColumn(const QString& condition) {
   for (const auto& [c, col] : map)
     if (c == condition) return col;
   return {};
+}
+
+// The search bar as conditions on spzl: values bound, names and operators from the lists.
+struct ListSearch {
+  QString condition;  // the chosen condition, empty for "所有"
+  QStringList conditions;  // with the stopped filter
+  Params params;
+  bool fewRows = false;  // an equality: dates row by row
+};
+
+std::optional<ListSearch> listSearch(const Dialect& d, const GoodsQuery& q) {
+  ListSearch s;
+  if (q.condition != goodsConditions().first()) {
+    const QString column = conditionColumn(q.condition);
+    const QString op = q.op.trimmed().toLower();
+    if (column.isEmpty() || !searchOperators().contains(op)) return std::nullopt;
+    s.condition = op == u"like" ? d.likeWithoutCase(column, QStringLiteral(":neirong"))
+                                : QStringLiteral("%1 %2 :neirong").arg(column, op);
+    s.conditions << s.condition;
+    s.params << qMakePair(QStringLiteral("neirong"), QVariant(q.content));
+    s.fewRows = op == u"=";
+  }
+  if (!q.includeStopped) s.conditions << QStringLiteral("spzl.stoped = 0");
+  return s;
+}
+
+QString whereOf(const QStringList& conditions) {
+  return conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
+}
+
+// The list of the goods searched, of those with a code after `after` and up to `upto`
+// when given.
+Statement listStatement(const Dialect& d, const ListSearch& s, const QVariant& after = {}, const QVariant& upto = {}) {
+  Statement st;
+  st.params = s.params;
+  QStringList conditions = s.conditions;
+  QStringList lines;  // the purchase lines read for the dates
+  if (!after.isNull()) {
+    conditions << QStringLiteral("spzl.bm > :after");
+    lines << QStringLiteral("cgjhdetail.bm > :after2");
+    st.params << qMakePair(QStringLiteral("after"), after);
+  }
+  if (!upto.isNull()) {
+    conditions << QStringLiteral("spzl.bm <= :upto");
+    lines << QStringLiteral("cgjhdetail.bm <= :upto2");
+    st.params << qMakePair(QStringLiteral("upto"), upto);
+  }
+  if (s.fewRows) {
+    st.sql = listColumns(d) + perRowDate(d) + whereOf(conditions);
+    return st;
+  }
+  if (!s.condition.isEmpty()) {
+    // Other operators may match most of the catalogue: the dates of the matching goods in
+    // one pass.
+    QString inner = s.condition;
+    inner.replace(QStringLiteral(":neirong"), QStringLiteral(":neirong2"));
+    lines << QStringLiteral("cgjhdetail.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(inner);
+    st.params << qMakePair(QStringLiteral("neirong2"), s.params.first().second);
+  }
+  if (!after.isNull()) st.params << qMakePair(QStringLiteral("after2"), after);
+  if (!upto.isNull()) st.params << qMakePair(QStringLiteral("upto2"), upto);
+  st.sql = listColumns(d) + allDates(d, whereOf(lines)) + whereOf(conditions);
+  return st;
+}
+
+RowSet readRows(Db& db, const QString& sql, const Params& params) {
+  QSqlQuery q = db.stream(sql, params);
+  return RowSet::fromQuery(q);
+}
+
+// A page of the list by code: the first one (a screenful) with the dates row by row, in
+// code order; each further one up to the code of its last goods, with the dates of those
+// goods in one pass over their purchase lines.
+PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int maxRows) {
+  const Dialect& d = db.dialect();
+  QStringList conditions = s.conditions;
+  Params params = s.params;
+  if (!after.isNull()) {
+    conditions << QStringLiteral("spzl.bm > :after");
+    params << qMakePair(QStringLiteral("after"), after);
+  }
+  PagedRows::Page page;
+  if (after.isNull() && maxRows >= 0) {
+    page.rows = readRows(db, listColumns(d) + perRowDate(d) + whereOf(conditions) +
+                                 QStringLiteral("ORDER BY spzl.bm LIMIT %1").arg(maxRows),
+                         params);
+    page.end = page.rows.rowCount() < maxRows;
+    page.last = page.rows.value(page.rows.rowCount() - 1, QStringLiteral("bm"));
+    return page;
+  }
+  QVariant upto;  // stays null when fewer than maxRows are left
+  if (maxRows > 0)
+    upto = db.scalar(QStringLiteral("SELECT spzl.bm FROM spzl ") + whereOf(conditions) +
+                         QStringLiteral("ORDER BY spzl.bm LIMIT 1 OFFSET %1").arg(maxRows - 1),
+                     params);
+  const Statement st = listStatement(d, s, after, upto);
+  page.rows = readRows(db, st.sql, st.params);
+  page.end = upto.isNull();
+  page.last = upto;
+  return page;
 }
 
 bool truthy(const QVariant& v) {
@@ -70,31 +170,10 @@ const QStringList& searchOperators() {
   return o;
 }
 
-std::optional<Statement> goodsListStatement(const GoodsQuery& q) {
-  const bool all = q.condition == goodsConditions().first();
-  Statement st;
-  if (all) {
-    st.sql = QString::fromUtf8(kListColumns) + QString::fromUtf8(kAllDates).arg(QString());
-  } else {
-    const QString column = conditionColumn(q.condition);
-    const QString op = q.op.trimmed().toLower();
-    if (column.isEmpty() || !searchOperators().contains(op)) return std::nullopt;
-    const QString where = QStringLiteral("%1 %2 :neirong").arg(column, op);
-    // An equality finds a few goods: their dates one by one. Other operators may match most
-    // of the catalogue: the dates of the matching goods in one pass.
-    if (op == u"=") {
-      st.sql = QString::fromUtf8(kListColumns) + QString::fromUtf8(kPerRowDate);
-    } else {
-      st.sql = QString::fromUtf8(kListColumns) +
-               QString::fromUtf8(kAllDates).arg(
-                   QStringLiteral("WHERE cgjhdetail.bm IN (SELECT spzl.bm FROM spzl WHERE %1 %2 :neirong2) ").arg(column, op));
-      st.params << qMakePair(QStringLiteral("neirong2"), QVariant(q.content));
-    }
-    st.sql += QStringLiteral("WHERE ") + where + u' ';
-    st.params << qMakePair(QStringLiteral("neirong"), QVariant(q.content));
-  }
-  if (!q.includeStopped) st.sql += all ? QStringLiteral("WHERE spzl.stoped = 0 ") : QStringLiteral("AND spzl.stoped = 0 ");
-  return st;
+std::optional<Statement> goodsListStatement(const Dialect& d, const GoodsQuery& q) {
+  const auto s = listSearch(d, q);
+  if (!s) return std::nullopt;
+  return listStatement(d, *s, false);
 }
 
 GoodsColour goodsColour(bool tj, bool stoped, bool cx) {
@@ -107,29 +186,43 @@ GoodsColour goodsColour(bool tj, bool stoped, bool cx) {
 
 GoodsList::GoodsList(Session& session, Prompt& prompt) : session_(session), prompt_(prompt) {}
 
-bool GoodsList::find(const GoodsQuery& query) {
-  const auto st = goodsListStatement(query);
-  if (!st) return false;
-  rows_ = readAll(session_.db(), st->sql, st->params);
+bool GoodsList::find(const GoodsQuery& query, int firstRows) {
+  Db* db = &session_.db();
+  const auto s = listSearch(db->dialect(), query);
+  if (!s) return false;
+  if (firstRows < 0) {
+    // All at once: the dates of every goods in one pass.
+    const Statement all = listStatement(db->dialect(), *s);
+    pages_.open([db, all](const QVariant&, int) { return PagedRows::Page{readRows(*db, all.sql, all.params), {}, true}; },
+                -1);
+  } else {
+    pages_.open([db, search = *s](const QVariant& after, int maxRows) { return listPage(*db, search, after, maxRows); },
+                firstRows);
+  }
+  total_ = hasMore() ? db->scalar(QStringLiteral("SELECT COUNT(*) FROM spzl ") + whereOf(s->conditions), s->params).toInt()
+                     : rows().rowCount();
   return true;
 }
 
 void GoodsList::showNewest() {
-  rows_ = readAll(session_.db(), QString::fromUtf8(kListColumns) + QString::fromUtf8(kPerRowDate) +
-                                     QStringLiteral("ORDER BY spzl.bm DESC LIMIT 1"));
+  Db* db = &session_.db();
+  const QString sql =
+      listColumns(db->dialect()) + perRowDate(db->dialect()) + QStringLiteral("ORDER BY spzl.bm DESC LIMIT 1");
+  pages_.open([db, sql](const QVariant&, int) { return PagedRows::Page{readRows(*db, sql, {}), {}, true}; }, -1);
+  total_ = rows().rowCount();
 }
 
 GoodsColour GoodsList::colourOf(int row) const {
-  return goodsColour(truthy(rows_.value(row, "tj")), truthy(rows_.value(row, "stoped")),
-                     truthy(rows_.value(row, "cx")));
+  return goodsColour(truthy(rows().value(row, "tj")), truthy(rows().value(row, "stoped")),
+                     truthy(rows().value(row, "cx")));
 }
 
 bool GoodsList::canEdit(int row) const {
-  if (!rows_.isOpen()) {
+  if (!rows().isOpen()) {
     prompt_.inform(QStringLiteral("数据集还没打开，不能修改"));
     return false;
   }
-  if (rows_.isEmpty() || row < 0 || row >= rows_.rowCount()) {
+  if (rows().isEmpty() || row < 0 || row >= rows().rowCount()) {
     prompt_.inform(QStringLiteral("没有选中任何记录，不能修改"));
     return false;
   }

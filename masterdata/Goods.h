@@ -3,6 +3,7 @@
 // adding with a generated code, editing, and the checks made while typing.
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -13,6 +14,7 @@ namespace kelvo {
 
 class Session;
 class Prompt;
+class Dialect;
 
 // The search bar: condition "所有" "编码" "条码" "名称" "供应商编号" "类别编号", an operator
 // from searchOperators() and the content as typed (the user types like's wildcards).
@@ -32,8 +34,8 @@ struct Statement {
 };
 // The list statement: every goods with the creation time of its latest posted purchase
 // (LastJhDate). Condition column and operator come from fixed lists; anything else gives
-// nullopt.
-std::optional<Statement> goodsListStatement(const GoodsQuery& query);
+// nullopt. Date-times come as text "yyyy-MM-dd HH:mm:ss.zzz" on both engines.
+std::optional<Statement> goodsListStatement(const Dialect& dialect, const GoodsQuery& query);
 
 // Row background of the list; later rules win: special price red, stopped dark, special
 // price on promotion yellow.
@@ -45,19 +47,27 @@ class GoodsList {
 public:
   GoodsList(Session& session, Prompt& prompt);
   // Runs the search; a condition or operator outside the lists leaves the rows unchanged.
-  bool find(const GoodsQuery& query);
+  // With firstRows >= 0 only the first rows by code are read now and totalRows() counts
+  // them all; the others follow by code through fetchMore(), a batch per call, so a long
+  // list shows at once and the window stays usable while it is read.
+  bool find(const GoodsQuery& query, int firstRows = -1);
+  bool hasMore() const { return pages_.hasMore(); }
+  // Reads up to maxRows further rows (all that are left when negative) and returns them.
+  QList<QVariantList> fetchMore(int maxRows = -1) { return pages_.fetchMore(maxRows); }
+  int totalRows() const { return std::max(total_, rows().rowCount()); }
   // After an add: the newest goods alone.
   void showNewest();
-  const RowSet& rows() const { return rows_; }
+  const RowSet& rows() const { return pages_.rows(); }
   GoodsColour colourOf(int row) const;
   // Before "修改&M": "数据集还没打开，不能修改" / "没有选中任何记录，不能修改".
   bool canEdit(int row) const;
-  void close() { rows_.close(); }
+  void close() { pages_.close(); }
 
 private:
   Session& session_;
   Prompt& prompt_;
-  RowSet rows_;
+  PagedRows pages_;
+  int total_ = 0;
 };
 
 // What the goods dialog shows and saves.

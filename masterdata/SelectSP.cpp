@@ -1,36 +1,71 @@
 #include "masterdata/SelectSP.h"
 
 #include "foundation/Db.h"
+#include "foundation/Dialect.h"
 
 namespace kelvo {
 
-QString GoodsPickerLogic::searchSql(const QString& billKind, bool frontDesk) {
-  QString sql = QStringLiteral(
-      "SELECT spzl.bm,spzl.tm,spzl.pm,spzl.dw,spzl.guige,spzl.jj,spzl.sj,vendor.vname FROM spzl "
-      "LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid ");
-  if (frontDesk) {
-    sql += QStringLiteral(
-        "WHERE spzl.pm LIKE :pm OR spzl.py LIKE :py OR spzl.bm LIKE :bm OR spzl.tm LIKE :tm ");
-  } else {
-    const QString k = billKind.toLower();
-    if (k == "pfch" || k == "tj")
-      sql += QStringLiteral("WHERE (spzl.pm LIKE :pm OR spzl.py LIKE :py) ");
-    else
-      sql += QStringLiteral(
-          "WHERE (COALESCE(spzl.db,0) = 0) AND (spzl.pm LIKE :pm OR spzl.py LIKE :py) ");
-  }
-  return sql + QStringLiteral("LIMIT %1").arg(kMaxRows);
-}
+namespace {
 
-RowSet GoodsPickerLogic::search(Db& db, const QString& billKind, bool frontDesk,
-                                const QString& text) {
+Params searchParams(bool frontDesk, const QString& text) {
   const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
   Params p{{"pm", pattern}, {"py", pattern}};
   if (frontDesk)
-    p << qMakePair(QStringLiteral("bm"), QVariant(pattern))
-      << qMakePair(QStringLiteral("tm"), QVariant(pattern));
-  QSqlQuery q = db.exec(searchSql(billKind, frontDesk), p);
-  return RowSet::fromQuery(q);
+    p << qMakePair(QStringLiteral("bm"), QVariant(pattern)) << qMakePair(QStringLiteral("tm"), QVariant(pattern));
+  return p;
+}
+
+}  // namespace
+
+QString GoodsPickerLogic::searchSql(const Dialect& d, const QString& billKind, bool frontDesk) {
+  // The part searches take the form the engine's text indexes serve.
+  auto has = [&d](const char* column, const char* param) {
+    return d.likeWithoutCase(QStringLiteral("spzl.") + QLatin1String(column), u':' + QLatin1String(param));
+  };
+  QString sql = QStringLiteral(
+      "SELECT spzl.bm,spzl.tm,spzl.pm,spzl.dw,spzl.guige,spzl.jj,spzl.sj,vendor.vname FROM spzl "
+      "LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid ");
+  const QString nameOrPinyin = has("pm", "pm") + QStringLiteral(" OR ") + has("py", "py");
+  if (frontDesk) {
+    sql += QStringLiteral("WHERE (%1 OR %2 OR %3) ").arg(nameOrPinyin, has("bm", "bm"), has("tm", "tm"));
+  } else {
+    const QString k = billKind.toLower();
+    if (k == "pfch" || k == "tj")
+      sql += QStringLiteral("WHERE (%1) ").arg(nameOrPinyin);
+    else
+      // Not COALESCE(db,0): the planner has statistics for db itself.
+      sql += QStringLiteral("WHERE (spzl.db = 0 OR spzl.db IS NULL) AND (%1) ").arg(nameOrPinyin);
+  }
+  return sql;
+}
+
+RowSet GoodsPickerLogic::search(Db& db, const QString& billKind, bool frontDesk, const QString& text) {
+  PagedRows rows;
+  search(rows, db, billKind, frontDesk, text, -1);
+  return rows.rows();
+}
+
+void GoodsPickerLogic::search(PagedRows& rows, Db& db, const QString& billKind, bool frontDesk,
+                              const QString& text, int firstRows) {
+  Db* con = &db;
+  rows.open(
+      [con, sql = searchSql(db.dialect(), billKind, frontDesk), params = searchParams(frontDesk, text)](
+          const QVariant& after, int maxRows) {
+        QString page = sql;
+        Params p = params;
+        if (!after.isNull()) {
+          page += QStringLiteral("AND spzl.bm > :after ");
+          p << qMakePair(QStringLiteral("after"), after);
+        }
+        if (maxRows >= 0) page += QStringLiteral("ORDER BY spzl.bm LIMIT %1").arg(maxRows);
+        QSqlQuery q = con->stream(page, p);
+        PagedRows::Page out;
+        out.rows = RowSet::fromQuery(q);
+        out.end = maxRows < 0 || out.rows.rowCount() < maxRows;
+        out.last = out.rows.value(out.rows.rowCount() - 1, QStringLiteral("bm"));
+        return out;
+      },
+      firstRows);
 }
 
 PickedGoods GoodsPickerLogic::goodsAt(const RowSet& rows, int row) {

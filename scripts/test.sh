@@ -29,7 +29,7 @@ trap stop_pg EXIT
   "-k $PGDIR -p $PGPORT -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
   start >/dev/null || { cat "$PGDIR/server.log"; exit 1; }
 "$PGBIN/psql" -h "$PGDIR" -p "$PGPORT" -U kelvo -d postgres -qc "CREATE DATABASE kelvo_test" >/dev/null
-"$PGBIN/psql" -h "$PGDIR" -p "$PGPORT" -U kelvo -d kelvo_test -qc "CREATE EXTENSION citext" >/dev/null
+"$PGBIN/psql" -h "$PGDIR" -p "$PGPORT" -U kelvo -d kelvo_test -qc "CREATE EXTENSION citext; CREATE EXTENSION pg_trgm" >/dev/null
 export KELVO_TEST_PG="host=$PGDIR port=$PGPORT dbname=kelvo_test user=kelvo"
 export QT_QPA_PLATFORM=offscreen
 

@@ -6,6 +6,10 @@
 #include "backoffice/ui/TFormDAOHANG.h"
 #include "backoffice/ui/TFormMain.h"
 #include "backoffice/ui/TFormReportDesign.h"
+#include "bills/ui/TFormCGJH.h"
+#include "bills/ui/TFormKCJB.h"
+#include "bills/ui/TFormKctx.h"
+#include "bills/ui/TFormStock.h"
 #include "foundation/AppConfig.h"
 #include "masterdata/ui/TFormCKZL.h"
 #include "masterdata/ui/TFormLBZL.h"
@@ -58,12 +62,15 @@ const QList<ActionDef>& actionTable() {
       {"actYPDM",      "一品多码",       "基本资料", "ypdm",   child([](AppContext& c) { return new TFormYPDM(c.session, c.prompt); })},
       {"actYHKType",   "优惠卡类别",     "基本资料", "yhklb",  child([](AppContext& c) { return new TFormYHKType(c.session, c.prompt); })},
       {"actVIP",       "优惠卡资料",     "基本资料", "yhkzl",  child([](AppContext& c) { return new TFormVIP(c.session, c.prompt); })},
+      {"actCGJH",      "采购进货",       "进货管理", "cgjh",   child([](AppContext& c) { return new TFormCGJH(c.session, c.prompt); })},
       {"N13",          "登陆密码修改",   "密码管理", "",       command([](AppContext& c) { c.main.changeOwnPassword(); })},
       {"actEditTHpwd", "修改退货密码",   "密码管理", "thpwd",  command([](AppContext& c) { c.main.changeReturnPassword(); })},
       {"actUSER",      "用户及权限",     "系统设置", "ryzl",   child([](AppContext& c) { return new TFormUserPurview(c.session, c.prompt, c.config.initialPassword()); })},
       {"actREPORTDESIGN", "报表设计",    "系统设置", "bbsj",   child([](AppContext& c) { return new TFormReportDesign(c.session, c.prompt); })},
       {"N35",          "更改背景",       "系统设置", "",       command([](AppContext& c) { c.main.changeBackground(); })},
       {"N57",          "更改皮肤",       "系统设置", "",       command([](AppContext& c) { c.main.changeSkin(); })},
+      {"actSTOCK",     "库存查询",       "库存报表", "kccx",   child([](AppContext& c) { return new TFormStock(c.session, c.prompt); })},
+      {"actKCJB",      "库存警报",       "库存报表", "kcjb",   child([](AppContext& c) { return new TFormKCJB(c.session, c.prompt); })},
       {"actTMDY",      "条码打印",       "库存报表", "tmdy",   modal([](AppContext& c) { return new TFormTMDY(c.session, c.prompt); })},
       {"actBQDY",      "标签打印",       "库存报表", "bqdy",   modal([](AppContext& c) { return new TFormBQDY(c.session, c.prompt); })},
       {"N73",          "导航",           "窗口",     "",       child([](AppContext& c) { return new TFormDAOHANG([&m = c.main](const QString& n) { return m.action(n); }); })},
@@ -74,6 +81,8 @@ const QList<ActionDef>& actionTable() {
   return table;
 }
 
-std::function<QWidget*(AppContext&)> stockReminder() { return {}; }
+std::function<QWidget*(AppContext&)> stockReminder() {
+  return [](AppContext& c) -> QWidget* { return new TFormKctx(c.session, c.prompt); };
+}
 
 }  // namespace kelvo::backoffice

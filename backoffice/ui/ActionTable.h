@@ -56,8 +56,7 @@ const QList<ActionDef>& actionTable();
 // The main menus in order; a menu without any action is not shown.
 const QStringList& menuOrder();
 
-// The stock reminder shown at start when the parameter kctx is on: the stock windows
-// register their factory here (none yet: nothing is shown).
+// The stock reminder shown at start when the parameter kctx is on (TFormKctx).
 std::function<QWidget*(AppContext&)> stockReminder();
 
 }  // namespace kelvo::backoffice

@@ -270,8 +270,8 @@ void TFormMain::showStockReminder() {
   }
   QWidget* w = make(context_);
   if (!w) return;
-  // A tool window of the frame, at the bottom right of the work area.
-  w->setParent(this, Qt::Tool);
+  // A tool window of the frame that stays on top, at the bottom right of the work area.
+  w->setParent(this, Qt::Tool | Qt::WindowStaysOnTopHint);
   w->setAttribute(Qt::WA_DeleteOnClose);
   w->adjustSize();
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();

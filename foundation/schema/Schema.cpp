@@ -38,6 +38,11 @@ Index idx(const char* name, QStringList columns, bool unique = false) {
   return Index{QString::fromLatin1(name), std::move(columns), unique};
 }
 
+// The goods pickers search name, pinyin, code and barcode for a part of their text.
+Index containsIdx(const char* name, const char* column) {
+  return Index{QString::fromLatin1(name), {QString::fromLatin1(column)}, false, true};
+}
+
 const char* kBackOfficeFlags =
     "syhz spxsls spxshz spxsmx yhkxflscx yhkxfhz yhkxfph gyszl khzl spzl lbzl ckzl ryzl spdb "
     "dbspcx ypdm yhklb yhkzl sjtz cxtj sjtzjl cxtjcx cgjh cgth jhhz cgfk cgjckls pfch pfth pfhz "
@@ -69,7 +74,9 @@ QList<Table> buildTables() {
                   "ctime DT, c_userid T, lut DT, luu T"),
              {"bm"},
              {idx("ix_spzl_tm", {"tm"}), idx("ix_spzl_py", {"py"}), idx("ix_spzl_pm", {"pm"}),
-              idx("ix_spzl_lbid", {"lbid"}), idx("ix_spzl_vid", {"vid"})}};
+              idx("ix_spzl_lbid", {"lbid"}), idx("ix_spzl_vid", {"vid"}), containsIdx("ix_spzl_pm_part", "pm"),
+              containsIdx("ix_spzl_py_part", "py"), containsIdx("ix_spzl_bm_part", "bm"),
+              containsIdx("ix_spzl_tm_part", "tm")}};
   t << Table{"lbzl", cols("lbid T!, lbname T, plbid T, stoped F"), {"lbid"}, {idx("ix_lbzl_plbid", {"plbid"})}};
   t << Table{"ypdm", cols("bmid ID, bm T!, fztm T!"), {},
              {idx("ux_ypdm_fztm", {"fztm"}, true), idx("ix_ypdm_bm", {"bm"})}};
@@ -85,7 +92,7 @@ QList<Table> buildTables() {
              {"bh"},
              {idx("ux_vip_vipid", {"vipid"}, true), idx("ix_vip_mobile", {"mobile"})}};
   t << Table{"stock", cols("bm T!, ckid T!, kcsl D, cbj D, xj D"), {"bm", "ckid"},
-             {idx("ix_stock_ckid", {"ckid"})}};
+             {idx("ix_stock_ckid", {"ckid"}), idx("ix_stock_bm_cbj", {"bm", "cbj", "kcsl"})}};
   t << Table{"usertable",
              cols("userid T!, username T, pwd T, purviewid T, sex T, mobile T, birthday DT, "
                   "office T, address T, remark T, create_time DT, create_man T"),
@@ -245,6 +252,10 @@ QStringList createStatements(const Dialect& d) {
     if (!t.key.isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.key.join(u", "));
     out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
     for (const Index& i : t.indexes) {
+      if (i.contains) {
+        out << d.containsIndex(i.name, t.name, i.columns.first());
+        continue;
+      }
       out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                  .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name,
                       i.columns.join(u", "));
@@ -279,8 +290,21 @@ int upgrade(Db& db, const QList<UpgradeStep>& steps, const std::function<void(co
 }
 
 const QList<UpgradeStep>& upgradeSteps() {
-  // Version 1 is the schema createSchema writes; later versions append their step here.
-  static const QList<UpgradeStep> steps;
+  // Version 1 was the first schema; createSchema writes the latest, later versions append
+  // their step here.
+  static const QList<UpgradeStep> steps{
+      {2, QStringLiteral("商品名称、拼音、编码、条码的模糊查找索引，库存汇总索引"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         for (const QString& sql : d.prepareSchema()) db.exec(sql);
+         for (const Table& t : tables())
+           for (const Index& i : t.indexes)
+             if (i.contains)
+               for (const QString& sql : d.containsIndex(i.name, t.name, i.columns.first())) db.exec(sql);
+         // The stock report sums per goods and cost price from this index alone.
+         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_stock_bm_cbj ON stock (bm, cbj, kcsl)"));
+       }},
+  };
   return steps;
 }
 

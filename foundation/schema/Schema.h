@@ -25,6 +25,7 @@ struct Index {
   QString name;
   QStringList columns;
   bool unique = false;
+  bool contains = false;  // serves LIKE '%text%' on its one column (Dialect::containsIndex)
 };
 
 struct Table {
@@ -45,7 +46,7 @@ const QStringList& frontDeskFlags();
 
 QStringList createStatements(const Dialect& dialect);
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 struct UpgradeStep {
   int toVersion;

@@ -85,6 +85,7 @@ void DataGrid::setColumns(QList<GridColumn> columns) {
 
 void DataGrid::setData(RowSet rows) {
   const int keep = currentRow();
+  totalRows_ = -1;
   model_->setRows(std::move(rows));
   if (columns_.isEmpty()) columns_ = model_->columns();
   for (int i = 0; i < columns_.size(); ++i) {
@@ -96,6 +97,17 @@ void DataGrid::setData(RowSet rows) {
 }
 
 const RowSet& DataGrid::data() const { return model_->rows(); }
+
+void DataGrid::appendData(const QList<QVariantList>& rows) {
+  if (rows.isEmpty()) return;
+  model_->appendRows(rows);
+  updateFooter();
+}
+
+void DataGrid::setTotalRows(int total) {
+  totalRows_ = total;
+  updateFooter();
+}
 
 void DataGrid::setCountField(const QString& field) {
   countField_ = field;
@@ -206,7 +218,7 @@ void DataGrid::updateFooter() {
     } else if (col.footer == GridColumn::Footer::Count ||
                (col.footer == GridColumn::Footer::None &&
                 col.field.compare(countShown ? countField : firstVisible, Qt::CaseInsensitive) == 0)) {
-      text = QStringLiteral("记录：%1").arg(rows.rowCount());
+      text = QStringLiteral("记录：%1").arg(std::max(totalRows_, rows.rowCount()));
     }
     cell->setText(text);
   }

@@ -39,6 +39,11 @@ public:
   const QList<GridColumn>& columns() const { return columns_; }
   void setData(RowSet rows);                   // replaces the rows; keeps the columns
   const RowSet& data() const;
+  // A long list shown while it is still being read: further rows of data()'s columns,
+  // and the number of rows the whole list has, for the footer's count meanwhile (-1:
+  // count the rows shown; setData clears it).
+  void appendData(const QList<QVariantList>& rows);
+  void setTotalRows(int total);
   void setCountField(const QString& field);   // column whose footer shows "记录：N" (default: first)
   // Rows for which the predicate holds get this background (stopped cards, say).
   void setRowBackground(RowPredicate predicate, QColor colour);
@@ -74,6 +79,7 @@ private:
   QSortFilterProxyModel* proxy_;
   QList<GridColumn> columns_;
   QString countField_;
+  int totalRows_ = -1;
 };
 
 }  // namespace kelvo

@@ -25,6 +25,14 @@ void RowSetModel::setRows(RowSet rows) {
   endResetModel();
 }
 
+void RowSetModel::appendRows(const QList<QVariantList>& rows) {
+  if (rows.isEmpty()) return;
+  const int from = rows_.rowCount();
+  beginInsertRows({}, from, from + rows.size() - 1);
+  for (const QVariantList& r : rows) rows_.append(r);
+  endInsertRows();
+}
+
 void RowSetModel::setRowBackground(RowPredicate predicate, QColor colour) {
   beginResetModel();
   rowPredicate_ = std::move(predicate);

@@ -15,6 +15,7 @@ public:
   using QAbstractTableModel::QAbstractTableModel;
   void setColumns(const QList<GridColumn>& columns);
   void setRows(RowSet rows);
+  void appendRows(const QList<QVariantList>& rows);  // rows with the columns of rows()
   const RowSet& rows() const { return rows_; }
   const QList<GridColumn>& columns() const { return columns_; }
   int sourceColumn(int column) const { return column >= 0 && column < map_.size() ? map_[column] : -1; }

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "bills/ui/TFormStock.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
@@ -32,6 +33,7 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
   setTillButtonBuilt(QStringLiteral("btn_TOUCH"), true);
   setTillButtonBuilt(QStringLiteral("btn_up"), true);
   setTillButtonBuilt(QStringLiteral("btn_down"), true);
+  setTillButtonBuilt(QStringLiteral("btn_stock"), true);
 
   auto* central = new QWidget(this);
   img1 = new QLabel(central);
@@ -138,6 +140,8 @@ void TFormMain::run(const QString& name) {
     if (!shell_.mayRunOnline(name)) return;
     TFormUpLoad dlg(session_, this);
     dlg.exec();
+  } else if (name == u"btn_stock") {
+    TFormStock::runFrontDesk(session_, prompt_, this);
   } else if (name == u"btn_sale" || name == u"btn_TOUCH") {
     if (!shell_.mayOpenCashierScreen()) {
       quitting_ = true;

@@ -14,6 +14,7 @@
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -154,6 +155,10 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   DBGridEh1->view()->setItemDelegate(new GoodsRowDelegate(list_, DBGridEh1->view()));
   DBGridEh1->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
 
+  loader_ = new QTimer(this);
+  loader_->setSingleShot(true);
+  connect(loader_, &QTimer::timeout, this, [this] { loadMore(batchRows_); });
+
   dbedt_bm = new QLineEdit(this);
   dbedt_bm->setObjectName(QStringLiteral("dbedt_bm"));
   dbedt_bm->setReadOnly(true);
@@ -194,7 +199,7 @@ void TFormSPZL::find() {
   q.content = edt_neirong->text();
   q.includeStopped = chk_stoped->isChecked();
   try {
-    list_.find(q);
+    list_.find(q, firstRows_);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return;
@@ -203,9 +208,39 @@ void TFormSPZL::find() {
 }
 
 void TFormSPZL::showRows() {
+  loader_->stop();
   DBGridEh1->setData(list_.rows());
   if (list_.rows().rowCount() > 0) DBGridEh1->setCurrentRow(0);
   dbedt_bm->setText(DBGridEh1->currentValue("bm").toString());
+  if (list_.hasMore()) {
+    DBGridEh1->setTotalRows(list_.totalRows());
+    loader_->start(20);  // the first rows are painted before the rest is read
+  }
+}
+
+void TFormSPZL::setPaging(int firstRows, int batchRows) {
+  firstRows_ = firstRows;
+  batchRows_ = batchRows;
+}
+
+void TFormSPZL::loadMore(int maxRows) {
+  if (!list_.hasMore()) return;
+  try {
+    DBGridEh1->appendData(list_.fetchMore(maxRows));
+  } catch (const DbError& e) {
+    DBGridEh1->setTotalRows(-1);
+    prompt_.dbError(e.text());
+    return;
+  }
+  if (list_.hasMore())
+    loader_->start(0);
+  else
+    DBGridEh1->setTotalRows(-1);
+}
+
+void TFormSPZL::finishLoading() {
+  loader_->stop();
+  loadMore(-1);
 }
 
 void TFormSPZL::addGoods() {
@@ -226,9 +261,13 @@ void TFormSPZL::editGoods() {
   dlg.exec();
 }
 
-void TFormSPZL::exportList() { DBGridEh1->exportWithDialog(prompt_); }
+void TFormSPZL::exportList() {
+  finishLoading();
+  DBGridEh1->exportWithDialog(prompt_);
+}
 
 void TFormSPZL::printList() {
+  finishLoading();
   try {
     PrintReport(this, session_.db(), prompt_, list_.rows(), QStringLiteral("SPZL"));
   } catch (const DbError& e) {
@@ -245,6 +284,7 @@ void TFormSPZL::printBarcode() {
 }
 
 void TFormSPZL::exportScale(ScaleMake make) {
+  finishLoading();
   if (!scaleExportAllowed(prompt_, list_.rows())) return;
   const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("导出"));
   if (chosen.isEmpty()) return;
@@ -253,6 +293,7 @@ void TFormSPZL::exportScale(ScaleMake make) {
 }
 
 void TFormSPZL::closeEvent(QCloseEvent* e) {
+  loader_->stop();
   list_.close();
   QWidget::closeEvent(e);
 }

@@ -9,6 +9,7 @@ class QCheckBox;
 class QPushButton;
 class QToolButton;
 class QLabel;
+class QTimer;
 
 namespace kelvo {
 
@@ -31,6 +32,11 @@ public:
   void exportScale(ScaleMake make);
   GoodsList& list() { return list_; }
   DataGrid* grid() const { return DBGridEh1; }
+  // "查找" shows the first rows at once and reads the rest in batches while the window
+  // stays usable; export, print and the scale files wait for the whole list.
+  void setPaging(int firstRows, int batchRows);
+  bool loading() const { return list_.hasMore(); }
+  void finishLoading();
 
 protected:
   void closeEvent(QCloseEvent* e) override;
@@ -38,6 +44,7 @@ protected:
 private:
   void showRows();
   void conditionChanged();
+  void loadMore(int maxRows);
 
   Session& session_;
   Prompt& prompt_;
@@ -48,6 +55,9 @@ private:
   QCheckBox* chk_stoped;
   DataGrid* DBGridEh1;
   QLineEdit* dbedt_bm;
+  QTimer* loader_;
+  int firstRows_ = 100;  // more than a screenful
+  int batchRows_ = 5000;
 };
 
 }  // namespace kelvo

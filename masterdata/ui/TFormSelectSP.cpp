@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "foundation/Db.h"
@@ -47,6 +48,9 @@ TFormSelectSP::TFormSelectSP(Session& session, Prompt& prompt, const QString& bi
       {"sj", QStringLiteral("售价"), F::Money, GridColumn::Footer::None, 80},
       {"vname", QStringLiteral("供应商"), F::Text, GridColumn::Footer::None, 160},
   });
+  loader_ = new QTimer(this);
+  loader_->setSingleShot(true);
+  connect(loader_, &QTimer::timeout, this, &TFormSelectSP::loadMore);
   dbedtbm = ui::keyEdit(this, "dbedtbm", false);
   connect(DBGridEh1, &DataGrid::currentRowChanged, this,
           [this] { dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString()); });
@@ -80,13 +84,30 @@ TFormSelectSP::TFormSelectSP(Session& session, Prompt& prompt, const QString& bi
 
 void TFormSelectSP::search() {
   try {
-    DBGridEh1->setData(
-        GoodsPickerLogic::search(session_.db(), kind_, frontDesk_, edt_tiaojian->text()));
+    GoodsPickerLogic::search(rows_, session_.db(), kind_, frontDesk_, edt_tiaojian->text(), firstRows_);
+    loader_->stop();
+    DBGridEh1->setData(rows_.rows());
     searched_ = true;
+    if (rows_.hasMore()) loader_->start(20);  // the first rows are painted before the rest is read
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
   dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString());
+}
+
+void TFormSelectSP::setPaging(int firstRows, int batchRows) {
+  firstRows_ = firstRows;
+  batchRows_ = batchRows;
+}
+
+void TFormSelectSP::loadMore() {
+  try {
+    DBGridEh1->appendData(rows_.fetchMore(batchRows_));
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return;
+  }
+  if (rows_.hasMore()) loader_->start(0);
 }
 
 std::optional<PickedGoods> TFormSelectSP::chosen() const {

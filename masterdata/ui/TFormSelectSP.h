@@ -1,10 +1,12 @@
 #pragma once
 #include <QDialog>
 
+#include "foundation/RowSet.h"
 #include "masterdata/Pickers.h"
 
 class QLineEdit;
 class QLabel;
+class QTimer;
 
 namespace kelvo {
 
@@ -23,6 +25,9 @@ class TFormSelectSP : public QDialog {
   void pressOk();
   std::optional<PickedGoods> chosen() const;
   DataGrid* grid() const { return DBGridEh1; }
+  // The search shows the first rows at once and reads the rest in batches.
+  void setPaging(int firstRows, int batchRows);
+  bool loading() const { return rows_.hasMore(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,6 +38,11 @@ class TFormSelectSP : public QDialog {
   QString kind_;
   bool frontDesk_;
   bool searched_ = false;
+  PagedRows rows_;
+  QTimer* loader_;
+  int firstRows_ = 100;
+  int batchRows_ = 2000;
+  void loadMore();
   QLineEdit* edt_tiaojian;
   DataGrid* DBGridEh1;
   QLineEdit* dbedtbm;

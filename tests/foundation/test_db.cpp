@@ -188,13 +188,14 @@ TEST_P(SchemaTest, SecondConnectionSeesCommittedWork) {
 
 TEST_P(SchemaTest, UpgradeLadderRunsEachStepOnce) {
   QStringList log;
+  const int v = schema::kSchemaVersion;
   const QList<schema::UpgradeStep> steps = {
-      {2, "add a column", [](Db& d) { d.exec("ALTER TABLE ckzl ADD COLUMN note2 " + d.dialect().textType()); }},
-      {3, "fill it", [](Db& d) { d.exec("UPDATE ckzl SET note2 = 'x'"); }},
-      {4, "broken", [](Db& d) { d.exec("ALTER TABLE no_such_table ADD COLUMN y integer"); }},
+      {v + 1, "add a column", [](Db& d) { d.exec("ALTER TABLE ckzl ADD COLUMN note2 " + d.dialect().textType()); }},
+      {v + 2, "fill it", [](Db& d) { d.exec("UPDATE ckzl SET note2 = 'x'"); }},
+      {v + 3, "broken", [](Db& d) { d.exec("ALTER TABLE no_such_table ADD COLUMN y integer"); }},
   };
   EXPECT_THROW(schema::upgrade(db(), steps, [&](const QString& l) { log << l; }), DbError);
-  EXPECT_EQ(schema::storedVersion(db()), 3);  // steps before the failing one stay
+  EXPECT_EQ(schema::storedVersion(db()), v + 2);  // steps before the failing one stay
   EXPECT_EQ(log.size(), 3);
   EXPECT_TRUE(db().dialect().columnExists(db(), "ckzl", "note2"));
   // Run again without the broken step: nothing left to do.

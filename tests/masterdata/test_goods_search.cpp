@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "foundation/Transaction.h"
 #include "masterdata/Goods.h"
 #include "support/DbFixture.h"
 
@@ -64,7 +65,7 @@ TEST_P(GoodsSearchTest, EachConditionAndOperator) {
 TEST_P(GoodsSearchTest, OperatorsAndConditionsOutsideTheListsAreRefused) {
   for (const auto& [cond, op] : QList<QPair<QString, QString>>{
            {"编码", "= 1 OR 1=1 --"}, {"编码", "IN"}, {"拼音", "="}, {"spzl.bm", "="}}) {
-    EXPECT_FALSE(goodsListStatement({cond, op, "x", true})) << op.toStdString();
+    EXPECT_FALSE(goodsListStatement(db().dialect(), {cond, op, "x", true})) << op.toStdString();
   }
   GoodsList list(session, prompt);
   EXPECT_FALSE(list.find({"编码", "drop", "x", true}));
@@ -84,7 +85,7 @@ TEST_P(GoodsSearchTest, LastReceiptDateIsTheLatestPostedPurchase) {
   for (int r = 0; r < 2; ++r) {
     const QVariant last = list.rows().value(r, "lastjhdate");
     if (list.rows().value(r, "bm").toString() == "100000")
-      EXPECT_EQ(Db::toDateTime(last), QDateTime(QDate(2026, 12, 5), QTime(8, 0)));
+      EXPECT_EQ(last.toString(), "2026-12-05 08:00:00.000");  // the same text on both engines
     else
       EXPECT_TRUE(last.isNull());
   }
@@ -115,6 +116,57 @@ TEST_P(GoodsSearchTest, RowColoursAndEditChecks) {
 
   list.showNewest();
   EXPECT_EQ(codes(list.rows()), QStringList{"100003"});
+}
+
+TEST_P(GoodsSearchTest, LongListReadAPageFirstGivesTheWholeList) {
+  db().exec("INSERT INTO cgjhzd (dh, ctime, inure) VALUES ('A', :a, 1), ('B', :b, 0)",
+            {{"a", QDateTime(QDate(2026, 12, 5), QTime(8, 0))}, {"b", QDateTime(QDate(2026, 12, 9), QTime(8, 0))}});
+  db().exec("INSERT INTO cgjhdetail (dh, bm, sl) VALUES ('A', '100000', 1), ('A', '100003', 1), ('B', '100002', 1)");
+  // Every row as text, by code: the page and the rest must read the same values.
+  auto texts = [](const RowSet& rows) {
+    QStringList out;
+    for (const QVariantList& r : rows.rows()) {
+      QStringList cells;
+      for (const QVariant& v : r) cells << v.toString();
+      out << cells.join(u'|');
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const QList<GoodsQuery> queries{
+      {},
+      {"所有", "=", "", false},
+      {"名称", "like", "%乐%", true},
+      {"编码", ">", "100000", true},
+      {"编码", "=", "100003", true},
+      {"编码", "=", "none", true},
+  };
+  for (const GoodsQuery& q : queries) {
+    SCOPED_TRACE((q.condition + q.op + q.content).toStdString());
+    GoodsList whole(session, prompt), paged(session, prompt);
+    ASSERT_TRUE(whole.find(q));
+    ASSERT_TRUE(paged.find(q, 1));
+    EXPECT_EQ(paged.rows().rowCount(), std::min(1, whole.rows().rowCount()));
+    EXPECT_EQ(paged.totalRows(), whole.rows().rowCount());
+    if (paged.rows().rowCount() > 0)
+      EXPECT_EQ(paged.rows().value(0, "bm"), codes(whole.rows()).first());  // the first by code
+    int n = 0;
+    while (paged.hasMore()) {
+      // Other work on the connection between two batches must not cut the list short.
+      Transaction t(db());
+      db().exec("INSERT INTO ckzl (ckid) VALUES (:id)", {{"id", QString::number(n++)}});
+      t.commit();
+      db().exec("DELETE FROM ckzl");
+      paged.fetchMore(1);
+    }
+    EXPECT_EQ(texts(paged.rows()), texts(whole.rows()));
+    EXPECT_EQ(paged.rows().columns(), whole.rows().columns());
+    // Export and print read what is left in one go.
+    ASSERT_TRUE(paged.find(q, 1));
+    paged.fetchMore(-1);
+    EXPECT_FALSE(paged.hasMore());
+    EXPECT_EQ(texts(paged.rows()), texts(whole.rows()));
+  }
 }
 
 KELVO_DB_TEST(GoodsSearchTest);

@@ -86,6 +86,13 @@ TEST_P(PickerDialogTest, GoodsSearchByNameOrPinyinWithBundlesPerKind) {
     SCOPED_TRACE((c.kind + " " + c.text).toStdString());
     EXPECT_EQ(column(GoodsPickerLogic::search(db(), c.kind, c.frontDesk, c.text), "bm"),
               c.expected);
+    // Shown a page first: the first goods by code, then the others, each once.
+    PagedRows paged;
+    GoodsPickerLogic::search(paged, db(), c.kind, c.frontDesk, c.text, 1);
+    EXPECT_EQ(column(paged.rows(), "bm"), c.expected.mid(0, 1));
+    EXPECT_EQ(paged.hasMore(), !c.expected.isEmpty());
+    while (paged.hasMore()) paged.fetchMore(1);
+    EXPECT_EQ(column(paged.rows(), "bm"), c.expected);
   }
   const RowSet rows = GoodsPickerLogic::search(db(), "jh", false, "可口");
   const PickedGoods g = GoodsPickerLogic::goodsAt(rows, 0);
@@ -97,6 +104,22 @@ TEST_P(PickerDialogTest, GoodsSearchByNameOrPinyinWithBundlesPerKind) {
   EXPECT_FALSE(GoodsPickerLogic::showsPurchasePrice("tmdy", false));
   EXPECT_FALSE(GoodsPickerLogic::showsPurchasePrice("jh", true));
   EXPECT_TRUE(GoodsPickerLogic::showsPurchasePrice("jh", false));
+}
+
+TEST_P(PickerDialogTest, GoodsSearchIgnoresCaseAndKeepsTypedWildcards) {
+  // Initials unlike the names, so the names alone must match.
+  goods("100004", "6904", "Cola Zero", "X1", 0, "", "4");
+  goods("100005", "6905", "Apfel SAFT", "X2", 0, "", "5");
+  for (const auto& [text, expected] : QList<QPair<QString, QStringList>>{
+           {"cola z", {"100004"}},
+           {"COLA%ZERO", {"100004"}},
+           {"c_la", {"100004"}},
+           {"apfel s", {"100005"}},
+           {"x1", {"100004"}},
+           {"x%y", {}}}) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(column(GoodsPickerLogic::search(db(), "jh", false, text), "bm"), expected);
+  }
 }
 
 TEST(LineDialogAmounts, QuantityTimesPriceAndPriceFromAmount) {

@@ -58,6 +58,26 @@ TEST(DataGrid, FooterSortAndCurrentRow) {
   EXPECT_FALSE(g.hasCurrent());
 }
 
+TEST(DataGrid, RowsAddedWhileShownKeepFooterSortAndExport) {
+  DataGrid g;
+  g.setColumns(sampleColumns());
+  RowSet first = sample();
+  const QList<QVariantList> more{{"100004", "芬达", 1.5, QVariant(), "w"}, {"100003", "酸奶", 20.0, QVariant(), "v"}};
+  g.setData(RowSet(first.columns(), first.rows().mid(0, 2)));
+  g.setTotalRows(5);  // the whole list, while the rest is still being read
+  EXPECT_EQ(footerTexts(g).first(), "记录：5");
+  g.view()->sortByColumn(2, Qt::AscendingOrder);
+  g.appendData({first.rows().at(2)});
+  g.appendData(more);
+  g.setTotalRows(-1);
+  EXPECT_EQ(footerTexts(g).mid(0, 3), QStringList({"记录：5", "", "39.25"}));
+  QStringList shown;
+  for (const QVariantList& r : g.visibleRows()) shown << r.first().toString();
+  EXPECT_EQ(shown, QStringList({"100004", "100001", "100002", "100000", "100003"}));  // still by price
+  g.setData(sample());
+  EXPECT_EQ(footerTexts(g).first(), "记录：3");  // a new list counts its own rows again
+}
+
 TEST(DataGrid, ExportWritesVisibleColumnsAsShown) {
   QTemporaryDir dir;
   DataGrid g;

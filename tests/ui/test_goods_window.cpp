@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "foundation/schema/Schema.h"
 #include "masterdata/ui/TFormEditSPZL.h"
 #include "masterdata/ui/TFormSPZL.h"
+#include "masterdata/ui/TFormSelectSP.h"
 #include "masterdata/ui/TFormTMDY.h"
 #include "foundation/ui/Printing.h"
 #include "support/DbFixture.h"
@@ -120,6 +122,7 @@ TEST_P(GoodsWindowTest, ScreenshotsOnDemoData) {
   w.resize(1200, 640);
   w.show();
   w.findChild<QPushButton*>("btn_find")->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }));
   EXPECT_GT(w.grid()->data().rowCount(), 100);
   QApplication::processEvents();
   EXPECT_TRUE(w.grab().save(QDir(out).filePath("goods_list.png")));
@@ -130,6 +133,60 @@ TEST_P(GoodsWindowTest, ScreenshotsOnDemoData) {
   EXPECT_EQ(dlg.findChild<QLineEdit*>("edt_py")->text(), "KKKL");
   EXPECT_FALSE(dlg.findChild<QLineEdit*>("edt_vname")->text().isEmpty());
   EXPECT_TRUE(dlg.grab().save(QDir(out).filePath("goods_dialog.png")));
+}
+
+TEST_P(GoodsWindowTest, LongListShowsItsFirstRowsAndReadsTheRestWhileShown) {
+  for (int i = 0; i < 7; ++i)
+    db().exec("INSERT INTO spzl (bm, tm, pm, sj, tj, stoped, cx) VALUES (:bm, :tm, :pm, 3, :tj, 0, 0)",
+              {{"bm", QString::number(100000 + i)}, {"tm", QString::number(6901000 + i)},
+               {"pm", QStringLiteral("可乐%1").arg(i)}, {"tj", i == 6 ? 1 : 0}});
+  TFormSPZL w(session, prompt);
+  w.setPaging(2, 2);
+  w.resize(1000, 600);
+  w.show();
+  QTest::mouseClick(w.findChild<QPushButton*>("btn_find"), Qt::LeftButton);
+  EXPECT_EQ(w.grid()->data().rowCount(), 2);
+  auto* count = w.grid()->findChild<QLabel*>("footer1");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), QStringLiteral("记录：7"));  // the whole list from the start
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }));
+  ASSERT_EQ(w.grid()->data().rowCount(), 7);
+  EXPECT_EQ(count->text(), QStringLiteral("记录：7"));
+  // Rows read later take their colours too: the last goods is on special price.
+  int last = -1;
+  for (int r = 0; r < 7; ++r)
+    if (w.grid()->data().value(r, "bm").toString() == "100006") last = r;
+  ASSERT_GE(last, 2);
+  EXPECT_EQ(w.list().colourOf(last), GoodsColour::Special);
+  w.grid()->setCurrentRow(last);
+  EXPECT_EQ(w.findChild<QLineEdit*>("dbedt_bm")->text(), "100006");
+
+  // Export, print and the scale files first read what is left.
+  QTest::mouseClick(w.findChild<QPushButton*>("btn_find"), Qt::LeftButton);
+  EXPECT_TRUE(w.loading());
+  w.finishLoading();
+  EXPECT_FALSE(w.loading());
+  EXPECT_EQ(w.grid()->data().rowCount(), 7);
+  EXPECT_EQ(w.list().rows().rowCount(), 7);
+}
+
+TEST_P(GoodsWindowTest, GoodsPickerShowsEveryGoodsFound) {
+  for (int i = 0; i < 5; ++i)
+    db().exec("INSERT INTO spzl (bm, tm, pm, py, sj, db) VALUES (:bm, :tm, :pm, 'KL', 3, 0)",
+              {{"bm", QString::number(100000 + i)}, {"tm", QString::number(6901000 + i)},
+               {"pm", QStringLiteral("可乐%1").arg(i)}});
+  TFormSelectSP sp(session, prompt, "jh", false);
+  sp.setPaging(2, 1);
+  sp.show();
+  auto* search = sp.findChild<QLineEdit*>("edt_tiaojian");
+  typeText(search, "kl");
+  QTest::keyClick(search, Qt::Key_Return);
+  EXPECT_EQ(sp.grid()->data().rowCount(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sp.loading(); }));
+  ASSERT_EQ(sp.grid()->data().rowCount(), 5);
+  sp.grid()->setCurrentRow(4);
+  ASSERT_TRUE(sp.chosen());
+  EXPECT_EQ(sp.chosen()->bm, "100004");
 }
 
 TEST_P(GoodsWindowTest, LabelWindowsPrintByKeyboard) {

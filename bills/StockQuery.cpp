@@ -1,0 +1,176 @@
+#include "bills/StockQuery.h"
+
+#include <QLocale>
+
+#include "foundation/Prompt.h"
+#include "foundation/SysPara.h"
+
+namespace kelvo {
+namespace {
+
+constexpr int kQuantity = 4;  // the "数量" condition in both lists
+
+// Compared column per condition index; index 0 ("所有") compares nothing. Over all
+// warehouses the quantity is compared on the sum instead.
+const QStringList& conditionColumns(StockDesk desk) {
+  static const QStringList back{{}, "stock.bm", "spzl.tm", "spzl.pm", "stock.kcsl", "spzl.vid", "spzl.lbid", "spzl.cg"};
+  static const QStringList front{{}, "spzl.tm", "stock.bm", "spzl.pm", "stock.kcsl"};
+  return desk == StockDesk::BackOffice ? back : front;
+}
+
+RowSet readAll(Db& db, const StockStatement& st) {
+  QSqlQuery q = db.stream(st.sql, st.params);
+  return RowSet::fromQuery(q);
+}
+
+}  // namespace
+
+const QStringList& stockConditions(StockDesk desk) {
+  static const QStringList back{"所有", "编码", "条码", "名称", "数量", "供应商编号", "类别编号", "采购"};
+  static const QStringList front{"所有", "商品条码", "商品编码", "商品名称", "数量"};
+  return desk == StockDesk::BackOffice ? back : front;
+}
+
+const QStringList& stockOperators(StockDesk desk) {
+  static const QStringList back{"=", "<>", ">", "<", ">=", "<=", "like"};
+  static const QStringList front{"=", "like", ">", "<", "<>"};
+  return desk == StockDesk::BackOffice ? back : front;
+}
+
+std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind& f, QString* refusal) {
+  auto refuse = [refusal](const QString& why) -> std::optional<StockStatement> {
+    if (refusal) *refusal = why;
+    return std::nullopt;
+  };
+  const bool front = desk == StockDesk::FrontDesk;
+  const QStringList& columns = conditionColumns(desk);
+  if (f.condition < 0 || f.condition >= columns.size()) return refuse(stockmsg::kNoOperator);
+  const bool filtered = f.condition != 0;
+  const bool quantity = f.condition == kQuantity;
+  const QString op = f.op.trimmed().toLower();
+  QVariant value = f.content;
+  if (filtered) {
+    if (!stockOperators(desk).contains(op)) return refuse(stockmsg::kNoOperator);
+    if (quantity) {
+      // A quantity is compared as a number on both engines; letters are refused here
+      // rather than compared as text (SQLite) or failing in the server (PostgreSQL).
+      if (op == u"like") return refuse(stockmsg::kQuantityLike);
+      bool ok = false;
+      const double n = QLocale::c().toDouble(f.content.trimmed(), &ok);
+      if (!ok) return refuse(stockmsg::kQuantityNotNumber);
+      value = n;
+    }
+  }
+  const QString ckid = f.ckid.trimmed();
+  const bool one = !ckid.isEmpty();
+
+  StockStatement st;
+  // The condition as one line; the till writes it in parentheses.
+  auto condition = [&](const QString& column) {
+    const QString test = QStringLiteral("%1 %2 :neirong").arg(column, op);
+    return front ? u'(' + test + u')' : test;
+  };
+
+  if (one) {
+    st.sql = front ? QStringLiteral(
+                         "SELECT stock.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sj, stock.kcsl, stock.cbj, "
+                         "spzl.jj, ROUND((stock.kcsl * stock.cbj),2) AS xj, spzl.vid, spzl.lbid "
+                         "FROM stock LEFT OUTER JOIN spzl ON stock.bm = spzl.bm WHERE stock.ckid = :ckid")
+                   : QStringLiteral(
+                         "SELECT stock.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, stock.kcsl, stock.cbj, spzl.jj, "
+                         "ROUND((stock.kcsl * stock.cbj),2) AS xj, spzl.vid, spzl.lbid, spzl.sj, "
+                         "stock.kcsl * spzl.sj AS sjxj "
+                         "FROM stock LEFT OUTER JOIN spzl ON stock.bm = spzl.bm "
+                         "WHERE stock.ckid = :ckid AND spzl.nokc = 0");
+    st.params << qMakePair(QStringLiteral("ckid"), QVariant(ckid));
+    if (filtered) st.sql += QStringLiteral(" AND ") + condition(columns[f.condition]);
+  } else {
+    // Summed per goods and cost price: the same goods held at two cost prices gives two rows.
+    // The stock rows are summed first and the goods joined to the sums: the goods columns
+    // depend on the code alone, so the groups are those of grouping by every shown column,
+    // and the sums come straight from the index on stock(bm, cbj, kcsl).
+    QString sums = QStringLiteral("SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock");
+    if (filtered && !quantity) {
+      const QString& column = columns[f.condition];
+      sums += column.startsWith(u"stock.")
+                  ? QStringLiteral(" WHERE ") + condition(column)
+                  : QStringLiteral(" WHERE stock.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(condition(column));
+    }
+    sums += QStringLiteral(" GROUP BY stock.bm, stock.cbj");
+    if (quantity) sums += QStringLiteral(" HAVING SUM(stock.kcsl) %1 :neirong").arg(op);
+    st.sql = front ? QStringLiteral(
+                         "SELECT s.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sj, s.kcsl, s.cbj, spzl.jj, "
+                         "ROUND((s.kcsl * s.cbj),4) AS xj FROM (%1) s LEFT OUTER JOIN spzl ON s.bm = spzl.bm")
+                         .arg(sums)
+                   : QStringLiteral(
+                         "SELECT s.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, s.kcsl, s.cbj, spzl.jj, "
+                         "ROUND((s.kcsl * s.cbj),4) AS xj, spzl.vid, spzl.lbid, spzl.sj, s.kcsl * spzl.sj AS sjxj "
+                         "FROM (%1) s LEFT OUTER JOIN spzl ON s.bm = spzl.bm WHERE spzl.nokc = 0")
+                         .arg(sums);
+  }
+  if (filtered) st.params << qMakePair(QStringLiteral("neirong"), value);
+  return st;
+}
+
+bool StockReport::find(const StockFind& f) {
+  QString refusal;
+  const auto st = stockFindStatement(desk_, f, &refusal);
+  if (!st) {
+    prompt_.dbError(refusal);
+    return false;
+  }
+  try {
+    rows_ = readAll(db_, *st);
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  return true;
+}
+
+RowSet stockDetail(Db& db, const QString& bm) {
+  return readAll(db, {QStringLiteral("SELECT stock.ckid, ckzl.ckname, stock.kcsl FROM stock "
+                                     "LEFT OUTER JOIN ckzl ON stock.ckid = ckzl.ckid "
+                                     "WHERE stock.bm = :bm ORDER BY stock.ckid"),
+                      {{"bm", bm}}});
+}
+
+StockStatement stockAlarmStatement(const QString& ckid, StockLimit limit) {
+  const bool upper = limit == StockLimit::Upper;
+  const QString warehouse = ckid.trimmed();
+  StockStatement st;
+  if (!warehouse.isEmpty()) {
+    st.sql = QStringLiteral(
+                 "SELECT stock.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sx, spzl.xx, spzl.vid, stock.kcsl, "
+                 "stock.cbj, spzl.jj, ROUND((stock.kcsl * stock.cbj),2) AS xj, spzl.lbid "
+                 "FROM stock LEFT OUTER JOIN spzl ON stock.bm = spzl.bm WHERE stock.ckid = :ckid ") +
+             (upper ? QStringLiteral("AND stock.kcsl > spzl.sx") : QStringLiteral("AND stock.kcsl < spzl.xx"));
+    st.params << qMakePair(QStringLiteral("ckid"), QVariant(warehouse));
+  } else {
+    // Summed per goods and cost price first, as in the stock report.
+    st.sql = QStringLiteral(
+                 "SELECT s.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sx, spzl.xx, spzl.vid, s.kcsl, s.cbj, "
+                 "spzl.jj, ROUND((s.kcsl * s.cbj),4) AS xj, spzl.lbid "
+                 "FROM (SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock GROUP BY stock.bm, stock.cbj) s "
+                 "LEFT OUTER JOIN spzl ON s.bm = spzl.bm ") +
+             (upper ? QStringLiteral("WHERE s.kcsl > spzl.sx") : QStringLiteral("WHERE s.kcsl < spzl.xx"));
+  }
+  return st;
+}
+
+RowSet stockAlarm(Db& db, const QString& ckid, StockLimit limit) { return readAll(db, stockAlarmStatement(ckid, limit)); }
+
+RowSet kctx(Db& db) {
+  // Every warehouse, also one holding nothing; stock rows of a warehouse no longer in
+  // ckzl are left out.
+  return readAll(db, {QStringLiteral(
+                          "SELECT ckzl.ckid, ckzl.ckname, ckzl.upsl, ckzl.downsl, COALESCE(s.kcsl, 0) AS kcsl, "
+                          "ckzl.upje, ckzl.downje, COALESCE(s.kcje, 0) AS kcje FROM ckzl LEFT OUTER JOIN "
+                          "(SELECT ckid, SUM(kcsl) AS kcsl, SUM(xj) AS kcje FROM stock GROUP BY ckid) s "
+                          "ON s.ckid = ckzl.ckid ORDER BY ckzl.ckid"),
+                      {}});
+}
+
+bool stockReminderWanted(Db& db) { return SysPara(db).kctx(); }
+
+}  // namespace kelvo

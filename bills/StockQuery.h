@@ -1,0 +1,84 @@
+#pragma once
+// The stock windows' queries: the stock report (back office and front desk), the
+// per-warehouse breakdown, the stock alarm and the start-up stock reminder.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "foundation/Db.h"
+#include "foundation/RowSet.h"
+
+namespace kelvo {
+
+class Prompt;
+
+// The back office's full report and the till's reduced copy differ in their condition and
+// operator lists, their columns and the goods they leave out.
+enum class StockDesk { BackOffice, FrontDesk };
+
+// Condition captions by index; index 0 is "所有".
+const QStringList& stockConditions(StockDesk desk);
+// Operators offered: the back office "=", "<>", ">", "<", ">=", "<=", "like"; the till
+// "=", "like", ">", "<", "<>".
+const QStringList& stockOperators(StockDesk desk);
+
+// The search bar of "查找".
+struct StockFind {
+  QString ckid;       // warehouse box; empty: all warehouses summed per goods
+  int condition = 0;  // index into stockConditions()
+  QString op = QStringLiteral("=");
+  QString content;    // as typed; "like" keeps the person's own wildcards
+};
+
+struct StockStatement {
+  QString sql;
+  Params params;
+};
+
+namespace stockmsg {
+inline const QString kNoOperator = QStringLiteral("请选择比较符");
+inline const QString kQuantityNotNumber = QStringLiteral("数量必须是数字");
+inline const QString kQuantityLike = QStringLiteral("数量不能用like查找");
+}  // namespace stockmsg
+
+// The statement of "查找". Names and operators come from the fixed lists; the warehouse and
+// the content are bound. nullopt with the reason in *refusal when the search cannot run (an
+// unknown condition or operator, a quantity that is not a number or compared with "like").
+std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind& find, QString* refusal = nullptr);
+
+// TFormStock's data (qry_FindStock).
+class StockReport {
+public:
+  StockReport(Db& db, Prompt& prompt, StockDesk desk = StockDesk::BackOffice)
+      : db_(db), prompt_(prompt), desk_(desk) {}
+  StockDesk desk() const { return desk_; }
+  // Runs the search. A refusal or a database error is shown through the database error
+  // box and leaves the rows as they were; false then.
+  bool find(const StockFind& find);
+  const RowSet& rows() const { return rows_; }
+  void close() { rows_.close(); }
+
+private:
+  Db& db_;
+  Prompt& prompt_;
+  StockDesk desk_;
+  RowSet rows_;
+};
+
+// "详细库存": the goods' stock rows with their warehouse names (ckid, ckname, kcsl).
+RowSet stockDetail(Db& db, const QString& bm);
+
+// "刷新" of the stock alarm: stock above the goods' upper limit (sx) or below their lower
+// limit (xx), in one warehouse or summed over all when ckid is empty.
+enum class StockLimit { Upper, Lower };
+StockStatement stockAlarmStatement(const QString& ckid, StockLimit limit);
+RowSet stockAlarm(Db& db, const QString& ckid, StockLimit limit);
+
+// The stock reminder's routine: one row per warehouse of ckzl with its limits, the stock
+// quantity (sum of kcsl) and the stock value at cost (sum of the stored subtotals xj);
+// columns ckid, ckname, upsl, downsl, kcsl, upje, downje, kcje.
+RowSet kctx(Db& db);
+// Whether the reminder shows at start: syspara kctx reads as true.
+bool stockReminderWanted(Db& db);
+
+}  // namespace kelvo

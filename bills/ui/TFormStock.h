@@ -1,0 +1,50 @@
+#pragma once
+#include <QWidget>
+
+#include "bills/StockQuery.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kelvo {
+
+class DataGrid;
+class Session;
+
+// "库存报表": stock per warehouse or summed over all warehouses. The back office shows it
+// as a child window; the till shows the reduced copy (StockDesk::FrontDesk) modally.
+class TFormStock : public QWidget {
+  Q_OBJECT
+public:
+  TFormStock(Session& session, Prompt& prompt, StockDesk desk = StockDesk::BackOffice, QWidget* parent = nullptr);
+  ~TFormStock() override;
+  // The till's "库存查询": a new window per use, shown modally.
+  static void runFrontDesk(Session& session, Prompt& prompt, QWidget* parent);
+
+  void find();
+  void showDetail();
+  void exportList();
+  void printList();
+  StockReport& report() { return report_; }
+  DataGrid* grid() const { return DBGridEh1; }
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  void conditionChanged();
+  void quit();
+
+  Session& session_;
+  Prompt& prompt_;
+  StockReport report_;
+  QComboBox* cbb_ckid;
+  QComboBox* cbb_tiaojian;
+  QComboBox* cbb_gjz;
+  QLineEdit* edt_neirong;
+  DataGrid* DBGridEh1;
+  QLineEdit* dbedtbm;
+};
+
+}  // namespace kelvo
