@@ -2,11 +2,15 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSet>
+#include <map>
+#include <memory>
 
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Transaction.h"
 #include "foundation/schema/RetailStock.h"
+#include "foundation/schema/Schema.h"
 
 namespace kelvo::offline {
 namespace {
@@ -18,9 +22,10 @@ struct Col {
   K kind;
 };
 
+// A table copied by the download: the columns read from the main database and written
+// locally (only these: the user table never gives more than its hashes).
 struct Table {
   const char* table;
-  const char* read;
   QList<Col> cols;
 };
 
@@ -49,7 +54,7 @@ QVariant convert(const QVariant& v, K kind) {
 
 const QList<Table>& tables() {
   static const QList<Table> t = {
-      {"spzl", "SELECT * FROM spzl",
+      {"spzl",
        {{"bm", K::Text}, {"tm", K::Text}, {"pm", K::Text}, {"py", K::Text}, {"dw", K::Text}, {"guige", K::Text},
         {"jj", K::Decimal}, {"sj", K::Decimal}, {"hyj", K::Decimal}, {"pfj", K::Decimal}, {"lbid", K::Text},
         {"tj", K::Flag}, {"vid", K::Text}, {"stoped", K::Flag},
@@ -57,29 +62,46 @@ const QList<Table>& tables() {
         {"dbtm", K::Text}, {"nokc", K::Flag}, {"sz", K::Flag}, {"sztype", K::Int}, {"db", K::Flag},
         {"ctime", K::DateTime}, {"c_userid", K::Text}, {"sx", K::Decimal}, {"xx", K::Decimal}, {"cx", K::Flag},
         {"lut", K::DateTime}, {"luu", K::Text}}},
-      {"ckzl", "SELECT * FROM ckzl", {{"ckid", K::Text}, {"ckname", K::Text}}},
+      {"ckzl", {{"ckid", K::Text}, {"ckname", K::Text}}},
       // The bundle lines keep their bill number too: the local table requires it.
-      {"dabaodetail", "SELECT * FROM dabaodetail", {{"dh", K::Text}, {"bm", K::Text}, {"sl", K::Decimal}, {"dbbm", K::Text}}},
-      {"syspara", "SELECT * FROM syspara",
+      {"dabaodetail", {{"dh", K::Text}, {"bm", K::Text}, {"sl", K::Decimal}, {"dbbm", K::Text}}},
+      {"syspara",
        {{"paraname", K::Text}, {"pwd", K::Text}, {"parameter", K::Text}, {"remark", K::Text}, {"yesorno", K::Flag}}},
-      {"usertable", "SELECT userid, username, pwd, purviewid FROM usertable",
+      {"usertable",
        {{"userid", K::Text}, {"username", K::Text}, {"pwd", K::Text}, {"purviewid", K::Text}}},
-      {"vip", "SELECT * FROM vip",
+      {"vip",
        {{"bh", K::Text}, {"vipid", K::Text}, {"vipname", K::Text}, {"yhktypeid", K::Text}, {"sex", K::Text},
         {"tel", K::Text}, {"mobile", K::Text}, {"stoped", K::Flag}, {"jf", K::Decimal}, {"balance", K::Decimal}}},
-      {"yhktype", "SELECT * FROM yhktype",
+      {"yhktype",
        {{"yhktypeid", K::Text}, {"yhktypename", K::Text}, {"zkl", K::Decimal}, {"type", K::Int}, {"jf", K::Flag},
         {"jfzje", K::Flag}, {"qzjf", K::Decimal}, {"zhje", K::Decimal}}},
-      {"ypdm", "SELECT bm, fztm FROM ypdm", {{"bm", K::Text}, {"fztm", K::Text}}},
-      {"qtqx", "SELECT * FROM qtqx",
+      {"ypdm", {{"bm", K::Text}, {"fztm", K::Text}}},
+      {"qtqx",
        {{"purviewid", K::Text}, {"qtxsls", K::Flag}, {"qtsphz", K::Flag}, {"qtsyhz", K::Flag}, {"qtkccx", K::Flag},
         {"qtxtsz", K::Flag}, {"dlsy", K::Flag}}},
-      {"vendor", "SELECT vid, vname, stoped FROM vendor", {{"vid", K::Text}, {"vname", K::Text}, {"stoped", K::Flag}}},
+      {"vendor", {{"vid", K::Text}, {"vname", K::Text}, {"stoped", K::Flag}}},
   };
   return t;
 }
 
 constexpr int kBreatheEvery = 200;
+
+// The secondary indexes of a table as the schema creates them: name and statements. Those
+// the engine has no kind of are left out.
+QList<std::pair<QString, QStringList>> indexStatements(const Dialect& d, const QString& table) {
+  QList<std::pair<QString, QStringList>> out;
+  const schema::Table* def = schema::table(table);
+  if (!def) return out;
+  for (const schema::Index& i : def->indexes) {
+    const QStringList create =
+        i.contains ? d.containsIndex(i.name, def->name, i.columns.first())
+                   : QStringList{QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                                     .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, def->name,
+                                          i.columns.join(QStringLiteral(", ")))};
+    if (!create.isEmpty()) out.append({i.name, create});
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -100,30 +122,35 @@ void download(Db& main, Db& local, const QDateTime& stamp, const DownloadProgres
   for (const Table& t : tables()) {
     if (progress.stepStarted) progress.stepStarted(step, downloadSteps()[step]);
     const QString table = QString::fromLatin1(t.table);
-    QSqlQuery src = main.stream(QString::fromLatin1(t.read));
+    QStringList names, marks, reads;
+    for (const Col& c : t.cols) {
+      const QString name = QString::fromLatin1(c.name);
+      names << name;
+      marks << QStringLiteral("?");
+      // Date-times travel as their stored text: parsing each into a QDateTime and back
+      // would cost more than the rest of the row.
+      reads << (c.kind == K::DateTime ? main.dialect().dateTimeAsText(name) + QStringLiteral(" AS ") + name : name);
+    }
+    QSqlQuery src = main.stream(QStringLiteral("SELECT %1 FROM %2").arg(reads.join(u','), table));
+    // The table's own indexes go for the copy and come back after it: an index built from
+    // all rows at once costs a fraction of one grown row by row. All inside the local
+    // transaction, so a failure brings them back as they were.
+    const QList<std::pair<QString, QStringList>> indexes = indexStatements(local.dialect(), table);
+    for (const auto& [name, create] : indexes) local.exec(QStringLiteral("DROP INDEX IF EXISTS ") + name);
     // Emptied with DELETE on both engines: it runs inside the local transaction everywhere.
     local.exec(QStringLiteral("DELETE FROM ") + table);
-    QStringList names, marks;
-    for (const Col& c : t.cols) {
-      names << QString::fromLatin1(c.name);
-      marks << QStringLiteral("?");
-    }
     // Positional binding on one prepared statement: the copy is row after row of the same insert.
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u','));
     QSqlQuery insert(local.database());
     if (!insert.prepare(sql)) throw DbError(insert.lastError().text(), sql);
-    const QSqlRecord rec = src.record();
-    QList<int> index;
-    for (const Col& c : t.cols) index << rec.indexOf(QString::fromLatin1(c.name));
     int n = 0;
     while (src.next()) {
-      for (int i = 0; i < t.cols.size(); ++i) {
-        const QVariant v = index[i] >= 0 ? src.value(index[i]) : QVariant();
-        insert.bindValue(i, local.toDb(convert(v, t.cols[i].kind)));
-      }
+      for (int i = 0; i < t.cols.size(); ++i) insert.bindValue(i, local.toDb(convert(src.value(i), t.cols[i].kind)));
       if (!insert.exec()) throw DbError(insert.lastError().text(), sql);
       if (++n % kBreatheEvery == 0 && progress.rowCopied) progress.rowCopied();
     }
+    for (const auto& [name, create] : indexes)
+      for (const QString& sql : create) local.exec(sql);
     if (progress.stepDone) progress.stepDone(step);
     ++step;
   }
@@ -138,6 +165,61 @@ std::optional<QDateTime> lastUpdate(Db& local) {
   if (!row) return std::nullopt;
   return Db::toDateTime(row->value(0));
 }
+
+namespace {
+
+// Sales per main transaction: few enough that the goods they lock are free again soon for
+// the tills posting meanwhile, enough that statements and commits do not dominate.
+constexpr int kSalesPerTransaction = 100;
+constexpr int kRowsPerStatement = 100;
+
+// Rows of one insert sent many to a statement; the statement for a full block is prepared
+// once and reused, the one for a shorter last block when it is needed.
+class RowInserter {
+public:
+  RowInserter(Db& db, const QString& table, const QStringList& columns, const QString& fixedColumn = {},
+              const QString& fixedValue = {})
+      : db_(db), columns_(columns.size()) {
+    head_ = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(u',') + (fixedColumn.isEmpty() ? QString() : u',' + fixedColumn));
+    QStringList marks(columns.size(), QStringLiteral("?"));
+    if (!fixedValue.isEmpty()) marks << fixedValue;
+    row_ = u'(' + marks.join(u',') + u')';
+  }
+  void add(const QVariantList& values) {
+    for (const QVariant& v : values) pending_ << db_.toDb(v);
+    if (pending_.size() == kRowsPerStatement * columns_) flush();
+  }
+  void flush() {
+    const int rows = pending_.size() / columns_;
+    if (rows == 0) return;
+    auto& st = statements_[rows];
+    if (!st) {
+      QStringList all(rows, row_);
+      st = std::make_unique<Prepared>(db_, head_ + all.join(u','));
+    }
+    for (int i = 0; i < pending_.size(); ++i) st->query().bindValue(i, pending_[i]);
+    st->run();
+    pending_.clear();
+  }
+
+private:
+  Db& db_;
+  int columns_;
+  QString head_, row_;
+  QVariantList pending_;
+  std::map<int, std::unique_ptr<Prepared>> statements_;
+};
+
+QString inList(const QStringList& values, const QString& prefix, Params& params) {
+  QStringList marks;
+  for (int i = 0; i < values.size(); ++i) {
+    marks << u':' + prefix + QString::number(i);
+    params << qMakePair(prefix + QString::number(i), QVariant(values[i]));
+  }
+  return marks.join(u',');
+}
+
+}  // namespace
 
 UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(const QString&)>& status,
                                 const std::function<void()>& rowCopied, const std::function<void(UploadPoint)>& fault) {
@@ -157,88 +239,82 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
     }
     say(kUploading);
 
-    Prepared exists(main, QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh = :a UNION ALL "
-                                         "SELECT dh FROM SaleMaster WHERE dh = :b"));
-    Prepared insertHead(main, QStringLiteral(
-        "INSERT INTO SaleMaster_temp (dh, xstime, xsdate, syyid, yyyid, shoukuan, zhaohui, shuaka, yingshou, "
-        "shishou, youhui, ckid, vipid, js, upload, jf, vipxf, vipzc) VALUES (:dh, :xstime, :xsdate, :syyid, "
-        ":yyyid, :shoukuan, :zhaohui, :shuaka, :yingshou, :shishou, :youhui, :ckid, :vipid, :js, 1, :jf, :vipxf, "
-        ":vipzc)"));
-    Prepared readLines(local, QStringLiteral("SELECT dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, zkl, yyyid "
-                                             "FROM SaleDetail_temp WHERE dh = :dh ORDER BY saleid"));
-    Prepared insertLine(main, QStringLiteral(
-        "INSERT INTO SaleDetail_temp (dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, zkl, yyyid, upload) "
-        "VALUES (:dh, :bm, :sl, :jj, :spsj, :sjsj, :ysxj, :sjxj, :zkl, :yyyid, 1)"));
     auto money = [&](const QVariant& v) { return main.money(Money::fromVariant(v)); };
     auto text = [](const QVariant& v) { return v.isNull() ? QStringLiteral("") : v.toString(); };
     auto when = [](const QVariant& v) {
       const QDateTime dt = Db::toDateTime(v);
       return dt.isValid() ? QVariant(dt) : QVariant();
     };
+    RowInserter insertHeads(main, QStringLiteral("SaleMaster_temp"),
+                            {"dh", "xstime", "xsdate", "syyid", "yyyid", "shoukuan", "zhaohui", "shuaka", "yingshou",
+                             "shishou", "youhui", "ckid", "vipid", "js", "jf", "vipxf", "vipzc"},
+                            QStringLiteral("upload"), QStringLiteral("1"));
+    RowInserter insertLines(main, QStringLiteral("SaleDetail_temp"),
+                            {"dh", "bm", "sl", "jj", "spsj", "sjsj", "ysxj", "sjxj", "zkl", "yyyid"},
+                            QStringLiteral("upload"), QStringLiteral("1"));
 
-    QStringList handled;
-    {
-      Transaction mainTx(main);
-      for (const QSqlRecord& h : sales) {
-        const QString dh = h.value("dh").toString();
-        handled << dh;
-        QSqlQuery& found = exists.run({{"a", dh}, {"b", dh}});
-        const bool already = found.next();
-        found.finish();
-        if (already) {
-          ++result.alreadyThere;
-          continue;
+    // A hundred sales per main transaction, each chunk marked locally once committed: an
+    // upload stopped anywhere keeps what went through, and run again it sends the rest.
+    for (qsizetype from = 0; from < sales.size(); from += kSalesPerTransaction) {
+      const QList<QSqlRecord> chunk = sales.mid(from, kSalesPerTransaction);
+      QStringList numbers;
+      for (const QSqlRecord& h : chunk) numbers << h.value(0).toString();
+      {
+        Transaction mainTx(main);
+        // The main database refuses a sale number it already holds, open or closed.
+        Params known;
+        const QString a = inList(numbers, QStringLiteral("a"), known), b = inList(numbers, QStringLiteral("b"), known);
+        QSqlQuery there = main.exec(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh IN (%1) UNION ALL "
+                                                   "SELECT dh FROM SaleMaster WHERE dh IN (%2)")
+                                        .arg(a, b),
+                                    known);
+        QSet<QString> already;
+        while (there.next()) already.insert(there.value(0).toString().toCaseFolded());
+        QStringList sending;
+        for (const QSqlRecord& h : chunk) {
+          const QString dh = h.value(0).toString();
+          if (already.contains(dh.toCaseFolded())) {
+            ++result.alreadyThere;
+            continue;
+          }
+          sending << dh;
+          insertHeads.add({dh, when(h.value("xstime")), when(h.value("xsdate")), text(h.value("syyid")),
+                           text(h.value("yyyid")), money(h.value("shoukuan")), money(h.value("zhaohui")),
+                           money(h.value("shuaka")), money(h.value("yingshou")), money(h.value("shishou")),
+                           money(h.value("youhui")), text(h.value("ckid")), text(h.value("vipid")),
+                           h.value("js").toInt(), money(h.value("jf")), money(h.value("vipxf")),
+                           money(h.value("vipzc"))});
         }
-        insertHead.run({{"dh", dh},
-                        {"xstime", when(h.value("xstime"))},
-                        {"xsdate", when(h.value("xsdate"))},
-                        {"syyid", text(h.value("syyid"))},
-                        {"yyyid", text(h.value("yyyid"))},
-                        {"shoukuan", money(h.value("shoukuan"))},
-                        {"zhaohui", money(h.value("zhaohui"))},
-                        {"shuaka", money(h.value("shuaka"))},
-                        {"yingshou", money(h.value("yingshou"))},
-                        {"shishou", money(h.value("shishou"))},
-                        {"youhui", money(h.value("youhui"))},
-                        {"ckid", text(h.value("ckid"))},
-                        {"vipid", text(h.value("vipid"))},
-                        {"js", h.value("js").toInt()},
-                        {"jf", money(h.value("jf"))},
-                        {"vipxf", money(h.value("vipxf"))},
-                        {"vipzc", money(h.value("vipzc"))}});
-        if (fault) fault(UploadPoint::AfterHeader);
-        // The lines travel with their header, and only with it.
-        QSqlQuery& lines = readLines.run({{"dh", dh}});
-        QList<QSqlRecord> rows;
-        while (lines.next()) rows << lines.record();
-        lines.finish();
-        for (const QSqlRecord& l : rows) {
-          insertLine.run({{"dh", dh},
-                          {"bm", text(l.value("bm"))},
-                          {"sl", money(l.value("sl"))},
-                          {"jj", money(l.value("jj"))},
-                          {"spsj", money(l.value("spsj"))},
-                          {"sjsj", money(l.value("sjsj"))},
-                          {"ysxj", money(l.value("ysxj"))},
-                          {"sjxj", money(l.value("sjxj"))},
-                          {"zkl", money(l.value("zkl"))},
-                          {"yyyid", text(l.value("yyyid"))}});
-          if (rowCopied) rowCopied();
+        insertHeads.flush();
+        if (!sending.isEmpty()) {
+          if (fault) fault(UploadPoint::AfterHeader);
+          // The lines travel with their header, and only with it.
+          Params mine;
+          QSqlQuery lines = local.exec(QStringLiteral("SELECT dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, zkl, yyyid "
+                                                      "FROM SaleDetail_temp WHERE dh IN (%1) ORDER BY dh, saleid")
+                                           .arg(inList(sending, QStringLiteral("d"), mine)),
+                                       mine);
+          while (lines.next()) {
+            insertLines.add({lines.value(0).toString(), text(lines.value(1)), money(lines.value(2)),
+                             money(lines.value(3)), money(lines.value(4)), money(lines.value(5)),
+                             money(lines.value(6)), money(lines.value(7)), money(lines.value(8)),
+                             text(lines.value(9))});
+            if (rowCopied) rowCopied();
+          }
+          insertLines.flush();
+          reduceStockForRetailSales(main, sending);
+          result.sent += sending.size();
         }
-        reduceStockForRetailSale(main, dh);
-        ++result.sent;
+        if (fault) fault(UploadPoint::BeforeMainCommit);
+        mainTx.commit();
       }
-      if (fault) fault(UploadPoint::BeforeMainCommit);
-      mainTx.commit();
+      if (fault) fault(UploadPoint::AfterMainCommit);
+      Params marks;
+      local.exec(QStringLiteral("UPDATE SaleMaster_temp SET upload = 1 WHERE dh IN (%1) AND upload = 0")
+                     .arg(inList(numbers, QStringLiteral("m"), marks)),
+                 marks);
     }
-    if (fault) fault(UploadPoint::AfterMainCommit);
-    {
-      Transaction localTx(local);
-      Prepared mark(local, QStringLiteral("UPDATE SaleMaster_temp SET upload = 1 WHERE dh = :dh AND upload = 0"));
-      for (const QString& dh : handled) mark.run({{"dh", dh}});
-      local.exec(QStringLiteral("UPDATE SaleDetail_temp SET upload = 1 WHERE upload = 0"));
-      localTx.commit();
-    }
+    local.exec(QStringLiteral("UPDATE SaleDetail_temp SET upload = 1 WHERE upload = 0"));
     say(kUploadSucceeded);
   } catch (const std::exception&) {
     say(kUploadFailed);

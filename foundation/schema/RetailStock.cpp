@@ -1,48 +1,101 @@
 #include "foundation/schema/RetailStock.h"
 
+#include <QSet>
+
 #include "foundation/Db.h"
+#include "foundation/Dialect.h"
+#include "foundation/StockLock.h"
+#include "foundation/Transaction.h"
 
 namespace kelvo {
+namespace {
 
-void reduceStockForRetailSale(Db& db, const QString& dh) {
-  auto head = db.first(QStringLiteral("SELECT ckid, xstime FROM SaleMaster_temp WHERE dh = :dh"), {{"dh", dh}});
-  if (!head) throw DbError(QStringLiteral("sale %1 not found").arg(dh));
-  const QString ckid = head->value(0).toString();
-  const QDateTime when = Db::toDateTime(head->value(1));
-  // Ordinary goods by their own quantity; bundles through their components. Goods kept
-  // without stock (nokc) are left out.
-  auto q = db.exec(QStringLiteral(
-      "SELECT x.bm, SUM(x.q) AS q, MAX(g.jj) AS jj FROM ("
-      " SELECT d.bm AS bm, d.sl AS q FROM SaleDetail_temp d JOIN spzl s ON s.bm = d.bm"
-      "  WHERE d.dh = :dh1 AND (COALESCE(s.db, 0) = 0"
-      "   OR NOT EXISTS (SELECT 1 FROM dabaodetail b WHERE b.dbbm = d.bm))"
-      " UNION ALL"
-      " SELECT b.bm AS bm, d.sl * b.sl AS q FROM SaleDetail_temp d JOIN spzl s ON s.bm = d.bm"
-      "  JOIN dabaodetail b ON b.dbbm = d.bm WHERE d.dh = :dh2 AND s.db = 1"
-      ") x JOIN spzl g ON g.bm = x.bm WHERE COALESCE(g.nokc, 0) = 0 GROUP BY x.bm ORDER BY x.bm"),
-      {{"dh1", dh}, {"dh2", dh}});
-  struct Move {
-    QString bm;
-    QVariant qty;
-    QVariant jj;
-  };
-  QList<Move> moves;
-  while (q.next()) moves << Move{q.value(0).toString(), q.value(1), q.value(2)};
-  for (const Move& m : moves) {
-    const QVariant q = db.money(Money::fromVariant(m.qty));
-    const int n = db.execAffected(
-        QStringLiteral("UPDATE stock SET kcsl = kcsl - :q1, xj = (kcsl - :q2) * cbj WHERE bm = :bm AND ckid = :ckid"),
-        {{"q1", q}, {"q2", q}, {"bm", m.bm}, {"ckid", ckid}});
-    if (n == 0) {
-      // Goods leaving a warehouse without a row: the row starts negative.
-      const Money qty = -Money::fromVariant(m.qty);
-      const Money cbj = Money::fromVariant(m.jj);
-      db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES (:bm, :ckid, :kcsl, :cbj, :xj)"),
-              {{"bm", m.bm}, {"ckid", ckid}, {"kcsl", db.money(qty)}, {"cbj", db.money(cbj)}, {"xj", db.money(qty * cbj)}});
-    }
-    db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) VALUES (:bm, :q, :rq, :bz, :dh)"),
-            {{"bm", m.bm}, {"q", db.money(-Money::fromVariant(m.qty))}, {"rq", when}, {"bz", QStringLiteral("零售")}, {"dh", dh}});
+// What the sales take out of stock, one row per sale and goods (sale, warehouse, sale time,
+// goods, quantity, purchase price): ordinary goods by their own quantity, bundles through
+// their components; goods kept without stock (nokc) are left out. Each half filters the
+// goods it reads, and the flags are tested as columns (not through COALESCE) so the planner
+// knows how many goods pass: both halves stay index look-ups from the sale lines. The two
+// lists of sale numbers are the placeholders of the two halves.
+QString movesOf(const QString& inA, const QString& inB) {
+  return QStringLiteral(
+             "SELECT x.dh, h.ckid, h.xstime, x.bm, SUM(x.q), MAX(x.jj) FROM ("
+             " SELECT d.dh AS dh, d.bm AS bm, d.sl AS q, s.jj AS jj FROM SaleDetail_temp d JOIN spzl s ON s.bm = d.bm"
+             "  WHERE d.dh IN (%1) AND (s.nokc = 0 OR s.nokc IS NULL) AND (s.db = 0 OR s.db IS NULL"
+             "   OR NOT EXISTS (SELECT 1 FROM dabaodetail b WHERE b.dbbm = d.bm))"
+             " UNION ALL"
+             " SELECT d.dh AS dh, b.bm AS bm, d.sl * b.sl AS q, c.jj AS jj FROM SaleDetail_temp d"
+             "  JOIN spzl s ON s.bm = d.bm JOIN dabaodetail b ON b.dbbm = d.bm JOIN spzl c ON c.bm = b.bm"
+             "  WHERE d.dh IN (%2) AND s.db = 1 AND (c.nokc = 0 OR c.nokc IS NULL)"
+             ") x JOIN SaleMaster_temp h ON h.dh = x.dh GROUP BY x.dh, h.ckid, h.xstime, x.bm")
+      .arg(inA, inB);
+}
+
+// ":a0, :a1, ..." and the values bound to them.
+QString placeholders(const QString& prefix, const QStringList& values, Params& params) {
+  QStringList marks;
+  marks.reserve(values.size());
+  for (int i = 0; i < values.size(); ++i) {
+    const QString name = prefix + QString::number(i);
+    marks << u':' + name;
+    params << qMakePair(name, QVariant(values[i]));
   }
+  return marks.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+void reduceStockForRetailSale(Db& db, const QString& dh) { reduceStockForRetailSales(db, {dh}); }
+
+void reduceStockForRetailSales(Db& db, const QStringList& dhs) {
+  // Sale numbers compare without case in the database; each is counted once.
+  QStringList sales;
+  QSet<QString> seen;
+  for (const QString& dh : dhs)
+    if (!seen.contains(dh.toCaseFolded())) {
+      seen.insert(dh.toCaseFolded());
+      sales << dh;
+    }
+  if (sales.isEmpty()) return;
+
+  Params onlyC;
+  const QString inC = placeholders(QStringLiteral("c"), sales, onlyC);
+  const int found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMaster_temp WHERE dh IN (%1)").arg(inC), onlyC).toInt();
+  if (found != sales.size()) throw DbError(QStringLiteral("sale not found"));
+
+  // The moves are worked out once into a table of the connection; the statements below
+  // read it. Its rows live for this transaction only.
+  Transaction tx(db);
+  const Dialect& d = db.dialect();
+  db.exec(d.createTransactionTable(QStringLiteral("retail_moves"),
+                                   QStringLiteral("dh %1, ckid %1, rq %2, bm %1, q %3, jj %3")
+                                       .arg(d.textType(), d.dateTimeType(), d.decimalType())));
+  db.exec(QStringLiteral("DELETE FROM retail_moves"));
+  // A sale's lines and goods are few against the catalogue and the stock: look them up.
+  for (const QString& sql : d.indexLookupJoins(true)) db.exec(sql);
+  Params p;
+  const QString inA = placeholders(QStringLiteral("a"), sales, p), inB = placeholders(QStringLiteral("b"), sales, p);
+  db.exec(QStringLiteral("INSERT INTO retail_moves (dh, ckid, rq, bm, q, jj) ") + movesOf(inA, inB), p);
+
+  // The shared lock order of everything that changes stock: the goods rows, by code.
+  lockGoodsForStock(db, QStringLiteral("SELECT bm FROM retail_moves"), {});
+
+  // Rows already there change relatively; goods leaving a warehouse without a row then get one
+  // that starts negative, at the goods' purchase price. Under the goods lock nobody else
+  // adds those rows meanwhile.
+  db.exec(QStringLiteral("UPDATE stock SET kcsl = kcsl - t.q, xj = (kcsl - t.q) * cbj "
+                         "FROM (SELECT bm, ckid, SUM(q) AS q FROM retail_moves GROUP BY bm, ckid) t "
+                         "WHERE stock.bm = t.bm AND stock.ckid = t.ckid"));
+  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
+                         "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
+                         "COALESCE(MAX(m.jj), 0) AS jj FROM retail_moves m "
+                         "WHERE NOT EXISTS (SELECT 1 FROM stock k WHERE k.bm = m.bm AND k.ckid = m.ckid) "
+                         "GROUP BY m.bm, m.ckid) t ORDER BY bm, ckid"));
+
+  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
+                         "SELECT bm, -q, rq, :bz, dh FROM retail_moves ORDER BY dh, bm"),
+          {{"bz", QStringLiteral("零售")}});
+  for (const QString& sql : d.indexLookupJoins(false)) db.exec(sql);
+  tx.commit();
 }
 
 }  // namespace kelvo

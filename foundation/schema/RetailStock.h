@@ -1,13 +1,20 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace kelvo {
 class Db;
 
 // The database's duty for paid front-desk sales: the sale's goods leave the stock of its
 // warehouse (bundles by their components) and the movement log gets one "零售" row per
-// goods. Runs inside the caller's transaction; relative updates in a fixed order by goods
-// code, so tills posting at once neither lose an update nor deadlock.
+// goods. A few set-based statements inside the caller's transaction (their own when there
+// is none): the goods are locked in code order first (lockGoodsForStock), then relative
+// updates, so tills posting at once neither lose an update nor deadlock. Throws DbError when
+// a sale is not in SaleMaster_temp.
 void reduceStockForRetailSale(Db& db, const QString& dh);
+
+// The same for several sales at once (the offline upload): each sale keeps its own movement
+// rows, each stock row changes once by the sum. Meant for up to a few hundred sales a call.
+void reduceStockForRetailSales(Db& db, const QStringList& dhs);
 
 }  // namespace kelvo

@@ -68,6 +68,13 @@ protected:
     return dh;
   }
   int count(Db& d, const QString& sql, const Params& p = {}) { return d.scalar(sql, p).toInt(); }
+  // The local database is a SQLite file: its indexes as its catalogue lists them.
+  QStringList localIndexes() {
+    QStringList out;
+    auto q = local->exec("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    while (q.next()) out << q.value(0).toString();
+    return out;
+  }
 
   std::unique_ptr<ScratchDatabase> localScratch;
   std::unique_ptr<Db> local;
@@ -83,7 +90,9 @@ TEST_P(OfflineTest, DownloadReplacesTheTenTables) {
   offline::DownloadProgress progress;
   progress.stepStarted = [&](int, const QString& text) { steps << text; };
   progress.stepDone = [&](int) { ++done; };
+  const QStringList indexes = localIndexes();
   offline::download(db(), *local, QDateTime(session.LoginDate, QTime(18, 5, 9)), progress);
+  EXPECT_EQ(localIndexes(), indexes);  // set aside for the copy, back after it
   EXPECT_EQ(steps, offline::downloadSteps());
   EXPECT_EQ(done, 10);
 
@@ -121,7 +130,9 @@ TEST_P(OfflineTest, FailedDownloadLeavesEverythingAsBefore) {
   failAtSeven.stepStarted = [](int step, const QString&) {
     if (step == 6) throw DbError("network lost");
   };
+  const QStringList indexes = localIndexes();
   EXPECT_THROW(offline::download(db(), *local, QDateTime(session.LoginDate, QTime(9, 0)), failAtSeven), DbError);
+  EXPECT_EQ(localIndexes(), indexes);
   EXPECT_EQ(count(*local, "SELECT COUNT(*) FROM spzl"), 2);
   EXPECT_EQ(Money::fromVariant(local->scalar("SELECT balance FROM vip")), m("20"));
   EXPECT_EQ(offline::lastUpdate(*local), QDateTime(QDate(2026, 12, 12), QTime(8, 0)));
