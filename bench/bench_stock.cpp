@@ -39,11 +39,12 @@ bench::CatalogueSize catalogue() {
   return size;
 }
 
-void report(benchmark::State& state, Db* db, StockDesk desk, StockFind find) {
+// firstGoods >= 0: what the window shows at first (the stock of that many goods codes).
+void report(benchmark::State& state, Db* db, StockDesk desk, StockFind find, int firstGoods = -1) {
   StockReport r(*db, silent, desk);
   int rows = 0;
   for (auto _ : state) {
-    if (!r.find(find)) state.SkipWithError("refused");
+    if (!r.find(find, firstGoods)) state.SkipWithError("refused");
     rows = r.rows().rowCount();
     benchmark::DoNotOptimize(rows);
   }
@@ -67,6 +68,11 @@ void registerFor(BenchEngine& e) {
   };
   const StockDesk back = StockDesk::BackOffice;
   reg("StockReport/all_warehouses", [db, back](benchmark::State& st) { report(st, db, back, {}); })->Iterations(5);
+  reg("StockReport/all_warehouses_first_screen", [db, back](benchmark::State& st) { report(st, db, back, {}, 200); })
+      ->Iterations(20);
+  reg("StockReport/one_warehouse_first_screen",
+      [db, back](benchmark::State& st) { report(st, db, back, {"03", 0, "=", ""}, 200); })
+      ->Iterations(20);
   reg("StockReport/all_quantity_above_0",
       [db, back](benchmark::State& st) { report(st, db, back, {"", 4, ">", "0"}); })->Iterations(5);
   reg("StockReport/one_warehouse", [db, back](benchmark::State& st) { report(st, db, back, {"03", 0, "=", ""}); })

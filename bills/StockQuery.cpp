@@ -37,7 +37,8 @@ const QStringList& stockOperators(StockDesk desk) {
   return desk == StockDesk::BackOffice ? back : front;
 }
 
-std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind& f, QString* refusal) {
+std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind& f, QString* refusal,
+                                                 const StockRange& range) {
   auto refuse = [refusal](const QString& why) -> std::optional<StockStatement> {
     if (refusal) *refusal = why;
     return std::nullopt;
@@ -65,6 +66,15 @@ std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind
   const bool one = !ckid.isEmpty();
 
   StockStatement st;
+  QStringList rangeLines;
+  if (!range.after.isNull()) {
+    rangeLines << QStringLiteral("stock.bm > :after");
+    st.params << qMakePair(QStringLiteral("after"), range.after);
+  }
+  if (!range.upto.isNull()) {
+    rangeLines << QStringLiteral("stock.bm <= :upto");
+    st.params << qMakePair(QStringLiteral("upto"), range.upto);
+  }
   // The condition as one line; the till writes it in parentheses.
   auto condition = [&](const QString& column) {
     const QString test = QStringLiteral("%1 %2 :neirong").arg(column, op);
@@ -84,18 +94,22 @@ std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind
                          "WHERE stock.ckid = :ckid AND spzl.nokc = 0");
     st.params << qMakePair(QStringLiteral("ckid"), QVariant(ckid));
     if (filtered) st.sql += QStringLiteral(" AND ") + condition(columns[f.condition]);
+    for (const QString& line : rangeLines) st.sql += QStringLiteral(" AND ") + line;
+    if (range.paged()) st.sql += QStringLiteral(" ORDER BY stock.bm");
   } else {
     // Summed per goods and cost price: the same goods held at two cost prices gives two rows.
     // The stock rows are summed first and the goods joined to the sums: the goods columns
     // depend on the code alone, so the groups are those of grouping by every shown column,
     // and the sums come straight from the index on stock(bm, cbj, kcsl).
     QString sums = QStringLiteral("SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock");
+    QStringList where = rangeLines;
     if (filtered && !quantity) {
       const QString& column = columns[f.condition];
-      sums += column.startsWith(u"stock.")
-                  ? QStringLiteral(" WHERE ") + condition(column)
-                  : QStringLiteral(" WHERE stock.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(condition(column));
+      where << (column.startsWith(u"stock.")
+                    ? condition(column)
+                    : QStringLiteral("stock.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(condition(column)));
     }
+    if (!where.isEmpty()) sums += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sums += QStringLiteral(" GROUP BY stock.bm, stock.cbj");
     if (quantity) sums += QStringLiteral(" HAVING SUM(stock.kcsl) %1 :neirong").arg(op);
     st.sql = front ? QStringLiteral(
@@ -107,12 +121,48 @@ std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind
                          "ROUND((s.kcsl * s.cbj),4) AS xj, spzl.vid, spzl.lbid, spzl.sj, s.kcsl * spzl.sj AS sjxj "
                          "FROM (%1) s LEFT OUTER JOIN spzl ON s.bm = spzl.bm WHERE spzl.nokc = 0")
                          .arg(sums);
+    if (range.paged()) st.sql += QStringLiteral(" ORDER BY s.bm, s.cbj");
   }
   if (filtered) st.params << qMakePair(QStringLiteral("neirong"), value);
   return st;
 }
 
-bool StockReport::find(const StockFind& f) {
+namespace {
+
+// A page: the rows of up to maxGoods further goods codes with stock (in the warehouse).
+// A range whose goods are all filtered out reads on, so that a page is empty only at the end.
+PagedRows::Page stockPage(Db& db, StockDesk desk, const StockFind& f, QVariant after, int maxGoods) {
+  PagedRows::Page page;
+  for (;;) {
+    StockRange range{after, {}};
+    if (maxGoods > 0) {
+      QStringList where;
+      Params params;
+      if (!f.ckid.trimmed().isEmpty()) {
+        where << QStringLiteral("ckid = :ckid");
+        params << qMakePair(QStringLiteral("ckid"), QVariant(f.ckid.trimmed()));
+      }
+      if (!after.isNull()) {
+        where << QStringLiteral("bm > :after");
+        params << qMakePair(QStringLiteral("after"), after);
+      }
+      range.upto = db.scalar(QStringLiteral("SELECT bm FROM stock %1 GROUP BY bm ORDER BY bm LIMIT 1 OFFSET %2")
+                                 .arg(where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")))
+                                 .arg(maxGoods - 1),
+                             params);
+    }
+    const auto st = stockFindStatement(desk, f, nullptr, range);
+    page.rows = readAll(db, *st);
+    page.last = range.upto;
+    page.end = range.upto.isNull();
+    if (!page.rows.isEmpty() || page.end) return page;
+    after = range.upto;
+  }
+}
+
+}  // namespace
+
+bool StockReport::find(const StockFind& f, int firstRows) {
   QString refusal;
   const auto st = stockFindStatement(desk_, f, &refusal);
   if (!st) {
@@ -120,7 +170,13 @@ bool StockReport::find(const StockFind& f) {
     return false;
   }
   try {
-    rows_ = readAll(db_, *st);
+    if (firstRows < 0) {
+      pages_.open([rows = readAll(db_, *st)](const QVariant&, int) { return PagedRows::Page{rows, {}, true}; }, -1);
+    } else {
+      pages_.open([db = &db_, desk = desk_, f](const QVariant& after, int maxGoods) {
+        return stockPage(*db, desk, f, after, maxGoods);
+      }, firstRows);
+    }
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return false;

@@ -41,10 +41,19 @@ inline const QString kQuantityNotNumber = QStringLiteral("数量必须是数字"
 inline const QString kQuantityLike = QStringLiteral("数量不能用like查找");
 }  // namespace stockmsg
 
+// A page of the report: the goods codes after `after` up to and including `upto` (a null
+// bound is open), in code order.
+struct StockRange {
+  QVariant after;
+  QVariant upto;
+  bool paged() const { return !after.isNull() || !upto.isNull(); }
+};
+
 // The statement of "查找". Names and operators come from the fixed lists; the warehouse and
 // the content are bound. nullopt with the reason in *refusal when the search cannot run (an
 // unknown condition or operator, a quantity that is not a number or compared with "like").
-std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind& find, QString* refusal = nullptr);
+std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind& find, QString* refusal = nullptr,
+                                                 const StockRange& range = {});
 
 // TFormStock's data (qry_FindStock).
 class StockReport {
@@ -53,16 +62,20 @@ public:
       : db_(db), prompt_(prompt), desk_(desk) {}
   StockDesk desk() const { return desk_; }
   // Runs the search. A refusal or a database error is shown through the database error
-  // box and leaves the rows as they were; false then.
-  bool find(const StockFind& find);
-  const RowSet& rows() const { return rows_; }
-  void close() { rows_.close(); }
+  // box and leaves the rows as they were; false then. With firstRows >= 0 only the stock of
+  // that many goods codes is read at first and the rest page by page with fetchMore.
+  bool find(const StockFind& find, int firstRows = -1);
+  const RowSet& rows() const { return pages_.rows(); }
+  bool hasMore() const { return pages_.hasMore(); }
+  // The rows of up to maxGoods further goods codes (all that are left when negative).
+  QList<QVariantList> fetchMore(int maxGoods) { return pages_.fetchMore(maxGoods); }
+  void close() { pages_.close(); }
 
 private:
   Db& db_;
   Prompt& prompt_;
   StockDesk desk_;
-  RowSet rows_;
+  PagedRows pages_;
 };
 
 // "详细库存": the goods' stock rows with their warehouse names (ckid, ckname, kcsl).

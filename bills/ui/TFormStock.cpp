@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "bills/ui/TFormStockDetail.h"
@@ -95,6 +96,9 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   auto* btn_close = ui::picButton(this, QStringLiteral("退出"), "btn_close", QStringLiteral("close.png"));
   bar->addWidget(btn_close);
 
+  loader_ = new QTimer(this);
+  loader_->setSingleShot(true);
+  connect(loader_, &QTimer::timeout, this, [this] { loadMore(batchGoods_); });
   DBGridEh1 = new DataGrid(this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
   DBGridEh1->setColumns(stockColumns(desk));
@@ -155,9 +159,32 @@ void TFormStock::find() {
   f.condition = cbb_tiaojian->currentIndex();
   f.op = cbb_gjz->currentText();
   f.content = edt_neirong->text();
-  if (!report_.find(f)) return;
+  loader_->stop();
+  if (!report_.find(f, firstGoods_)) return;
   DBGridEh1->setData(report_.rows());
   dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString());
+  if (report_.hasMore()) loader_->start(20);  // the first rows are painted before the rest is read
+}
+
+void TFormStock::setPaging(int firstGoods, int batchGoods) {
+  firstGoods_ = firstGoods;
+  batchGoods_ = batchGoods;
+}
+
+void TFormStock::loadMore(int maxGoods) {
+  if (!report_.hasMore()) return;
+  try {
+    DBGridEh1->appendData(report_.fetchMore(maxGoods));
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return;
+  }
+  if (report_.hasMore()) loader_->start(0);
+}
+
+void TFormStock::finishLoading() {
+  loader_->stop();
+  loadMore(-1);
 }
 
 void TFormStock::showDetail() {
@@ -167,9 +194,13 @@ void TFormStock::showDetail() {
   TFormStockDetail::run(this, session_.db(), prompt_, bm);
 }
 
-void TFormStock::exportList() { DBGridEh1->exportWithDialog(prompt_); }
+void TFormStock::exportList() {
+  finishLoading();
+  DBGridEh1->exportWithDialog(prompt_);
+}
 
 void TFormStock::printList() {
+  finishLoading();
   try {
     PrintReport(this, session_.db(), prompt_, report_.rows(), QStringLiteral("STOCK"));
   } catch (const DbError& e) {
@@ -187,6 +218,7 @@ void TFormStock::quit() {
 }
 
 void TFormStock::closeEvent(QCloseEvent* e) {
+  loader_->stop();
   report_.close();
   QWidget::closeEvent(e);
 }

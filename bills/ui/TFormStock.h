@@ -6,6 +6,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace kelvo {
 
@@ -28,6 +29,10 @@ public:
   void printList();
   StockReport& report() { return report_; }
   DataGrid* grid() const { return DBGridEh1; }
+  // The stock of the first goods codes is shown at once and the rest read in batches
+  // meanwhile; print, export and a new search first read what is left.
+  void setPaging(int firstGoods, int batchGoods);
+  void finishLoading();
 
 protected:
   void closeEvent(QCloseEvent* e) override;
@@ -35,6 +40,7 @@ protected:
 private:
   void conditionChanged();
   void quit();
+  void loadMore(int maxGoods);
 
   Session& session_;
   Prompt& prompt_;
@@ -45,6 +51,9 @@ private:
   QLineEdit* edt_neirong;
   DataGrid* DBGridEh1;
   QLineEdit* dbedtbm;
+  QTimer* loader_;
+  int firstGoods_ = 200;
+  int batchGoods_ = 5000;
 };
 
 }  // namespace kelvo

@@ -236,4 +236,37 @@ TEST_P(StockQueryTest, ReminderShowsOnlyWhenTheParameterIsTrue) {
   }
 }
 
+// Read page by page (one goods code at a time here), the report holds exactly the rows of
+// the one-piece read, for both forms and with conditions.
+TEST_P(StockQueryTest, PagedReadingGivesTheSameRows) {
+  const QList<StockFind> finds{
+      {},
+      {"01", 0, "=", ""},
+      {"", 4, ">", "0"},
+      {"", 3, "like", "%乐%"},
+      {"02", 1, ">=", "100001"},
+  };
+  for (const StockFind& f : finds) {
+    StockReport whole(db(), prompt);
+    ASSERT_TRUE(whole.find(f));
+    StockReport paged(db(), prompt);
+    ASSERT_TRUE(paged.find(f, 1));
+    int pages = 1;
+    while (paged.hasMore()) {
+      paged.fetchMore(1);
+      ++pages;
+    }
+    EXPECT_EQ(keys(paged.rows()), keys(whole.rows())) << f.ckid.toStdString() << " " << f.condition;
+    EXPECT_EQ(paged.rows().columns(), whole.rows().columns());
+    EXPECT_GT(pages, 1);
+  }
+  // The rest at once.
+  StockReport rest(db(), prompt);
+  ASSERT_TRUE(rest.find({}, 1));
+  rest.fetchMore(-1);
+  EXPECT_FALSE(rest.hasMore());
+  EXPECT_EQ(keys(rest.rows()), QStringList({"100001@2.5", "100001@3", "100003@4", "100004@2"}));
+  EXPECT_TRUE(prompt.dbErrors.isEmpty());
+}
+
 KELVO_DB_TEST(StockQueryTest);
