@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QPointer>
 #include <QTimer>
@@ -18,6 +19,8 @@
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "frontdesk/ui/CheckoutDialogs.h"
 #include "frontdesk/ui/TFormSALETOUCH.h"
+#include "frontdesk/OfflineSync.h"
+#include "frontdesk/ui/TFormDownLoad.h"
 #include "frontdesk/ui/TFormSale.h"
 #include "support/DbFixture.h"
 
@@ -193,6 +196,101 @@ TEST_P(SaleWalkthrough, TenItemsHoldRecallAndReturn) {
     QTest::mouseClick(touch.findChild<QWidget*>("pnl_goods3"), Qt::LeftButton);
     shoot(&touch, "touch_screen");
   }
+}
+
+// The network goes: the till downloads, works offline (three sales, one with a return, and
+// one held), comes back online and uploads. The main database gets the three paid sales
+// once, with their lines, and their stock.
+TEST_P(SaleWalkthrough, OfflineDayThenUpload) {
+  ScratchDatabase localFile(Engine::SQLite);
+  session.con_local = localFile.take();
+  schema::createSchema(*session.con_local, adminHash());
+  {
+    frontdesk::TFormDownLoad dl(session, prompt);
+    dl.show();
+    QTest::mouseClick(dl.findChild<QPushButton*>("btn1"), Qt::LeftButton);
+  }
+  ASSERT_TRUE(prompt.last().startsWith(offline::kDownloadSucceeded)) << prompt.last().toStdString();
+  prompt.clear();
+
+  // Restarted offline: the till's connection is the local file.
+  Session till(clock);
+  till.con1 = localFile.connectAgain("offline_till");
+  till.CurrentUserId = session.CurrentUserId;
+  till.CurrentUserName = session.CurrentUserName;
+  till.TillWarehouseId = session.TillWarehouseId;
+  till.MachineNo = session.MachineNo;
+  till.LoginDate = session.LoginDate;
+  till.IsOnline = false;
+  till.WorkMode = Session::kOffline;
+  const QStringList codes = barcodes();
+  const Money before = Money::fromVariant(db().scalar("SELECT SUM(kcsl) FROM stock WHERE ckid = '02'"));
+  QStringList sold;
+  {
+    frontdesk::TFormSale s(till, prompt);
+    s.setAttribute(Qt::WA_DeleteOnClose, false);
+    s.show();
+    auto* tm = s.findChild<QLineEdit*>("edt_tm");
+    auto* dh = s.findChild<QLineEdit*>("edt_dh");
+    auto pay = [&] {
+      const Money due = s.logic().sumSjxj();
+      whenModal([&, due](QWidget* amount) {
+        key(amount, Qt::Key_Space);
+        whenModal(
+            [&, due](QWidget* w) {
+              auto* e = w->findChild<QLineEdit*>("edt_shoukuan");
+              QTest::keyClicks(e, (due + Money::fromUnits(10 * Money::kScale)).toString(2));
+              QTest::keyClick(e, Qt::Key_Return);
+            },
+            amount);
+      });
+      QTest::keyClick(tm, Qt::Key_PageDown);
+      clock.advance(1000);
+    };
+    for (int n = 0; n < 3; ++n) {
+      scan(tm, codes[n]);
+      scan(tm, codes[n + 5]);
+      if (n == 1) {  // a return on the second sale
+        whenModal([&](QWidget* pwd) {
+          key(pwd, Qt::Key_Return);
+          whenModal(
+              [&](QWidget* w) {
+                auto* e = w->findChild<QLineEdit*>("edt_sl");
+                e->selectAll();
+                QTest::keyClicks(e, "-1");
+                QTest::keyClick(e, Qt::Key_Return);
+              },
+              pwd);
+        });
+        QTest::keyClick(tm, Qt::Key_F9);
+        scan(tm, codes[9]);
+      }
+      sold << dh->text();
+      pay();
+    }
+    scan(tm, codes[12]);
+    const QString held = dh->text();
+    QTest::keyClick(tm, Qt::Key_F7);
+    sold << held;
+  }
+  EXPECT_EQ(prompt.dbErrors, QStringList());
+  EXPECT_EQ(till.db().scalar("SELECT COUNT(*) FROM SaleMaster_temp WHERE js = 1 AND upload = 0").toInt(), 3);
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM SaleMaster_temp").toInt(), 0);
+
+  // Back online: upload twice; the second finds nothing new.
+  for (int round = 0; round < 2; ++round) {
+    frontdesk::TFormUpLoad up(session);
+    up.show();
+    QTest::mouseClick(up.findChild<QPushButton*>("btn1"), Qt::LeftButton);
+    EXPECT_EQ(up.findChild<QLabel*>("lbl1")->text(), round == 0 ? offline::kUploadSucceeded : offline::kNothingToUpload);
+  }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM SaleDetail_temp WHERE dh = :dh", {{"dh", sold[i]}}).toInt(), i == 1 ? 3 : 2);
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM SaleMaster_temp WHERE dh = :dh", {{"dh", sold[3]}}).toInt(), 0);
+  // Six items out, one back.
+  EXPECT_EQ(Money::fromVariant(db().scalar("SELECT SUM(kcsl) FROM stock WHERE ckid = '02'")),
+            before - Money::fromUnits(5 * Money::kScale));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM spjcjl WHERE bz = '零售'").toInt(), 7);
 }
 
 KELVO_DB_TEST(SaleWalkthrough);
