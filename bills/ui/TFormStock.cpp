@@ -8,13 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "bills/ui/TFormStockDetail.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/GridLoader.h"
 #include "foundation/ui/Printing.h"
 #include "masterdata/ui/FormKit.h"
 
@@ -96,10 +96,10 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   auto* btn_close = ui::picButton(this, QStringLiteral("退出"), "btn_close", QStringLiteral("close.png"));
   bar->addWidget(btn_close);
 
-  loader_ = new QTimer(this);
-  loader_->setSingleShot(true);
-  connect(loader_, &QTimer::timeout, this, [this] { loadMore(batchGoods_); });
   DBGridEh1 = new DataGrid(this);
+  loader_ = new GridLoader(
+      DBGridEh1, prompt_, [this] { return report_.hasMore(); }, [this](int n) { return report_.fetchMore(n); }, 200,
+      5000, this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
   DBGridEh1->setColumns(stockColumns(desk));
   if (front) {
@@ -160,32 +160,15 @@ void TFormStock::find() {
   f.op = cbb_gjz->currentText();
   f.content = edt_neirong->text();
   loader_->stop();
-  if (!report_.find(f, firstGoods_)) return;
+  if (!report_.find(f, loader_->firstRows())) return;
   DBGridEh1->setData(report_.rows());
   dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString());
-  if (report_.hasMore()) loader_->start(20);  // the first rows are painted before the rest is read
+  loader_->begin();
 }
 
-void TFormStock::setPaging(int firstGoods, int batchGoods) {
-  firstGoods_ = firstGoods;
-  batchGoods_ = batchGoods;
-}
+void TFormStock::setPaging(int firstGoods, int batchGoods) { loader_->setPaging(firstGoods, batchGoods); }
 
-void TFormStock::loadMore(int maxGoods) {
-  if (!report_.hasMore()) return;
-  try {
-    DBGridEh1->appendData(report_.fetchMore(maxGoods));
-  } catch (const DbError& e) {
-    prompt_.dbError(e.text());
-    return;
-  }
-  if (report_.hasMore()) loader_->start(0);
-}
-
-void TFormStock::finishLoading() {
-  loader_->stop();
-  loadMore(-1);
-}
+void TFormStock::finishLoading() { loader_->finish(); }
 
 void TFormStock::showDetail() {
   const QString bm = DBGridEh1->currentValue(QStringLiteral("bm")).toString();

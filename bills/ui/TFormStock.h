@@ -11,6 +11,7 @@ class QTimer;
 namespace kelvo {
 
 class DataGrid;
+class GridLoader;
 class Session;
 
 // "库存报表": stock per warehouse or summed over all warehouses. The back office shows it
@@ -40,7 +41,6 @@ protected:
 private:
   void conditionChanged();
   void quit();
-  void loadMore(int maxGoods);
 
   Session& session_;
   Prompt& prompt_;
@@ -51,9 +51,7 @@ private:
   QLineEdit* edt_neirong;
   DataGrid* DBGridEh1;
   QLineEdit* dbedtbm;
-  QTimer* loader_;
-  int firstGoods_ = 200;
-  int batchGoods_ = 5000;
+  GridLoader* loader_;
 };
 
 }  // namespace kelvo

@@ -20,6 +20,7 @@
 
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/GridLoader.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Printing.h"
 #include "masterdata/ScaleExport.h"
@@ -155,9 +156,10 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   DBGridEh1->view()->setItemDelegate(new GoodsRowDelegate(list_, DBGridEh1->view()));
   DBGridEh1->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
 
-  loader_ = new QTimer(this);
-  loader_->setSingleShot(true);
-  connect(loader_, &QTimer::timeout, this, [this] { loadMore(batchRows_); });
+  loader_ = new GridLoader(
+      DBGridEh1, prompt_, [this] { return list_.hasMore(); }, [this](int n) { return list_.fetchMore(n); },
+      100 /* more than a screenful */, 5000, this);
+  loader_->onDone = [this] { DBGridEh1->setTotalRows(-1); };
 
   dbedt_bm = new QLineEdit(this);
   dbedt_bm->setObjectName(QStringLiteral("dbedt_bm"));
@@ -199,7 +201,7 @@ void TFormSPZL::find() {
   q.content = edt_neirong->text();
   q.includeStopped = chk_stoped->isChecked();
   try {
-    list_.find(q, firstRows_);
+    list_.find(q, loader_->firstRows());
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return;
@@ -214,34 +216,13 @@ void TFormSPZL::showRows() {
   dbedt_bm->setText(DBGridEh1->currentValue("bm").toString());
   if (list_.hasMore()) {
     DBGridEh1->setTotalRows(list_.totalRows());
-    loader_->start(20);  // the first rows are painted before the rest is read
+    loader_->begin();
   }
 }
 
-void TFormSPZL::setPaging(int firstRows, int batchRows) {
-  firstRows_ = firstRows;
-  batchRows_ = batchRows;
-}
+void TFormSPZL::setPaging(int firstRows, int batchRows) { loader_->setPaging(firstRows, batchRows); }
 
-void TFormSPZL::loadMore(int maxRows) {
-  if (!list_.hasMore()) return;
-  try {
-    DBGridEh1->appendData(list_.fetchMore(maxRows));
-  } catch (const DbError& e) {
-    DBGridEh1->setTotalRows(-1);
-    prompt_.dbError(e.text());
-    return;
-  }
-  if (list_.hasMore())
-    loader_->start(0);
-  else
-    DBGridEh1->setTotalRows(-1);
-}
-
-void TFormSPZL::finishLoading() {
-  loader_->stop();
-  loadMore(-1);
-}
+void TFormSPZL::finishLoading() { loader_->finish(); }
 
 void TFormSPZL::addGoods() {
   TFormEditSPZL dlg(session_, prompt_, GoodsEditor::Mode::Add, {}, this);

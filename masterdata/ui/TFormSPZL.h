@@ -13,6 +13,8 @@ class QTimer;
 
 namespace kelvo {
 
+class GridLoader;
+
 class DataGrid;
 enum class ScaleMake;
 
@@ -44,7 +46,6 @@ protected:
 private:
   void showRows();
   void conditionChanged();
-  void loadMore(int maxRows);
 
   Session& session_;
   Prompt& prompt_;
@@ -55,9 +56,7 @@ private:
   QCheckBox* chk_stoped;
   DataGrid* DBGridEh1;
   QLineEdit* dbedt_bm;
-  QTimer* loader_;
-  int firstRows_ = 100;  // more than a screenful
-  int batchRows_ = 5000;
+  GridLoader* loader_;
 };
 
 }  // namespace kelvo

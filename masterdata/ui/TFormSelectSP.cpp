@@ -14,6 +14,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/GridLoader.h"
 #include "masterdata/SelectSP.h"
 #include "masterdata/ui/FormKit.h"
 
@@ -48,9 +49,9 @@ TFormSelectSP::TFormSelectSP(Session& session, Prompt& prompt, const QString& bi
       {"sj", QStringLiteral("售价"), F::Money, GridColumn::Footer::None, 80},
       {"vname", QStringLiteral("供应商"), F::Text, GridColumn::Footer::None, 160},
   });
-  loader_ = new QTimer(this);
-  loader_->setSingleShot(true);
-  connect(loader_, &QTimer::timeout, this, &TFormSelectSP::loadMore);
+  loader_ = new GridLoader(
+      DBGridEh1, prompt_, [this] { return rows_.hasMore(); }, [this](int n) { return rows_.fetchMore(n); }, 100, 2000,
+      this);
   dbedtbm = ui::keyEdit(this, "dbedtbm", false);
   connect(DBGridEh1, &DataGrid::currentRowChanged, this,
           [this] { dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString()); });
@@ -84,31 +85,18 @@ TFormSelectSP::TFormSelectSP(Session& session, Prompt& prompt, const QString& bi
 
 void TFormSelectSP::search() {
   try {
-    GoodsPickerLogic::search(rows_, session_.db(), kind_, frontDesk_, edt_tiaojian->text(), firstRows_);
+    GoodsPickerLogic::search(rows_, session_.db(), kind_, frontDesk_, edt_tiaojian->text(), loader_->firstRows());
     loader_->stop();
     DBGridEh1->setData(rows_.rows());
     searched_ = true;
-    if (rows_.hasMore()) loader_->start(20);  // the first rows are painted before the rest is read
+    loader_->begin();
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
   dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString());
 }
 
-void TFormSelectSP::setPaging(int firstRows, int batchRows) {
-  firstRows_ = firstRows;
-  batchRows_ = batchRows;
-}
-
-void TFormSelectSP::loadMore() {
-  try {
-    DBGridEh1->appendData(rows_.fetchMore(batchRows_));
-  } catch (const DbError& e) {
-    prompt_.dbError(e.text());
-    return;
-  }
-  if (rows_.hasMore()) loader_->start(0);
-}
+void TFormSelectSP::setPaging(int firstRows, int batchRows) { loader_->setPaging(firstRows, batchRows); }
 
 std::optional<PickedGoods> TFormSelectSP::chosen() const {
   if (dbedtbm->text().isEmpty() || !DBGridEh1->hasCurrent()) return std::nullopt;

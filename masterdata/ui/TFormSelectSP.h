@@ -10,6 +10,8 @@ class QTimer;
 
 namespace kelvo {
 
+class GridLoader;
+
 class DataGrid;
 class Session;
 class Prompt;
@@ -39,10 +41,7 @@ class TFormSelectSP : public QDialog {
   bool frontDesk_;
   bool searched_ = false;
   PagedRows rows_;
-  QTimer* loader_;
-  int firstRows_ = 100;
-  int batchRows_ = 2000;
-  void loadMore();
+  GridLoader* loader_;
   QLineEdit* edt_tiaojian;
   DataGrid* DBGridEh1;
   QLineEdit* dbedtbm;

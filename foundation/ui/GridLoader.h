@@ -1,0 +1,46 @@
+#pragma once
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+
+class QTimer;
+
+namespace kelvo {
+
+class DataGrid;
+class Prompt;
+
+// Reads the rest of a list that was opened with its first rows into its grid, one batch at
+// a time between events, so the window stays usable while a long list arrives.
+class GridLoader : public QObject {
+  Q_OBJECT
+ public:
+  using HasMore = std::function<bool()>;
+  using Fetch = std::function<QList<QVariantList>(int maxRows)>;  // maxRows -1: all that is left
+
+  GridLoader(DataGrid* grid, Prompt& prompt, HasMore hasMore, Fetch fetch, int firstRows, int batchRows,
+             QObject* parent);
+
+  int firstRows() const { return firstRows_; }
+  void setPaging(int firstRows, int batchRows);
+  // After the first rows are shown: the rest follows in the background.
+  void begin();
+  void stop();
+  // Everything that is left, now (before print, export or the scale files).
+  void finish();
+  // Runs when the list is complete, or its reading failed.
+  std::function<void()> onDone;
+
+ private:
+  void load(int maxRows);
+
+  DataGrid* grid_;
+  Prompt& prompt_;
+  HasMore hasMore_;
+  Fetch fetch_;
+  int firstRows_;
+  int batchRows_;
+  QTimer* timer_;
+};
+
+}  // namespace kelvo
