@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include "bills/ui/TFormCGJH.h"
+#include "bills/ui/TFormStock.h"
 #include "foundation/Db.h"
 #include "foundation/NumberText.h"
 #include "foundation/ReportRender.h"
@@ -130,10 +132,16 @@ TEST_P(BillWindowTest, DemoReceiptPrintsWithItsTotalInWords) {
   w.logic().setWarehouse({ck, db().scalar("SELECT ckname FROM ckzl WHERE ckid = :c", {{"c", ck}}).toString()});
   w.logic().setPartner({vid, db().scalar("SELECT vname FROM vendor WHERE vid = :v", {{"v", vid}}).toString()});
   const Money before = Money::fromVariant(db().scalar("SELECT SUM(kcsl) FROM stock WHERE bm = '100000'"));
+  const Money qty2 = Money::fromVariant(db().scalar("SELECT SUM(kcsl) FROM stock WHERE bm = '100002'"));
+  const Money value2 = Money::fromVariant(db().scalar("SELECT SUM(xj) FROM stock WHERE bm = '100002'"));
+  Money price2;
   for (const char* bm : {"100000", "100001", "100002"}) {
     auto in = w.logic().prepareAdd(QString::fromLatin1(bm));
     ASSERT_TRUE(in) << bm;
-    w.logic().addLine({in->bm, Money::fromDouble(12), in->jj, in->jj * Money::fromDouble(12), in->sj});
+    // The third goods comes dearer this time: its cost price moves.
+    const Money price = QByteArray(bm) == "100002" ? in->jj + Money::fromDouble(1) : in->jj;
+    if (QByteArray(bm) == "100002") price2 = price;
+    w.logic().addLine({in->bm, Money::fromDouble(12), price, price * Money::fromDouble(12), in->sj});
   }
   prompt.answers = {true};
   w.post();
@@ -151,6 +159,17 @@ TEST_P(BillWindowTest, DemoReceiptPrintsWithItsTotalInWords) {
   w.print();
   setPreviewRunner(nullptr);
   EXPECT_TRUE(texts.join(' ').contains(total)) << total.toStdString();
+
+  // The stock query shows the goods' new average cost price over both warehouses.
+  TFormStock stock(session, prompt);
+  stock.show();
+  stock.findChild<QComboBox*>("cbb_tiaojian")->setCurrentIndex(1);  // 编码
+  stock.findChild<QLineEdit*>("edt_neirong")->setText("100002");
+  stock.find();
+  ASSERT_EQ(stock.grid()->data().rowCount(), 1);
+  const Money average = (value2 + price2 * Money::fromDouble(12)).dividedBy(qty2 + Money::fromDouble(12));
+  EXPECT_EQ(Money::fromVariant(stock.grid()->data().value(0, "cbj")), average);
+  EXPECT_EQ(Money::fromVariant(stock.grid()->data().value(0, "kcsl")), qty2 + Money::fromDouble(12));
   EXPECT_TRUE(w.grab().save(QDir(out).filePath("purchase_receipt_window.png")));
 }
 
