@@ -109,19 +109,17 @@ namespace {
 struct BillSource {
   const char* names;  // report names, blank separated
   const char* header;
-  const char* partnerName;  // column of the partner's name, may be empty
-  const char* partner;      // join of the partner, may be empty
   BillLineKind lines;
   const char* totalField;
 };
 
 // Fixed statements: the report name only picks one of them.
 const BillSource kBills[] = {
-    {"CGJH CGTH", "cgjhzd", "v.vname,", "LEFT OUTER JOIN vendor v ON h.vid = v.vid", BillLineKind::PurchaseReceipt, "xj"},
-    {"PFCH PFCH2 PFTH", "pfchzd", "c.cname,", "LEFT OUTER JOIN client c ON h.cid = c.cid", BillLineKind::WholesaleShipment, "xj"},
-    {"CKDB", "dbzd", "", "", BillLineKind::Transfer, "jjxj"},
-    {"ZYGL BFGL", "zybfzd", "", "", BillLineKind::SelfUse, "xj"},
-    {"SJTZ", "sjtzzd", "", "", BillLineKind::PriceAdjustment, ""},
+    {"CGJH CGTH", "cgjhzd", BillLineKind::PurchaseReceipt, "xj"},
+    {"PFCH PFCH2 PFTH", "pfchzd", BillLineKind::WholesaleShipment, "xj"},
+    {"CKDB", "dbzd", BillLineKind::Transfer, "jjxj"},
+    {"ZYGL BFGL", "zybfzd", BillLineKind::SelfUse, "xj"},
+    {"SJTZ", "sjtzzd", BillLineKind::PriceAdjustment, ""},
 };
 
 const struct {
@@ -168,16 +166,8 @@ std::optional<report::ReportData> ReportTemplates::realData(const QString& repor
     const QString table = QString::fromLatin1(b.header);
     const auto dh = db_.first(QStringLiteral("SELECT dh FROM %1 ORDER BY ctime DESC LIMIT 1").arg(table));
     if (!dh) return std::nullopt;
-    const bool hasWarehouse = db_.dialect().columnExists(db_, table, QStringLiteral("ckid"));
-    const QString sql =
-        QStringLiteral("SELECT h.*, %1 %5 ut1.username, ut2.username AS inurename FROM %2 h %3 %4 "
-                       "LEFT OUTER JOIN usertable ut1 ON h.createid = ut1.userid "
-                       "LEFT OUTER JOIN usertable ut2 ON h.inureid = ut2.userid WHERE h.dh = :dh")
-            .arg(hasWarehouse ? QStringLiteral("ck.ckname,") : QString(), table, QString::fromLatin1(b.partner),
-                 hasWarehouse ? QStringLiteral("LEFT OUTER JOIN ckzl ck ON h.ckid = ck.ckid") : QString(),
-                 QString::fromLatin1(b.partnerName));
     report::ReportData d(billLines(db_, b.lines, dh->value(0).toString()));
-    if (const auto head = db_.first(sql, {{"dh", dh->value(0)}})) d.setMaster(*head);
+    if (const auto head = billPrintHeader(db_, table, dh->value(0).toString())) d.setMaster(*head);
     double total = 0;
     const int col = d.detail.columnIndex(QString::fromLatin1(b.totalField));
     for (int r = 0; col >= 0 && r < d.detail.rowCount(); ++r) total += d.detail.value(r, col).toDouble();

@@ -1,5 +1,6 @@
 #include "bills/BillLogic.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -406,19 +407,8 @@ std::optional<report::ReportData> BillLogic::printData() {
     return std::nullopt;
   }
   report::ReportData data(lines_);
-  const QString partnerJoin = type_.partner == BillPartner::None ? QString() : QStringLiteral("p.*, ");
-  const QString partnerTable = type_.partner == BillPartner::Vendor   ? QStringLiteral("LEFT OUTER JOIN vendor p ON h.vid = p.vid ")
-                               : type_.partner == BillPartner::Client ? QStringLiteral("LEFT OUTER JOIN client p ON h.cid = p.cid ")
-                                                                      : QString();
   try {
-    const auto head = db().first(
-        QStringLiteral("SELECT h.*, %1ut1.username, ut2.username AS inurename, ck.ckname FROM %2 h %3"
-                       "LEFT OUTER JOIN usertable ut1 ON h.createid = ut1.userid "
-                       "LEFT OUTER JOIN usertable ut2 ON h.inureid = ut2.userid "
-                       "LEFT OUTER JOIN ckzl ck ON h.ckid = ck.ckid WHERE h.dh = :dh")
-            .arg(partnerJoin, type_.headerTable, partnerTable),
-        {{"dh", header_.dh}});
-    if (head) data.setMaster(*head);
+    if (const auto head = billPrintHeader(db(), type_.headerTable, header_.dh)) data.setMaster(*head);
   } catch (const DbError&) {
     // The header is decoration of the printout: the lines print without it.
   }
@@ -434,16 +424,19 @@ std::optional<RowSet> BillLogic::labelRows() {
     prompt_.inform(kEmptyPrint);
     return std::nullopt;
   }
-  // Kept in memory: no shared work table whose name two batches could both take.
-  RowSet out;
+  // Kept in memory: no shared work table whose name two batches could both take. The
+  // bill's goods are read once.
+  QSqlQuery q = db().exec(QStringLiteral("SELECT * FROM spzl WHERE bm IN (SELECT bm FROM %1 WHERE dh = :dh)").arg(type_.lineTable),
+                          {{"dh", header_.dh}});
+  const RowSet goods = RowSet::fromQuery(q);
+  QHash<QString, int> goodsRow;
+  for (int r = 0; r < goods.rowCount(); ++r) goodsRow.insert(goods.value(r, QStringLiteral("bm")).toString().toUpper(), r);
+  RowSet out(goods.columns(), {});
   for (int r = 0; r < lines_.rowCount(); ++r) {
     const qint64 copies = Money::fromVariant(lines_.value(r, QStringLiteral("sl"))).rounded(0).units() / Money::kScale;
-    if (copies <= 0) continue;
-    QSqlQuery q = db().exec(QStringLiteral("SELECT * FROM spzl WHERE bm = :bm"), {{"bm", lineCode(r)}});
-    RowSet goods = RowSet::fromQuery(q);
-    if (goods.isEmpty()) continue;
-    if (!out.isOpen()) out = RowSet(goods.columns(), {});
-    for (qint64 i = 0; i < copies; ++i) out.append(goods.rows().first());
+    const auto g = goodsRow.constFind(lineCode(r).toUpper());
+    if (g == goodsRow.constEnd()) continue;
+    for (qint64 i = 0; i < copies; ++i) out.append(goods.rows().at(*g));
   }
   if (!out.isOpen() || out.isEmpty()) {
     prompt_.inform(kEmptyPrint);

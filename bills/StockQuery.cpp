@@ -136,20 +136,19 @@ PagedRows::Page stockPage(Db& db, StockDesk desk, const StockFind& f, QVariant a
   for (;;) {
     StockRange range{after, {}};
     if (maxGoods > 0) {
-      QStringList where;
+      // The code that ends the page: one of four fixed statements, every value bound.
+      static const QString kUpto[2][2] = {
+          {QStringLiteral("SELECT bm FROM stock GROUP BY bm ORDER BY bm LIMIT 1 OFFSET :skip"),
+           QStringLiteral("SELECT bm FROM stock WHERE bm > :after GROUP BY bm ORDER BY bm LIMIT 1 OFFSET :skip")},
+          {QStringLiteral("SELECT bm FROM stock WHERE ckid = :ckid GROUP BY bm ORDER BY bm LIMIT 1 OFFSET :skip"),
+           QStringLiteral("SELECT bm FROM stock WHERE ckid = :ckid AND bm > :after GROUP BY bm ORDER BY bm "
+                          "LIMIT 1 OFFSET :skip")}};
+      const QString ckid = f.ckid.trimmed();
       Params params;
-      if (!f.ckid.trimmed().isEmpty()) {
-        where << QStringLiteral("ckid = :ckid");
-        params << qMakePair(QStringLiteral("ckid"), QVariant(f.ckid.trimmed()));
-      }
-      if (!after.isNull()) {
-        where << QStringLiteral("bm > :after");
-        params << qMakePair(QStringLiteral("after"), after);
-      }
-      range.upto = db.scalar(QStringLiteral("SELECT bm FROM stock %1 GROUP BY bm ORDER BY bm LIMIT 1 OFFSET %2")
-                                 .arg(where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")))
-                                 .arg(maxGoods - 1),
-                             params);
+      if (!ckid.isEmpty()) params << qMakePair(QStringLiteral("ckid"), QVariant(ckid));
+      if (!after.isNull()) params << qMakePair(QStringLiteral("after"), after);
+      params << qMakePair(QStringLiteral("skip"), QVariant(maxGoods - 1));
+      range.upto = db.scalar(kUpto[ckid.isEmpty() ? 0 : 1][after.isNull() ? 0 : 1], params);
     }
     const auto st = stockFindStatement(desk, f, nullptr, range);
     page.rows = readAll(db, *st);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/Db.h"
+#include "foundation/schema/Schema.h"
 
 namespace kelvo {
 namespace {
@@ -55,6 +56,30 @@ QString statement(BillLineKind kind) {
 }
 
 }  // namespace
+
+std::optional<QSqlRecord> billPrintHeader(Db& db, const QString& headerTable, const QString& dh) {
+  // The table must be one of the schema's: its name is the only text joined into the SQL.
+  const schema::Table* t = schema::table(headerTable);
+  if (!t) return std::nullopt;
+  QString columns = QStringLiteral("h.*");
+  QString joins;
+  if (t->column(QStringLiteral("vid"))) {
+    columns += QStringLiteral(", p.*");
+    joins += QStringLiteral(" LEFT OUTER JOIN vendor p ON h.vid = p.vid");
+  } else if (t->column(QStringLiteral("cid"))) {
+    columns += QStringLiteral(", p.*");
+    joins += QStringLiteral(" LEFT OUTER JOIN client p ON h.cid = p.cid");
+  }
+  if (t->column(QStringLiteral("ckid"))) {
+    columns += QStringLiteral(", ck.ckname");
+    joins += QStringLiteral(" LEFT OUTER JOIN ckzl ck ON h.ckid = ck.ckid");
+  }
+  return db.first(QStringLiteral("SELECT %1, ut1.username, ut2.username AS inurename FROM %2 h%3 "
+                                 "LEFT OUTER JOIN usertable ut1 ON h.createid = ut1.userid "
+                                 "LEFT OUTER JOIN usertable ut2 ON h.inureid = ut2.userid WHERE h.dh = :dh")
+                      .arg(columns, t->name, joins),
+                  {{"dh", dh}});
+}
 
 QString marginText(const QVariant& retail, const QVariant& price) {
   if (retail.isNull() || price.isNull()) return {};

@@ -1,5 +1,7 @@
 #pragma once
+#include <QSqlRecord>
 #include <QString>
+#include <optional>
 
 #include "foundation/RowSet.h"
 
@@ -25,6 +27,10 @@ enum class BillLineKind {
 
 // The lines of bill dh, columns as the bill grids show them (lower case).
 RowSet billLines(Db& db, BillLineKind kind, const QString& dh);
+// The header of bill dh as its printout shows it: the header row with its partner's columns
+// (vendor or client), the creator's name (username), the poster's (inurename) and the
+// warehouse's (ckname) where the header has them. nullopt for an unknown table or bill.
+std::optional<QSqlRecord> billPrintHeader(Db& db, const QString& headerTable, const QString& dh);
 // The row a grid selects after a refresh: the newest line, the first for bundles; -1 when empty.
 int currentLineAfterRefresh(BillLineKind kind, const RowSet& lines);
 // The purchase margin text: (retail - price) / retail * 100, cut to 5 characters, "%";
