@@ -2,19 +2,32 @@
 
 #include <QLocale>
 
+#include "foundation/Dialect.h"
 #include "foundation/Prompt.h"
+#include "foundation/SearchBar.h"
 #include "foundation/SysPara.h"
 
 namespace kelvo {
 namespace {
 
-constexpr int kQuantity = 4;  // the "数量" condition in both lists
-
-// Compared column per condition index; index 0 ("所有") compares nothing. Over all
-// warehouses the quantity is compared on the sum instead.
-const QStringList& conditionColumns(StockDesk desk) {
-  static const QStringList back{{}, "stock.bm", "spzl.tm", "spzl.pm", "stock.kcsl", "spzl.vid", "spzl.lbid", "spzl.cg"};
-  static const QStringList front{{}, "spzl.tm", "stock.bm", "spzl.pm", "stock.kcsl"};
+// The search bar of each desk; over all warehouses the quantity is compared on the sum.
+const SearchBar& stockSearchBar(StockDesk desk) {
+  using K = SearchField::Kind;
+  static const SearchBar back({{"所有", {}},
+                               {"编码", "stock.bm"},
+                               {"条码", "spzl.tm"},
+                               {"名称", "spzl.pm"},
+                               {"数量", "stock.kcsl", K::Number},
+                               {"供应商编号", "spzl.vid"},
+                               {"类别编号", "spzl.lbid"},
+                               {"采购", "spzl.cg"}},
+                              {"=", "<>", ">", "<", ">=", "<=", "like"});
+  static const SearchBar front({{"所有", {}},
+                                {"商品条码", "spzl.tm"},
+                                {"商品编码", "stock.bm"},
+                                {"商品名称", "spzl.pm"},
+                                {"数量", "stock.kcsl", K::Number}},
+                               {"=", "like", ">", "<", "<>"});
   return desk == StockDesk::BackOffice ? back : front;
 }
 
@@ -26,42 +39,26 @@ RowSet readAll(Db& db, const StockStatement& st) {
 }  // namespace
 
 const QStringList& stockConditions(StockDesk desk) {
-  static const QStringList back{"所有", "编码", "条码", "名称", "数量", "供应商编号", "类别编号", "采购"};
-  static const QStringList front{"所有", "商品条码", "商品编码", "商品名称", "数量"};
+  static const QStringList back = stockSearchBar(StockDesk::BackOffice).conditions();
+  static const QStringList front = stockSearchBar(StockDesk::FrontDesk).conditions();
   return desk == StockDesk::BackOffice ? back : front;
 }
 
-const QStringList& stockOperators(StockDesk desk) {
-  static const QStringList back{"=", "<>", ">", "<", ">=", "<=", "like"};
-  static const QStringList front{"=", "like", ">", "<", "<>"};
-  return desk == StockDesk::BackOffice ? back : front;
-}
+const QStringList& stockOperators(StockDesk desk) { return stockSearchBar(desk).operators(); }
 
-std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind& f, QString* refusal,
+std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDesk desk, const StockFind& f,
+                                                 QString* refusal,
                                                  const StockRange& range) {
   auto refuse = [refusal](const QString& why) -> std::optional<StockStatement> {
     if (refusal) *refusal = why;
     return std::nullopt;
   };
   const bool front = desk == StockDesk::FrontDesk;
-  const QStringList& columns = conditionColumns(desk);
-  if (f.condition < 0 || f.condition >= columns.size()) return refuse(stockmsg::kNoOperator);
-  const bool filtered = f.condition != 0;
-  const bool quantity = f.condition == kQuantity;
-  const QString op = f.op.trimmed().toLower();
-  QVariant value = f.content;
-  if (filtered) {
-    if (!stockOperators(desk).contains(op)) return refuse(stockmsg::kNoOperator);
-    if (quantity) {
-      // A quantity is compared as a number on both engines; letters are refused here
-      // rather than compared as text (SQLite) or failing in the server (PostgreSQL).
-      if (op == u"like") return refuse(stockmsg::kQuantityLike);
-      bool ok = false;
-      const double n = QLocale::c().toDouble(f.content.trimmed(), &ok);
-      if (!ok) return refuse(stockmsg::kQuantityNotNumber);
-      value = n;
-    }
-  }
+  QString why;
+  const auto term = stockSearchBar(desk).parse(f.condition, f.op, f.content, &why);
+  if (!term) return refuse(why);
+  const bool filtered = term->active();
+  const bool quantity = filtered && term->field->kind == SearchField::Kind::Number;
   const QString ckid = f.ckid.trimmed();
   const bool one = !ckid.isEmpty();
 
@@ -77,7 +74,7 @@ std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind
   }
   // The condition as one line; the till writes it in parentheses.
   auto condition = [&](const QString& column) {
-    const QString test = QStringLiteral("%1 %2 :neirong").arg(column, op);
+    const QString test = term->sqlOn(dialect, column);
     return front ? u'(' + test + u')' : test;
   };
 
@@ -93,7 +90,7 @@ std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind
                          "FROM stock LEFT OUTER JOIN spzl ON stock.bm = spzl.bm "
                          "WHERE stock.ckid = :ckid AND spzl.nokc = 0");
     st.params << qMakePair(QStringLiteral("ckid"), QVariant(ckid));
-    if (filtered) st.sql += QStringLiteral(" AND ") + condition(columns[f.condition]);
+    if (filtered) st.sql += QStringLiteral(" AND ") + condition(term->field->column);
     for (const QString& line : rangeLines) st.sql += QStringLiteral(" AND ") + line;
     if (range.paged()) st.sql += QStringLiteral(" ORDER BY stock.bm");
   } else {
@@ -104,14 +101,14 @@ std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind
     QString sums = QStringLiteral("SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock");
     QStringList where = rangeLines;
     if (filtered && !quantity) {
-      const QString& column = columns[f.condition];
+      const QString& column = term->field->column;
       where << (column.startsWith(u"stock.")
                     ? condition(column)
                     : QStringLiteral("stock.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(condition(column)));
     }
     if (!where.isEmpty()) sums += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sums += QStringLiteral(" GROUP BY stock.bm, stock.cbj");
-    if (quantity) sums += QStringLiteral(" HAVING SUM(stock.kcsl) %1 :neirong").arg(op);
+    if (quantity) sums += QStringLiteral(" HAVING ") + term->sqlOn(dialect, QStringLiteral("SUM(stock.kcsl)"));
     st.sql = front ? QStringLiteral(
                          "SELECT s.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sj, s.kcsl, s.cbj, spzl.jj, "
                          "ROUND((s.kcsl * s.cbj),4) AS xj FROM (%1) s LEFT OUTER JOIN spzl ON s.bm = spzl.bm")
@@ -123,7 +120,7 @@ std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind
                          .arg(sums);
     if (range.paged()) st.sql += QStringLiteral(" ORDER BY s.bm, s.cbj");
   }
-  if (filtered) st.params << qMakePair(QStringLiteral("neirong"), value);
+  st.params << term->params();
   return st;
 }
 
@@ -150,7 +147,7 @@ PagedRows::Page stockPage(Db& db, StockDesk desk, const StockFind& f, QVariant a
       params << qMakePair(QStringLiteral("skip"), QVariant(maxGoods - 1));
       range.upto = db.scalar(kUpto[ckid.isEmpty() ? 0 : 1][after.isNull() ? 0 : 1], params);
     }
-    const auto st = stockFindStatement(desk, f, nullptr, range);
+    const auto st = stockFindStatement(db.dialect(), desk, f, nullptr, range);
     page.rows = readAll(db, *st);
     page.last = range.upto;
     page.end = range.upto.isNull();
@@ -163,7 +160,7 @@ PagedRows::Page stockPage(Db& db, StockDesk desk, const StockFind& f, QVariant a
 
 bool StockReport::find(const StockFind& f, int firstRows) {
   QString refusal;
-  const auto st = stockFindStatement(desk_, f, &refusal);
+  const auto st = stockFindStatement(db_.dialect(), desk_, f, &refusal);
   if (!st) {
     prompt_.dbError(refusal);
     return false;

@@ -11,6 +11,7 @@
 namespace kelvo {
 
 class Prompt;
+class Dialect;
 
 // The back office's full report and the till's reduced copy differ in their condition and
 // operator lists, their columns and the goods they leave out.
@@ -35,6 +36,7 @@ struct StockStatement {
   Params params;
 };
 
+// The search bar's refusals (foundation/SearchBar.h) for this window's "数量".
 namespace stockmsg {
 inline const QString kNoOperator = QStringLiteral("请选择比较符");
 inline const QString kQuantityNotNumber = QStringLiteral("数量必须是数字");
@@ -50,9 +52,10 @@ struct StockRange {
 };
 
 // The statement of "查找". Names and operators come from the fixed lists; the warehouse and
-// the content are bound. nullopt with the reason in *refusal when the search cannot run (an
+// the content are bound; "like" ignores case. nullopt with the reason in *refusal when the search cannot run (an
 // unknown condition or operator, a quantity that is not a number or compared with "like").
-std::optional<StockStatement> stockFindStatement(StockDesk desk, const StockFind& find, QString* refusal = nullptr,
+std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDesk desk, const StockFind& find,
+                                                 QString* refusal = nullptr,
                                                  const StockRange& range = {});
 
 // TFormStock's data (qry_FindStock).

@@ -39,17 +39,14 @@ QString allDates(const Dialect& d, const QString& filter) {
       .arg(d.dateTimeAsText(QStringLiteral("last.LastJhDate")), filter);
 }
 
-QString conditionColumn(const QString& condition) {
-  static const QList<QPair<QString, QString>> map{
-      {QStringLiteral("编码"), QStringLiteral("spzl.bm")},
-      {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
-      {QStringLiteral("名称"), QStringLiteral("spzl.pm")},
-      {QStringLiteral("供应商编号"), QStringLiteral("spzl.vid")},
-      {QStringLiteral("类别编号"), QStringLiteral("spzl.lbid")},
-  };
-  for (const auto& [c, col] : map)
-    if (c == condition) return col;
-  return {};
+const SearchBar& goodsSearchBar() {
+  static const SearchBar bar({{QStringLiteral("所有"), {}},
+                              {QStringLiteral("编码"), QStringLiteral("spzl.bm")},
+                              {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
+                              {QStringLiteral("名称"), QStringLiteral("spzl.pm")},
+                              {QStringLiteral("供应商编号"), QStringLiteral("spzl.vid")},
+                              {QStringLiteral("类别编号"), QStringLiteral("spzl.lbid")}});
+  return bar;
 }
 
 // The search bar as conditions on spzl: values bound, names and operators from the lists.
@@ -62,15 +59,13 @@ struct ListSearch {
 
 std::optional<ListSearch> listSearch(const Dialect& d, const GoodsQuery& q) {
   ListSearch s;
-  if (q.condition != goodsConditions().first()) {
-    const QString column = conditionColumn(q.condition);
-    const QString op = q.op.trimmed().toLower();
-    if (column.isEmpty() || !searchOperators().contains(op)) return std::nullopt;
-    s.condition = op == u"like" ? d.likeWithoutCase(column, QStringLiteral(":neirong"))
-                                : QStringLiteral("%1 %2 :neirong").arg(column, op);
+  const auto term = goodsSearchBar().parse(q.condition, q.op, q.content);
+  if (!term) return std::nullopt;
+  if (term->active()) {
+    s.condition = term->sql(d);
     s.conditions << s.condition;
-    s.params << qMakePair(QStringLiteral("neirong"), QVariant(q.content));
-    s.fewRows = op == u"=";
+    s.params << term->params();
+    s.fewRows = term->op == u"=";
   }
   if (!q.includeStopped) s.conditions << QStringLiteral("spzl.stoped = 0");
   return s;
@@ -160,14 +155,8 @@ bool truthy(const QVariant& v) {
 }  // namespace
 
 const QStringList& goodsConditions() {
-  static const QStringList c{QStringLiteral("所有"), QStringLiteral("编码"), QStringLiteral("条码"),
-                             QStringLiteral("名称"), QStringLiteral("供应商编号"), QStringLiteral("类别编号")};
+  static const QStringList c = goodsSearchBar().conditions();
   return c;
-}
-
-const QStringList& searchOperators() {
-  static const QStringList o{"=", "<>", ">", "<", ">=", "<=", "like"};
-  return o;
 }
 
 std::optional<Statement> goodsListStatement(const Dialect& d, const GoodsQuery& q) {

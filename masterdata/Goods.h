@@ -9,6 +9,7 @@
 
 #include "foundation/Db.h"
 #include "foundation/RowSet.h"
+#include "foundation/SearchBar.h"
 
 namespace kelvo {
 
@@ -26,7 +27,6 @@ struct GoodsQuery {
 };
 
 const QStringList& goodsConditions();
-const QStringList& searchOperators();  // "=", "<>", ">", "<", ">=", "<=", "like"
 
 struct Statement {
   QString sql;

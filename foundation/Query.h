@@ -1,0 +1,78 @@
+#pragma once
+// The logic of a query window: a statement, the search bar's conditions and a date range.
+//
+// How to make a query window:
+//  1. Declare a QueryDefinition: the SELECT with its joins (no WHERE), the fixed conditions,
+//     the date-time column the "从"/"到" days select on, the GROUP BY / ORDER BY tail, and
+//     the search bar: each condition caption with the column it compares (Kind::Number for
+//     quantities and amounts). Put it in the subsystem's logic, beside its tests.
+//  2. In the window (foundation/ui/QueryWindow.h) give it the grid columns (footer sums
+//     and counts), the report name for "打印", and the caption.
+//  A statement that does not fit the one-SELECT shape (a condition inside a subquery, a
+//  HAVING) supplies `build` instead; it gets the checked search term and the range and must
+//  bind every value as well (SearchTerm::sqlOn, dateRangeCondition).
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "foundation/DateRange.h"
+#include "foundation/Db.h"
+#include "foundation/RowSet.h"
+#include "foundation/SearchBar.h"
+
+namespace kelvo {
+
+class Prompt;
+
+struct QueryStatement {
+  QString sql;
+  Params params;
+};
+
+// What "刷新" hands the statement: the checked search, the days, and values of the
+// window's own boxes (a warehouse, say), bound by the statement under names it chooses.
+struct QueryInput {
+  SearchTerm term;
+  DateRange range;
+  QHash<QString, QVariant> values;
+};
+
+struct QueryDefinition {
+  QString select;      // "SELECT ... FROM ... LEFT OUTER JOIN ..." without WHERE
+  QStringList where;   // fixed conditions, joined with AND
+  QString dateColumn;  // selected by the date range; empty: the window has no range
+  QString tail;        // "GROUP BY ..." or "ORDER BY ...", after the conditions
+  SearchBar bar;
+  std::function<QueryStatement(const Dialect&, const QueryInput&)> build;  // instead of the above
+};
+
+// The statement of the definition for the input.
+QueryStatement queryStatement(const Dialect& dialect, const QueryDefinition& def, const QueryInput& input);
+
+class QueryLogic {
+public:
+  QueryLogic(Db& db, Prompt& prompt, QueryDefinition def) : db_(db), prompt_(prompt), def_(std::move(def)) {}
+  const QueryDefinition& definition() const { return def_; }
+
+  // The statement of a search as typed: nullopt with the reason in *refusal when the search
+  // bar refuses it (then no SQL runs).
+  std::optional<QueryStatement> statement(const DateRange& range, int condition, const QString& op,
+                                          const QString& content, const QHash<QString, QVariant>& values = {},
+                                          QString* refusal = nullptr) const;
+  // "刷新": a refusal is told and a database error shown in the error box; the rows stay
+  // as they were and false is returned.
+  bool refresh(const DateRange& range, int condition, const QString& op, const QString& content,
+               const QHash<QString, QVariant>& values = {});
+  const RowSet& rows() const { return rows_; }
+  void close() { rows_ = RowSet(); }
+
+private:
+  Db& db_;
+  Prompt& prompt_;
+  QueryDefinition def_;
+  RowSet rows_;
+};
+
+}  // namespace kelvo
