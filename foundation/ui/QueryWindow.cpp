@@ -1,0 +1,144 @@
+#include "foundation/ui/QueryWindow.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "foundation/Prompt.h"
+#include "foundation/Session.h"
+#include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/Printing.h"
+
+namespace kelvo {
+namespace {
+
+QPushButton* button(QWidget* parent, const QString& text, const char* name, const char* pic) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAutoDefault(false);
+  const QString path = programFile(QStringLiteral("pic/") + QString::fromLatin1(pic));
+  if (QFileInfo::exists(path)) b->setIcon(QIcon(path));
+  return b;
+}
+
+// A caption that names its box for screen readers too.
+void labelled(QHBoxLayout* row, QWidget* parent, const QString& caption, QWidget* box, int stretch = 0) {
+  auto* l = new QLabel(caption, parent);
+  l->setBuddy(box);
+  box->setAccessibleName(caption);
+  row->addWidget(l);
+  row->addWidget(box, stretch);
+}
+
+}  // namespace
+
+QueryWindow::QueryWindow(Session& session, Prompt& prompt, QueryDefinition definition, QueryWindowSpec spec,
+                         QWidget* parent)
+    : QWidget(parent),
+      session_(session),
+      prompt_(prompt),
+      logic_(session.db(), prompt, std::move(definition)),
+      spec_(std::move(spec)) {
+  setObjectName(spec_.objectName);
+  setWindowTitle(spec_.caption);
+  const QueryDefinition& def = logic_.definition();
+
+  auto* search = new QHBoxLayout;
+  if (!def.dateColumn.isEmpty() || def.build) {
+    // Both days start at today; the "到" day counts whole.
+    const QDate today = session_.clock().today();
+    dtp1 = new QDateEdit(today, this);
+    dtp1->setObjectName(QStringLiteral("dtp1"));
+    dtp2 = new QDateEdit(today, this);
+    dtp2->setObjectName(QStringLiteral("dtp2"));
+    for (QDateEdit* d : {dtp1, dtp2}) {
+      d->setCalendarPopup(true);
+      d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    labelled(search, this, QStringLiteral("从"), dtp1);
+    labelled(search, this, QStringLiteral("到"), dtp2);
+  }
+  extra_ = new QHBoxLayout;
+  search->addLayout(extra_);
+  if (!def.bar.fields().isEmpty()) {
+    cbb_tiaojian = new QComboBox(this);
+    cbb_tiaojian->setObjectName(QStringLiteral("cbb_tiaojian"));
+    cbb_tiaojian->addItems(def.bar.conditions());
+    cbb_tiaojian->setCurrentIndex(spec_.firstCondition);
+    labelled(search, this, QStringLiteral("条件"), cbb_tiaojian);
+    cbb_gjz = new QComboBox(this);
+    cbb_gjz->setObjectName(QStringLiteral("cbb_gjz"));
+    cbb_gjz->setAccessibleName(QStringLiteral("比较符"));
+    cbb_gjz->addItems(def.bar.operators());
+    search->addWidget(cbb_gjz);
+    edt_neirong = new QLineEdit(this);
+    edt_neirong->setObjectName(QStringLiteral("edt_neirong"));
+    labelled(search, this, QStringLiteral("内容"), edt_neirong, 1);
+    connect(cbb_tiaojian, &QComboBox::currentIndexChanged, this, &QueryWindow::conditionChanged);
+    connect(edt_neirong, &QLineEdit::returnPressed, this, &QueryWindow::refresh);
+    conditionChanged();
+  } else {
+    search->addStretch();
+  }
+
+  auto* bar = new QHBoxLayout;
+  auto* btn_refresh = button(this, QStringLiteral("刷新"), "btn_refresh", "refresh.png");
+  auto* btn_excel = button(this, QStringLiteral("导出"), "btn_excel", "excel.png");
+  bar->addWidget(btn_refresh);
+  bar->addWidget(btn_excel);
+  if (!spec_.reportName.isEmpty()) {
+    auto* btn_print = button(this, QStringLiteral("打印"), "btn_print", "print.png");
+    bar->addWidget(btn_print);
+    connect(btn_print, &QPushButton::clicked, this, &QueryWindow::printList);
+  }
+  bar->addStretch();
+  auto* btn_close = button(this, QStringLiteral("退出"), "btn_close", "close.png");
+  bar->addWidget(btn_close);
+
+  DBGridEh1 = new DataGrid(this);
+  DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+  DBGridEh1->setColumns(spec_.columns);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(search);
+  layout->addLayout(bar);
+  layout->addWidget(DBGridEh1, 1);
+
+  connect(btn_refresh, &QPushButton::clicked, this, &QueryWindow::refresh);
+  connect(btn_excel, &QPushButton::clicked, this, &QueryWindow::exportList);
+  connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void QueryWindow::conditionChanged() {
+  // Operator and content mean something only once a condition other than "所有" is chosen.
+  const bool some = cbb_tiaojian->currentIndex() > 0;
+  cbb_gjz->setEnabled(some);
+  edt_neirong->setEnabled(some);
+}
+
+void QueryWindow::refresh() {
+  const DateRange range = dtp1 ? DateRange(dtp1->date(), dtp2->date()) : DateRange();
+  // An empty condition box reads as "所有".
+  const int condition = cbb_tiaojian ? std::max(0, cbb_tiaojian->currentIndex()) : 0;
+  const QString op = cbb_gjz ? cbb_gjz->currentText() : QString();
+  const QString content = edt_neirong ? edt_neirong->text() : QString();
+  if (!logic_.refresh(range, condition, op, content, values())) return;
+  DBGridEh1->setData(logic_.rows());
+}
+
+void QueryWindow::exportList() { DBGridEh1->exportWithDialog(prompt_); }
+
+void QueryWindow::printList() {
+  try {
+    PrintReport(this, session_.db(), prompt_, logic_.rows(), spec_.reportName);
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+  }
+}
+
+}  // namespace kelvo

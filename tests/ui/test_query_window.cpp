@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "foundation/ui/QueryWindow.h"
+#include "support/DbFixture.h"
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+class QueryWindowTest : public DbTest {
+protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped()) return;
+    db().exec("INSERT INTO spzl (bm, pm) VALUES ('100000', '可乐'), ('100001', '雪碧')");
+    db().exec("INSERT INTO cgjhzd (dh, ctime, inure) VALUES ('A', :a, 1), ('B', :b, 1)",
+              {{"a", QDateTime(QDate(2026, 12, 11), QTime(8, 0))}, {"b", QDateTime(QDate(2026, 12, 12), QTime(15, 0))}});
+    db().exec("INSERT INTO cgjhdetail (dh, bm, sl, xj) VALUES ('A', '100000', 2, 6), ('B', '100000', 3, 9), "
+              "('B', '100001', 1, 2.5)");
+  }
+  // A purchase summary made the way every query window is made.
+  static QueryDefinition summary() {
+    QueryDefinition d;
+    d.select = "SELECT cd.bm, spzl.pm, SUM(cd.sl) AS sl, SUM(cd.xj) AS xj FROM cgjhdetail cd "
+               "LEFT OUTER JOIN cgjhzd cz ON cd.dh = cz.dh LEFT OUTER JOIN spzl ON cd.bm = spzl.bm";
+    d.where = {"cz.inure = 1"};
+    d.dateColumn = "cz.ctime";
+    d.tail = "GROUP BY cd.bm, spzl.pm ORDER BY cd.bm";
+    d.bar = SearchBar({{"所有", {}}, {"编码", "cd.bm"}, {"数量", "cd.sl", SearchField::Kind::Number}});
+    return d;
+  }
+  static QueryWindowSpec spec() {
+    using F = GridColumn::Format;
+    using Foot = GridColumn::Footer;
+    return {"TFormTEST", "测试汇总",
+            {{"bm", "编码", F::Text, Foot::Count}, {"pm", "名称"}, {"sl", "数量", F::Quantity, Foot::Sum},
+             {"xj", "小计", F::Money, Foot::Sum}},
+            "TESTREPORT", -1};
+  }
+  static QString footer(QueryWindow& w, int column) {
+    auto* l = w.grid()->findChild<QLabel*>(QStringLiteral("footer%1").arg(column));
+    return l ? l->text() : QString();
+  }
+};
+
+TEST_P(QueryWindowTest, TodaysBillsWithSumsUnderTheColumns) {
+  QueryWindow w(session, prompt, summary(), spec());
+  w.resize(1000, 600);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), "测试汇总");
+  // Both days start at today (the session's clock: 2026-12-12 09:30); the condition box
+  // starts empty, and operator and content wait for a condition.
+  EXPECT_EQ(w.fromPicker()->date(), QDate(2026, 12, 12));
+  EXPECT_EQ(w.toPicker()->date(), QDate(2026, 12, 12));
+  EXPECT_EQ(w.conditionBox()->currentIndex(), -1);
+  EXPECT_FALSE(w.operatorBox()->isEnabled());
+  EXPECT_FALSE(w.contentBox()->isEnabled());
+
+  QTest::mouseClick(w.findChild<QPushButton*>("btn_refresh"), Qt::LeftButton);
+  // Today's bill of 15:00 counts although the window opened at 09:30.
+  ASSERT_EQ(w.grid()->data().rowCount(), 2);
+  EXPECT_EQ(footer(w, 1), "记录：2");
+  EXPECT_EQ(footer(w, 3), "4.00");
+  EXPECT_EQ(footer(w, 4), "11.50");
+
+  w.fromPicker()->setDate(QDate(2026, 12, 11));
+  w.conditionBox()->setCurrentIndex(1);
+  EXPECT_TRUE(w.operatorBox()->isEnabled());
+  w.contentBox()->setText("100000");
+  w.refresh();
+  ASSERT_EQ(w.grid()->data().rowCount(), 1);
+  EXPECT_EQ(footer(w, 3), "5.00");
+
+  // A refused search says why and keeps the list.
+  w.conditionBox()->setCurrentIndex(2);
+  w.contentBox()->setText("viel");
+  w.refresh();
+  EXPECT_EQ(prompt.last(), "数量必须是数字");
+  EXPECT_EQ(w.grid()->data().rowCount(), 1);
+  EXPECT_TRUE(prompt.dbErrors.isEmpty());
+}
+
+TEST_P(QueryWindowTest, EveryBoxIsNamedAndTheWindowFits) {
+  QueryWindow w(session, prompt, summary(), spec());
+  for (QWidget* box : std::initializer_list<QWidget*>{w.fromPicker(), w.toPicker(), w.conditionBox(),
+                                                       w.operatorBox(), w.contentBox()})
+    EXPECT_FALSE(box->accessibleName().isEmpty()) << box->objectName().toStdString();
+  EXPECT_LE(w.minimumSizeHint().width(), 1024);
+  EXPECT_LE(w.minimumSizeHint().height(), 768);
+  // Printing an unopened list is refused before any template is looked for.
+  w.printList();
+  EXPECT_EQ(prompt.last(), "数据集尚未打开或为空，不能打印");
+}
+
+KELVO_DB_TEST(QueryWindowTest);
