@@ -17,22 +17,26 @@ namespace kelvo {
 namespace {
 
 QList<TillButton>& buttons() {
+  // The launcher's own four are there from the start; the others show once registered.
+  // clang-format off
   static QList<TillButton> b = {
-      {"btn_sale", "收银(1)", "pic/SY.PNG", 1},
-      {"btn_changePSW", "更改密码(2)", "pic/PWD.PNG", 2, true},
-      {"btn_up", "上传数据(3)", "pic/UP.PNG", 3},
-      {"btn_down", "下载数据(4)", "pic/DOWN.PNG", 4},
-      {"btn_set", "系统设置(5)", "pic/SET.PNG", 5, true},
-      {"btn_PD", "盘点(6)", "pic/PD.PNG", 6},
-      {"btn_skin", "更换皮肤(7)", "pic/skin.PNG", 7, true},
-      {"btn_close", "退出(0)", "pic/CLOSE.PNG", 0, true},
-      {"btn_xsls", "销售流水", "pic/ls.PNG"},
-      {"btn_sphz", "商品汇总", "pic/SPHZ.PNG"},
-      {"btn_syhz", "收银汇总", "pic/SYHZ.PNG"},
-      {"btn_stock", "库存查询", "pic/stock.PNG"},
-      {"btn_diaobo", "仓库调拨", "pic/dbgl.PNG"},
-      {"btn_TOUCH", "收银(触摸)", "pic/TOUCH.PNG"},
+      // name            caption          picture            key  built  right     online only
+      {"btn_sale",      "收银(1)",       "pic/SY.PNG",      1},
+      {"btn_changePSW", "更改密码(2)",   "pic/PWD.PNG",     2,   true,  {},       true},
+      {"btn_up",        "上传数据(3)",   "pic/UP.PNG",      3,   false, {},       true},
+      {"btn_down",      "下载数据(4)",   "pic/DOWN.PNG",    4,   false, {},       true},
+      {"btn_set",       "系统设置(5)",   "pic/SET.PNG",     5,   true,  "qtxtsz"},
+      {"btn_PD",        "盘点(6)",       "pic/PD.PNG",      6,   false, {},       true},
+      {"btn_skin",      "更换皮肤(7)",   "pic/skin.PNG",    7,   true},
+      {"btn_close",     "退出(0)",       "pic/CLOSE.PNG",   0,   true},
+      {"btn_xsls",      "销售流水",      "pic/ls.PNG",      -1,  false, "qtxsls"},
+      {"btn_sphz",      "商品汇总",      "pic/SPHZ.PNG",    -1,  false, "qtsphz"},
+      {"btn_syhz",      "收银汇总",      "pic/SYHZ.PNG",    -1,  false, "qtsyhz"},
+      {"btn_stock",     "库存查询",      "pic/stock.PNG",   -1,  false, "qtkccx"},
+      {"btn_diaobo",    "仓库调拨",      "pic/dbgl.PNG",    -1,  false, {},       true},
+      {"btn_TOUCH",     "收银(触摸)",    "pic/TOUCH.PNG"},
   };
+  // clang-format on
   return b;
 }
 
@@ -65,18 +69,14 @@ bool TillShell::prepare() {
 
 ButtonState TillShell::state(const QString& name) const {
   ButtonState s;
+  const TillButton* button = nullptr;
   for (const TillButton& b : tillButtons())
-    if (b.name == name) s.visible = b.built;
-  if (!s.visible) return s;
+    if (b.name == name) button = &b;
+  if (!button || !button->built) return s;
+  s.visible = true;
   s.enabled = true;
-  static const QHash<QString, QString> byFlag = {{"btn_xsls", "qtxsls"},
-                                                 {"btn_sphz", "qtsphz"},
-                                                 {"btn_syhz", "qtsyhz"},
-                                                 {"btn_stock", "qtkccx"},
-                                                 {"btn_set", "qtxtsz"}};
-  if (flags_ && byFlag.contains(name)) s.enabled = flags_->value(byFlag.value(name));
-  static const QStringList onlineOnly = {"btn_up", "btn_down", "btn_changePSW", "btn_PD", "btn_diaobo"};
-  if (!session_.IsOnline && onlineOnly.contains(name)) s.enabled = false;
+  if (flags_ && !button->flag.isEmpty()) s.enabled = flags_->value(button->flag);
+  if (!session_.IsOnline && button->onlineOnly) s.enabled = false;
   return s;
 }
 

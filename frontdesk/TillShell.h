@@ -14,14 +14,18 @@ class Db;
 class Prompt;
 class Session;
 
-// The till launcher's buttons: digit key, name, caption, picture, and whether its window
-// exists in this build (buttons of windows not built yet stay hidden).
+// The till launcher's buttons in their fixed order: digit key, name, caption, picture, the
+// qtqx right that enables it, whether it needs the online mode, and whether something opens
+// it in this build (subsystems register what a button opens, foundation/ui/Actions.h;
+// buttons nothing opens stay hidden).
 struct TillButton {
   QString name;
   QString caption;
   QString picture;
   int key = -1;  // digit that clicks it, -1 none
   bool built = false;
+  QString flag;  // qtqx column; empty: always enabled
+  bool onlineOnly = false;
 };
 const QList<TillButton>& tillButtons();
 void setTillButtonBuilt(const QString& name, bool built);  // later windows register themselves

@@ -26,8 +26,6 @@
 #include "foundation/SysPara.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
-#include "users/PasswordChange.h"
-#include "users/ui/TFormChangPWD.h"
 
 namespace kelvo::backoffice {
 
@@ -85,7 +83,7 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
       session_(session),
       prompt_(prompt),
       config_(config),
-      context_{session, prompt, config, *this} {
+      context_{session, prompt, config, *this, this} {
   setObjectName(QStringLiteral("TFormMain"));
   setWindowTitle(QStringLiteral("Lanbo商业管理软件主窗口"));
   setWindowIcon(QIcon(programFile(QStringLiteral("pic/kelvo.png"))));
@@ -132,6 +130,7 @@ void TFormMain::buildMenu() {
       a->setObjectName(def.name);
       a->setProperty("category", def.menu);
       a->setVisible(def.visible);
+      if (!def.shortcut.isEmpty()) a->setShortcut(def.shortcut);
       const QString name = def.name;
       connect(a, &QAction::triggered, this, [this, name] {
         if (const ActionDef* d = findDef(name)) openAction(*d);
@@ -333,19 +332,6 @@ bool TFormMain::eventFilter(QObject* o, QEvent* e) {
     }
   }
   return QMainWindow::eventFilter(o, e);
-}
-
-void TFormMain::changeOwnPassword() {
-  passwords::changeOwnPassword(session_, prompt_, [this](const QString& caption, ChangePasswordLogic& logic) {
-    return TFormChangPWD::run(this, caption, logic, true);
-  });
-}
-
-void TFormMain::changeReturnPassword() {
-  passwords::changeReturnPassword(
-      session_, prompt_,
-      [this](const QString& caption, ChangePasswordLogic& logic) { return TFormChangPWD::run(this, caption, logic, true); },
-      config_.returnPasswordDefault());
 }
 
 void TFormMain::changeBackground() {

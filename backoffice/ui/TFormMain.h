@@ -42,9 +42,7 @@ public:
   const std::optional<Flags>& flags() const { return flags_; }
   bool hasBackground() const;
 
-  // Command handlers of the action table.
-  void changeOwnPassword();
-  void changeReturnPassword();
+  // Command handlers of the frame's own actions.
   void changeBackground();
   void changeSkin();
   void showNavigation();

@@ -8,7 +8,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "bills/ui/TFormStock.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
@@ -18,8 +17,8 @@
 #include "foundation/ReportPrint.h"
 #include "frontdesk/ui/TFormSALETOUCH.h"
 #include "frontdesk/ui/TFormSale.h"
-#include "frontdesk/ui/TFormDownLoad.h"
 #include "frontdesk/ui/TFormSet.h"
+#include "frontdesk/ui/TillActions.h"
 #include "users/PasswordChange.h"
 #include "users/ui/TFormChangPWD.h"
 
@@ -29,11 +28,7 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
     : QMainWindow(parent), session_(session), prompt_(prompt), config_(config), shell_(session, prompt) {
   setObjectName(QStringLiteral("TFormMain"));
   setWindowTitle(QStringLiteral("Lanbo商业管理软件主窗口"));
-  setTillButtonBuilt(QStringLiteral("btn_sale"), true);
-  setTillButtonBuilt(QStringLiteral("btn_TOUCH"), true);
-  setTillButtonBuilt(QStringLiteral("btn_up"), true);
-  setTillButtonBuilt(QStringLiteral("btn_down"), true);
-  setTillButtonBuilt(QStringLiteral("btn_stock"), true);
+  for (const TillAction& a : tillActions()) setTillButtonBuilt(a.button, true);
 
   auto* central = new QWidget(this);
   img1 = new QLabel(central);
@@ -124,45 +119,38 @@ void TFormMain::keyPressEvent(QKeyEvent* e) {
 }
 
 void TFormMain::run(const QString& name) {
-  if (name == u"btn_close") {
-    close();
-  } else if (name == u"btn_changePSW") {
-    changePassword();
-  } else if (name == u"btn_set") {
-    openSettings();
-  } else if (name == u"btn_skin") {
-    chooseSkin();
-  } else if (name == u"btn_down") {
-    if (!shell_.mayRunOnline(name)) return;
-    TFormDownLoad dlg(session_, prompt_, this);
-    dlg.exec();
-  } else if (name == u"btn_up") {
-    if (!shell_.mayRunOnline(name)) return;
-    TFormUpLoad dlg(session_, this);
-    dlg.exec();
-  } else if (name == u"btn_stock") {
-    TFormStock::runFrontDesk(session_, prompt_, this);
-  } else if (name == u"btn_sale" || name == u"btn_TOUCH") {
-    if (!shell_.mayOpenCashierScreen()) {
-      quitting_ = true;
-      close();
-      return;
+  TillContext context{session_, prompt_, config_, *this, this};
+  for (const TillAction& a : tillActions()) {
+    if (a.button != name || !a.open) continue;
+    try {
+      a.open(context);
+    } catch (const DbError& e) {
+      prompt_.dbError(e.text());
     }
-    // At most one of each, created on first use, shown without blocking the launcher.
-    QWidget* screen = nullptr;
-    if (name == u"btn_sale") {
-      if (!sale_) sale_ = new TFormSale(session_, prompt_, this);
-      sale_->setReceiptPrinter(receiptPrinter(config_));
-      screen = sale_;
-    } else {
-      if (!touch_) touch_ = new TFormSALETOUCH(session_, prompt_, this);
-      touch_->setReceiptPrinter(receiptPrinter(config_));
-      screen = touch_;
-    }
-    screen->showMaximized();
-    screen->raise();
-    screen->activateWindow();
+    return;
   }
+}
+
+void TFormMain::openCashierScreen(bool touch) {
+  if (!shell_.mayOpenCashierScreen()) {
+    quitting_ = true;
+    close();
+    return;
+  }
+  // At most one of each, created on first use, shown without blocking the launcher.
+  QWidget* screen = nullptr;
+  if (!touch) {
+    if (!sale_) sale_ = new TFormSale(session_, prompt_, this);
+    sale_->setReceiptPrinter(receiptPrinter(config_));
+    screen = sale_;
+  } else {
+    if (!touch_) touch_ = new TFormSALETOUCH(session_, prompt_, this);
+    touch_->setReceiptPrinter(receiptPrinter(config_));
+    screen = touch_;
+  }
+  screen->showMaximized();
+  screen->raise();
+  screen->activateWindow();
 }
 
 void TFormMain::chooseSkin() {

@@ -32,6 +32,15 @@ public:
   TFormSale* saleScreen() const;
   TFormSALETOUCH* touchScreen() const;
 
+  // What the launcher's own buttons do (frontdesk/ui/TillActions.cpp).
+  TillShell& shell() { return shell_; }
+  // "收银(1)" or "收银(触摸)": after the machine checks, the screen shown without blocking;
+  // a till without machine number or warehouse ends the program.
+  void openCashierScreen(bool touch);
+  void openSettings();
+  void changePassword();
+  void chooseSkin();
+
 protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -39,9 +48,6 @@ protected:
 private:
   void applyStates();
   void run(const QString& name);
-  void openSettings();
-  void changePassword();
-  void chooseSkin();
 
   Session& session_;
   Prompt& prompt_;

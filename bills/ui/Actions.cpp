@@ -1,0 +1,31 @@
+#include "bills/ui/Actions.h"
+
+#include "bills/ui/TFormCGJH.h"
+#include "bills/ui/TFormKCJB.h"
+#include "bills/ui/TFormKctx.h"
+#include "bills/ui/TFormStock.h"
+
+namespace kelvo {
+
+QList<ActionDef> billsActions() {
+  // clang-format off
+  return {
+      // name          caption         menu        qx flag  opens
+      {"actCGJH",     "采购进货",     "进货管理", "cgjh",  child([](AppContext& c) { return new TFormCGJH(c.session, c.prompt); })},
+      {"actSTOCK",    "库存查询",     "库存报表", "kccx",  child([](AppContext& c) { return new TFormStock(c.session, c.prompt); })},
+      {"actKCJB",     "库存警报",     "库存报表", "kcjb",  child([](AppContext& c) { return new TFormKCJB(c.session, c.prompt); })},
+  };
+  // clang-format on
+}
+
+QList<TillAction> billsTillActions() {
+  return {
+      {"btn_stock", [](TillContext& c) { TFormStock::runFrontDesk(c.session, c.prompt, c.window); }},
+  };
+}
+
+std::function<QWidget*(AppContext&)> stockReminder() {
+  return [](AppContext& c) -> QWidget* { return new TFormKctx(c.session, c.prompt); };
+}
+
+}  // namespace kelvo

@@ -1,0 +1,46 @@
+#include "frontdesk/ui/TillActions.h"
+
+#include "bills/ui/Actions.h"
+#include "frontdesk/ui/TFormDownLoad.h"
+#include "frontdesk/ui/TFormMain.h"
+
+namespace kelvo::frontdesk {
+namespace {
+
+// The launcher's own buttons and the till's data transfer.
+QList<TillAction> frontdeskTillActions() {
+  return {
+      {"btn_sale", [](TillContext& c) { c.launcher.openCashierScreen(false); }},
+      {"btn_TOUCH", [](TillContext& c) { c.launcher.openCashierScreen(true); }},
+      {"btn_changePSW", [](TillContext& c) { c.launcher.changePassword(); }},
+      {"btn_set", [](TillContext& c) { c.launcher.openSettings(); }},
+      {"btn_skin", [](TillContext& c) { c.launcher.chooseSkin(); }},
+      {"btn_close", [](TillContext& c) { c.launcher.close(); }},
+      {"btn_up",
+       [](TillContext& c) {
+         if (!c.launcher.shell().mayRunOnline(QStringLiteral("btn_up"))) return;
+         TFormUpLoad dlg(c.session, c.window);
+         dlg.exec();
+       }},
+      {"btn_down",
+       [](TillContext& c) {
+         if (!c.launcher.shell().mayRunOnline(QStringLiteral("btn_down"))) return;
+         TFormDownLoad dlg(c.session, c.prompt, c.window);
+         dlg.exec();
+       }},
+  };
+}
+
+}  // namespace
+
+const QList<TillAction>& tillActions() {
+  // Every subsystem's list; a new subsystem list is one line here.
+  static const QList<TillAction> all = [] {
+    QList<TillAction> a;
+    a << frontdeskTillActions() << billsTillActions();
+    return a;
+  }();
+  return all;
+}
+
+}  // namespace kelvo::frontdesk

@@ -1,0 +1,30 @@
+#include "masterdata/ui/Actions.h"
+
+#include <QDialog>
+
+#include "masterdata/ui/TFormCKZL.h"
+#include "masterdata/ui/TFormLBZL.h"
+#include "masterdata/ui/TFormSPZL.h"
+#include "masterdata/ui/TFormTMDY.h"
+#include "masterdata/ui/TFormVendor.h"
+#include "masterdata/ui/TFormYPDM.h"
+
+namespace kelvo {
+
+QList<ActionDef> masterdataActions() {
+  // clang-format off
+  return {
+      // name          caption         menu        qx flag  opens
+      {"actVENDOR",   "供应商资料",   "基本资料", "gyszl", child([](AppContext& c) { return new TFormVendor(c.session, c.prompt); })},
+      {"actCLIENT",   "客户资料",     "基本资料", "khzl",  child([](AppContext& c) { return new TFormClient(c.session, c.prompt); })},
+      {"actLBZL",     "类别资料",     "基本资料", "lbzl",  child([](AppContext& c) { return new TFormLBZL(c.session, c.prompt); })},
+      {"actSPZL",     "商品资料",     "基本资料", "spzl",  child([](AppContext& c) { return new TFormSPZL(c.session, c.prompt); })},
+      {"actCKZL",     "仓库资料",     "基本资料", "ckzl",  child([](AppContext& c) { return new TFormCKZL(c.session, c.prompt); })},
+      {"actYPDM",     "一品多码",     "基本资料", "ypdm",  child([](AppContext& c) { return new TFormYPDM(c.session, c.prompt); })},
+      {"actTMDY",     "条码打印",     "库存报表", "tmdy",  modal([](AppContext& c) { return new TFormTMDY(c.session, c.prompt); })},
+      {"actBQDY",     "标签打印",     "库存报表", "bqdy",  modal([](AppContext& c) { return new TFormBQDY(c.session, c.prompt); })},
+  };
+  // clang-format on
+}
+
+}  // namespace kelvo
