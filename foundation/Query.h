@@ -42,7 +42,7 @@ struct QueryInput {
 struct QueryDefinition {
   QString select;      // "SELECT ... FROM ... LEFT OUTER JOIN ..." without WHERE
   QStringList where;   // fixed conditions, joined with AND
-  QString dateColumn;  // selected by the date range; empty: the window has no range
+  QString dateColumn;  // selected by the date range; empty: the window has no days (also with `build`)
   QString tail;        // "GROUP BY ..." or "ORDER BY ...", after the conditions
   SearchBar bar;
   std::function<QueryStatement(const Dialect&, const QueryInput&)> build;  // instead of the above

@@ -14,7 +14,8 @@ const QStringList& searchOperators() {
 QString SearchTerm::sqlOn(const Dialect& d, const QString& expr, const QString& param) const {
   const QString p = u':' + param;
   if (op == u"like") return d.likeWithoutCase(expr, p);
-  // The operator was checked against the fixed list in parse(): it is one of those texts.
+  // parse() took the operator from the fixed list; a term made by hand must do the same.
+  if (!searchOperators().contains(op)) throw DbError(searchmsg::kNoOperator);
   return QStringLiteral("%1 %2 %3").arg(expr, op, p);
 }
 

@@ -42,7 +42,8 @@ struct SearchTerm {
   QVariant value;                    // a double for number fields, else the text as typed
 
   bool active() const { return field.has_value(); }
-  // `expr` compared with the parameter `:param`; "like" ignores case on both engines.
+  // `expr` compared with the parameter `:param`; "like" ignores case on both engines. An
+  // operator outside the fixed list throws DbError.
   QString sqlOn(const Dialect& dialect, const QString& expr, const QString& param = QStringLiteral("neirong")) const;
   // The field's own column compared.
   QString sql(const Dialect& dialect, const QString& param = QStringLiteral("neirong")) const;

@@ -49,7 +49,7 @@ QueryWindow::QueryWindow(Session& session, Prompt& prompt, QueryDefinition defin
   const QueryDefinition& def = logic_.definition();
 
   auto* search = new QHBoxLayout;
-  if (!def.dateColumn.isEmpty() || def.build) {
+  if (!def.dateColumn.isEmpty()) {
     // Both days start at today; the "到" day counts whole.
     const QDate today = session_.clock().today();
     dtp1 = new QDateEdit(today, this);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "foundation/Dialect.h"
 #include "foundation/Query.h"
 #include "support/DbFixture.h"
 
@@ -146,6 +147,11 @@ TEST(SearchBar, OnlyListedOperatorsEverReachAStatement) {
   const auto all = bar.parse("所有", "anything", "x");
   ASSERT_TRUE(all);
   EXPECT_FALSE(all->active());
+  // A term put together by hand gets no further either.
+  auto made = *bar.parse("编码", "=", "x");
+  made.op = "= 1 OR 1 =";
+  const auto dialect = makeDialect(int(Engine::SQLite));
+  EXPECT_THROW(made.sql(*dialect), DbError);
 }
 
 KELVO_DB_TEST(QuerySearchTest);
