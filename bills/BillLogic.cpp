@@ -208,10 +208,36 @@ Params BillLogic::lineParams(const QString& sql, const GoodsLine& line) const {
   return p;
 }
 
-void BillLogic::addLine(const GoodsLine& line) {
-  if (state() != State::Unposted) return;
-  db().exec(type_.lineInsert, lineParams(type_.lineInsert, line));
-  reloadLines();
+bool BillLogic::whileUnposted(const std::function<void()>& statement, const QString& refusal) {
+  {
+    Transaction t(db());
+    // The header row is claimed with the condition in the statement: a posting elsewhere
+    // either finished first (nothing claimed) or waits until these lines are in.
+    const int n = db().execAffected(
+        QStringLiteral("UPDATE %1 SET inure = 0 WHERE dh = :dh AND COALESCE(inure, 0) = 0").arg(type_.headerTable),
+        {{"dh", header_.dh}});
+    if (n == 1) {
+      statement();
+      t.commit();
+      return true;
+    }
+  }
+  // Posted (or deleted) by another window or machine: show the bill as it is now.
+  if (readHeader(header_.dh)) {
+    reloadLines();
+  } else {
+    clearHeader();
+  }
+  prompt_.inform(refusal);
+  return false;
+}
+
+bool BillLogic::addLine(const GoodsLine& line) {
+  if (state() != State::Unposted) return false;
+  const bool done = whileUnposted([&] { db().exec(type_.lineInsert, lineParams(type_.lineInsert, line)); },
+                                  QStringLiteral("已生效的单据不能修改"));
+  if (done) reloadLines();
+  return done;
 }
 
 std::optional<GoodsLineInput> BillLogic::prepareEdit(int row) {
@@ -239,10 +265,12 @@ std::optional<GoodsLineInput> BillLogic::prepareEdit(int row) {
   return in;
 }
 
-void BillLogic::updateLine(const GoodsLine& line) {
-  if (state() != State::Unposted) return;
-  db().exec(type_.lineUpdate, lineParams(type_.lineUpdate, line));
-  reloadLines();
+bool BillLogic::updateLine(const GoodsLine& line) {
+  if (state() != State::Unposted) return false;
+  const bool done = whileUnposted([&] { db().exec(type_.lineUpdate, lineParams(type_.lineUpdate, line)); },
+                                  QStringLiteral("已生效的单据不能修改"));
+  if (done) reloadLines();
+  return done;
 }
 
 bool BillLogic::deleteLine(int row) {
@@ -253,7 +281,13 @@ bool BillLogic::deleteLine(int row) {
   const QString bm = lineCode(row);
   if (header_.dh.isEmpty() || bm.isEmpty()) return false;
   if (!prompt_.confirm(QStringLiteral("你确定要删除这个商品吗？"))) return false;
-  db().exec(QStringLiteral("DELETE FROM %1 WHERE bm = :bm AND dh = :dh").arg(type_.lineTable), {{"bm", bm}, {"dh", header_.dh}});
+  if (!whileUnposted(
+          [&] {
+            db().exec(QStringLiteral("DELETE FROM %1 WHERE bm = :bm AND dh = :dh").arg(type_.lineTable),
+                      {{"bm", bm}, {"dh", header_.dh}});
+          },
+          QStringLiteral("不能删除已生效单据的记录")))
+    return false;
   reloadLines();
   return true;
 }
@@ -265,7 +299,10 @@ bool BillLogic::deleteAllLines() {
   }
   if (header_.dh.isEmpty()) return false;
   if (!prompt_.confirm(QStringLiteral("你确定要删除全部商品吗？"))) return false;
-  db().exec(QStringLiteral("DELETE FROM %1 WHERE dh = :dh").arg(type_.lineTable), {{"dh", header_.dh}});
+  if (!whileUnposted(
+          [&] { db().exec(QStringLiteral("DELETE FROM %1 WHERE dh = :dh").arg(type_.lineTable), {{"dh", header_.dh}}); },
+          QStringLiteral("不能删除已生效单据的记录")))
+    return false;
   reloadLines();
   return true;
 }
@@ -319,16 +356,17 @@ void BillLogic::load(const PickedBill& bill) {
   reloadLines();
 }
 
-void BillLogic::readHeader(const QString& dh) {
+bool BillLogic::readHeader(const QString& dh) {
   // After a refused posting: show the bill as the database holds it now.
   const auto r = db().first(QStringLiteral("SELECT h.inure, h.inureid, u.username FROM %1 h "
                                            "LEFT OUTER JOIN usertable u ON h.inureid = u.userid WHERE h.dh = :dh")
                                 .arg(type_.headerTable),
                             {{"dh", dh}});
-  if (!r) return;
+  if (!r) return false;
   header_.posted = flagOn(r->value(0));
   header_.inureId = r->value(1).toString();
   header_.inureName = r->value(2).toString();
+  return true;
 }
 
 bool BillLogic::post() {

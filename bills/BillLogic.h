@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "bills/BillType.h"
@@ -48,10 +49,12 @@ class BillLogic {
   // Enter in the entry box: the line dialog's input for the goods whose code or barcode
   // is the entry, or nothing (refusals shown; unknown goods ignored silently).
   std::optional<GoodsLineInput> prepareAdd(const QString& entry);
-  void addLine(const GoodsLine& line);
+  // Line changes run only while the header is unposted in the database; otherwise the
+  // header is re-read and the refusal shown. False when refused.
+  bool addLine(const GoodsLine& line);
   // "修改": the dialog's input for the line, or nothing with the refusal shown.
   std::optional<GoodsLineInput> prepareEdit(int row);
-  void updateLine(const GoodsLine& line);
+  bool updateLine(const GoodsLine& line);
   // "删除一个" / "删除全部" after their guard and question.
   bool deleteLine(int row);
   bool deleteAllLines();
@@ -77,7 +80,8 @@ class BillLogic {
  private:
   Db& db();
   void clearHeader();
-  void readHeader(const QString& dh);
+  bool readHeader(const QString& dh);
+  bool whileUnposted(const std::function<void()>& statement, const QString& refusal);
   Params lineParams(const QString& sql, const GoodsLine& line) const;
 
   const BillType& type_;

@@ -49,15 +49,20 @@ void postPurchaseReceipt(Db& db, const BillHeader& bill) {
           {{"dh1", dh}, {"dh2", dh}});
   addPurchaseLinesToStock(db, dh, true);
   insertStockNew(db, dh);
-  // One cost price per goods: its stock value over its quantity in all warehouses; with a
-  // total quantity of 0 there is no average and this bill's price is taken. The values
-  // follow from the rounded price in the same pass, so each row is written once.
+  // One cost price per goods: its stock value over its quantity in all warehouses. When the
+  // goods held nothing (or less) before this bill the average means nothing (-9 @ 10 plus
+  // 10 @ 12 would give 30) and this bill's price is taken; a cost price is never negative.
+  // The values follow from the rounded price in the same pass, so each row is written once.
   db.exec(QStringLiteral(
               "UPDATE stock SET cbj = t.cbj, xj = ROUND(stock.kcsl * t.cbj, 4) FROM ("
-              " SELECT s.bm, CASE WHEN ABS(SUM(s.kcsl)) < 0.00005 THEN MAX(d.jj)"
-              " ELSE ROUND(SUM(s.xj) * 1.0 / SUM(s.kcsl), 4) END AS cbj"
-              " FROM stock s JOIN (SELECT bm, MAX(jj) AS jj FROM cgjhdetail WHERE dh = :dh GROUP BY bm) d ON d.bm = s.bm"
-              " GROUP BY s.bm) t WHERE stock.bm = t.bm"),
+              " SELECT a.bm, CASE WHEN a.before_sl < 0.00005 OR ABS(a.kcsl) < 0.00005 OR a.avg_cbj < 0 THEN"
+              " CASE WHEN a.jj < 0 THEN 0 ELSE a.jj END"
+              " ELSE a.avg_cbj END AS cbj FROM ("
+              "  SELECT s.bm, MAX(d.jj) AS jj, SUM(s.kcsl) AS kcsl, SUM(s.kcsl) - MAX(d.sl) AS before_sl,"
+              "  CASE WHEN ABS(SUM(s.kcsl)) < 0.00005 THEN NULL ELSE ROUND(SUM(s.xj) * 1.0 / SUM(s.kcsl), 4) END AS avg_cbj"
+              "  FROM stock s JOIN (SELECT bm, MAX(jj) AS jj, SUM(COALESCE(sl, 0)) AS sl FROM cgjhdetail"
+              "  WHERE dh = :dh GROUP BY bm) d ON d.bm = s.bm"
+              "  GROUP BY s.bm) a) t WHERE stock.bm = t.bm"),
           {{"dh", dh}});
   // The bill's vendor and price become the goods' current vendor and latest purchase price.
   db.exec(QStringLiteral("UPDATE spzl SET vid = h.vid, jj = d.jj FROM cgjhdetail d JOIN cgjhzd h ON h.dh = d.dh "
