@@ -8,6 +8,8 @@ namespace kelvo {
 
 const BillType& purchaseReceipt() {
   static const BillType t = [] {
+    using C = BillColumn;
+    using F = BillColumn::Format;
     BillType b;
     b.kind = QStringLiteral("jh");
     b.caption = QStringLiteral("采购进货");
@@ -15,24 +17,41 @@ const BillType& purchaseReceipt() {
     b.lineTable = QStringLiteral("cgjhdetail");
     b.identify = QStringLiteral("jh");
     b.partner = BillPartner::Vendor;
-    b.numberedByLoginDate = true;
-    b.lineKind = BillLineKind::PurchaseReceipt;
-    b.reportName = QStringLiteral("CGJH");
-    b.totalColumn = QStringLiteral("jjzj");
     b.zeroColumns = {QStringLiteral("jjzj"), QStringLiteral("fukuan")};
+    b.lineKind = BillLineKind::PurchaseReceipt;
+    b.lineQuery = QStringLiteral(
+        "SELECT c.bm, s.tm, s.pm, s.guige, s.dw, s.sj, c.sl, c.jj, c.xj, s.sj * c.sl AS sjxj "
+        "FROM cgjhdetail c LEFT OUTER JOIN spzl s ON c.bm = s.bm WHERE c.dh = :dh ORDER BY c.jhid");
+    b.marginColumn = true;
+    b.columns = {C{"bm", QStringLiteral("编码"), F::Text, false, 90, true},
+                 C{"tm", QStringLiteral("条码"), F::Text, false, 120},
+                 C{"pm", QStringLiteral("商品名称"), F::Text, false, 200},
+                 C{"guige", QStringLiteral("规格"), F::Text, false, 80},
+                 C{"dw", QStringLiteral("单位"), F::Text, false, 50},
+                 C{"sl", QStringLiteral("数量"), F::Quantity, true, 80},
+                 C{"jj", QStringLiteral("进价"), F::Money, false, 80},
+                 C{"sj", QStringLiteral("售价"), F::Money, false, 80},
+                 C{"xj", QStringLiteral("进价小计"), F::Money, true, 100},
+                 C{"sjxj", QStringLiteral("售价小计"), F::Money, true, 100},
+                 C{"bfb", QStringLiteral("利润率"), F::Text, false, 70}};
     b.lineInsert = QStringLiteral(
         "INSERT INTO cgjhdetail (dh, bm, jj, sl, sj, xj, ckid) VALUES (:dh, :bm, :jj, :sl, :sj, :xj, :ckid)");
     b.lineUpdate = QStringLiteral("UPDATE cgjhdetail SET jj = :jj, sl = :sl, xj = :xj WHERE bm = :bm AND dh = :dh");
-    b.deleteQuestion = QStringLiteral("你确定要删除这张进货单吗？");
-    b.emptyMessage = QStringLiteral("进货单内容为空，不能生效");
-    b.postQuestion = QStringLiteral("确定要生效这张进货单吗？");
-    b.moreHint = QStringLiteral("显示最近5次进货记录");
-    b.headerCheck = [](const BillHeader& h) {
-      if (h.ckid.isEmpty()) return QStringLiteral("仓库不能为空");
-      if (h.partnerId.isEmpty()) return QStringLiteral("供应商不能为空");
-      return QString();
-    };
+    b.dialog.moreHint = QStringLiteral("显示最近5次进货记录");
+    b.quantity = {QuantityRule::Sign::Positive, QStringLiteral("进货数量只能大于0"), QuantityRule::Sign::Positive,
+                  QStringLiteral("进货数量只能大于0")};
+    b.history = BillType::History::Purchase;
+    b.historyAtTill = true;
+    b.texts.deleteQuestion = QStringLiteral("你确定要删除这张进货单吗？");
+    b.texts.postQuestion = QStringLiteral("确定要生效这张进货单吗？");
+    b.checks = {checkPosted(), checkNoBill(), checkWarehouse(), checkPartner(QStringLiteral("供应商不能为空")),
+                checkLines(QStringLiteral("进货单内容为空，不能生效"))};
     b.post = postPurchaseReceipt;
+    b.reports = {QStringLiteral("CGJH")};
+    b.totalColumn = QStringLiteral("jjzj");
+    b.browse.columns = QStringLiteral("cgjhzd.ckid, ckzl.ckname, cgjhzd.vid, vendor.vname, cgjhzd.bz");
+    b.browse.joins = QStringLiteral(
+        "LEFT OUTER JOIN ckzl ON cgjhzd.ckid = ckzl.ckid LEFT OUTER JOIN vendor ON cgjhzd.vid = vendor.vid ");
     return b;
   }();
   return t;
