@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "bills/BillRegistry.h"
 #include "foundation/Db.h"
 #include "foundation/NumberText.h"
 #include "foundation/Prompt.h"
@@ -587,7 +588,7 @@ void BillLogic::reloadLines() {
     currentLine_ = -1;
     return;
   }
-  lines_ = billLines(db(), type_.lineKind, header_.dh);
+  lines_ = billLines(db(), type_, header_.dh);
   currentLine_ = lines_.isEmpty() ? -1 : type_.firstLineCurrent ? 0 : lines_.rowCount() - 1;
 }
 

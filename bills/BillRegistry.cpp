@@ -52,13 +52,11 @@ const BillType* billTypeForBrowse(const QString& browseKind) {
   return nullptr;
 }
 
-// The line lists of foundation/BillLines.h, from the declarations.
-RowSet billLines(Db& db, BillLineKind kind, const QString& dh) {
-  const BillType* t = byLineKind(kind);
-  if (!t || t->lineQuery.isEmpty()) return RowSet();
-  QSqlQuery q = db.exec(t->lineQuery, {{"dh", dh}});
+RowSet billLines(Db& db, const BillType& type, const QString& dh) {
+  if (type.lineQuery.isEmpty()) return RowSet();
+  QSqlQuery q = db.exec(type.lineQuery, {{"dh", dh}});
   RowSet rows = RowSet::fromQuery(q);
-  if (!t->marginColumn) return rows;
+  if (!type.marginColumn) return rows;
   // The margin is text and engines print numbers differently, so it is made here.
   QStringList cols = rows.columns();
   cols << QStringLiteral("bfb");
@@ -70,6 +68,12 @@ RowSet billLines(Db& db, BillLineKind kind, const QString& dh) {
     out.append(std::move(r));
   }
   return out;
+}
+
+// The line lists of foundation/BillLines.h, from the declarations.
+RowSet billLines(Db& db, BillLineKind kind, const QString& dh) {
+  const BillType* t = byLineKind(kind);
+  return t ? billLines(db, *t, dh) : RowSet();
 }
 
 int currentLineAfterRefresh(BillLineKind kind, const RowSet& lines) {

@@ -23,5 +23,7 @@ const QList<const BillType*>& billTypes();
 const BillType* billType(const QString& kind);
 // The kind the bill browser is opened with ("dabao" for bundles).
 const BillType* billTypeForBrowse(const QString& browseKind);
+// The lines of bill dh as the kind's grid shows them.
+RowSet billLines(Db& db, const BillType& type, const QString& dh);
 
 }  // namespace kelvo
