@@ -7,6 +7,7 @@
 #include "backoffice/ui/TFormMain.h"
 #include "backoffice/ui/TFormReportDesign.h"
 #include "bills/ui/TFormCGJH.h"
+#include "bills/ui/TFormCGTH.h"
 #include "bills/ui/TFormKCJB.h"
 #include "bills/ui/TFormKctx.h"
 #include "bills/ui/TFormStock.h"
@@ -63,6 +64,7 @@ const QList<ActionDef>& actionTable() {
       {"actYHKType",   "优惠卡类别",     "基本资料", "yhklb",  child([](AppContext& c) { return new TFormYHKType(c.session, c.prompt); })},
       {"actVIP",       "优惠卡资料",     "基本资料", "yhkzl",  child([](AppContext& c) { return new TFormVIP(c.session, c.prompt); })},
       {"actCGJH",      "采购进货",       "进货管理", "cgjh",   child([](AppContext& c) { return new TFormCGJH(c.session, c.prompt); })},
+      {"actCGTH",      "采购退货",       "进货管理", "cgth",   child([](AppContext& c) { return new TFormCGTH(c.session, c.prompt); })},
       {"N13",          "登陆密码修改",   "密码管理", "",       command([](AppContext& c) { c.main.changeOwnPassword(); })},
       {"actEditTHpwd", "修改退货密码",   "密码管理", "thpwd",  command([](AppContext& c) { c.main.changeReturnPassword(); })},
       {"actUSER",      "用户及权限",     "系统设置", "ryzl",   child([](AppContext& c) { return new TFormUserPurview(c.session, c.prompt, c.config.initialPassword()); })},
