@@ -70,6 +70,8 @@ const BillType& stocktakeEntry() {
         "FROM pddetail p LEFT OUTER JOIN spzl s ON p.bm = s.bm WHERE p.dh = :dh ORDER BY p.pdid");
     b.reports = {QStringLiteral("PDSR")};
     b.till.modal = true;
+    b.till.oneCreatorBox = true;
+    b.till.hiddenColumns = {QStringLiteral("cbj")};
     b.browse.columnChanges = {{11, {"pddjdh", QStringLiteral("盘点登记单号"), true, 160}}, {12, {}}};
     return b;
   }();

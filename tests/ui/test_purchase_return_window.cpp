@@ -14,6 +14,7 @@
 #include "backoffice/ui/TFormDAOHANG.h"
 #include "backoffice/ui/TFormMain.h"
 #include "bills/ui/TFormCGJH.h"
+#include "bills/Transfer.h"
 #include "bills/ui/TFormCGTH.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
@@ -189,3 +190,33 @@ TEST_P(PurchaseReturnWindowTest, MenuAndNavigationOpenTheReturn) {
 }
 
 KELVO_DB_TEST(PurchaseReturnWindowTest);
+
+// The shared window on a kind with two warehouses, shown the till's way: inside a dialog,
+// the till's hidden columns, refused offline.
+TEST_P(PurchaseReturnWindowTest, TransferKindAtTheTill) {
+  if (GetParam() != Engine::SQLite) GTEST_SKIP() << "window layout only";
+  session.CurrentUserId = "ADMIN";
+  session.CurrentUserName = "管理员";
+  db().exec("INSERT INTO ckzl (ckid, ckname) VALUES ('1', '一号库'), ('2', '二号库')");
+  EXPECT_EQ(TFormBill::execAtTill(new TFormBill(warehouseTransfer(), session, prompt), prompt, true, nullptr),
+            QDialog::Rejected);
+  EXPECT_EQ(prompt.last(), "你现在是脱机模式，不能调拨");
+
+  auto* w = new TFormBill(warehouseTransfer(), session, prompt);
+  QStringList shown;
+  inModal([&](QWidget* d) {
+    auto* form = d->findChild<TFormBill*>();
+    ASSERT_TRUE(form);
+    for (const GridColumn& c : form->grid()->columns())
+      if (c.visible) shown << c.field;
+    ASSERT_TRUE(form->edt_djckid);
+    form->btn_add->click();
+    // The same warehouse on both sides is refused and clears that side.
+    form->logic().setWarehouse({"1", "一号库"});
+    EXPECT_FALSE(form->logic().setSecondWarehouse({"1", "一号库"}));
+    form->btn_close->click();
+  });
+  EXPECT_EQ(TFormBill::execAtTill(w, prompt, false, nullptr), QDialog::Rejected);
+  EXPECT_EQ(shown, (QStringList{"bm", "tm", "pm", "guige", "dw", "sl"}));
+  EXPECT_EQ(prompt.last(), "进出仓库不可一样");
+}
