@@ -403,9 +403,9 @@ bool BillLogic::deleteAllLines() {
     prompt_.inform(type_.texts.postedNoDelete);
     return false;
   }
-  if (header_.dh.isEmpty() || lines_.isEmpty()) {
+  if (header_.dh.isEmpty() || (lines_.isEmpty() && !type_.texts.noLineDelete.isEmpty())) {
     if (!type_.texts.noLineDelete.isEmpty()) prompt_.inform(type_.texts.noLineDelete);
-    if (header_.dh.isEmpty()) return false;
+    return false;
   }
   if (!prompt_.confirm(QStringLiteral("你确定要删除全部商品吗？"))) return false;
   if (!whileUnposted(

@@ -110,7 +110,9 @@ TEST_P(PurchaseReturnTest, RefusalsInTheReturnsOrder) {
   // No current line: the return's own text.
   EXPECT_FALSE(b.prepareEdit(0));
   EXPECT_FALSE(b.deleteLine(0));
-  EXPECT_EQ(prompt.messages, (QStringList{"没有数据可操作", "没有数据可操作"}));
+  EXPECT_FALSE(b.deleteAllLines());
+  EXPECT_EQ(prompt.messages, QStringList(3, "没有数据可操作"));
+  EXPECT_TRUE(prompt.questions.isEmpty());
   // Only negative quantities.
   EXPECT_EQ(AddGoodsLogic::checkQuantity("th", Money::fromDouble(3)).message, "退货数量只能是负数");
   EXPECT_EQ(AddGoodsLogic::checkQuantity("th", Money::fromDouble(-3)).verdict, AddGoodsLogic::Verdict::Accepted);
