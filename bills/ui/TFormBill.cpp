@@ -389,6 +389,8 @@ void TFormBill::chooseGoods() {
 }
 
 std::optional<GoodsLine> TFormBill::lineDialog(const GoodsLineInput& in) {
+  // A kind with a dialog of its own gets it from its window (an override of this).
+  if (logic_.type().ownDialog) return std::nullopt;
   return editGoodsLine(this, session_, prompt_, logic_.type().kind, in);
 }
 
