@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "bills/BillRegistry.h"
 #include "foundation/Db.h"
 #include "foundation/NumberText.h"
 #include "foundation/Prompt.h"
@@ -39,22 +40,32 @@ QString BillLogic::lineCode(int row) const {
   return lines_.value(row, QStringLiteral("bm")).toString();
 }
 
+QDate BillLogic::dateFor(bool byLoginDate) const {
+  return byLoginDate ? session_.workDate() : session_.clock().now().date();
+}
+
 QDateTime BillLogic::stamp() const {
   const QDateTime now = session_.clock().now();
-  const QDate day = type_.numberedByLoginDate ? session_.workDate() : now.date();
-  return QDateTime(day, QTime(now.time().hour(), now.time().minute(), now.time().second()));
+  return QDateTime(dateFor(type_.stampedByLoginDate), QTime(now.time().hour(), now.time().minute(), now.time().second()));
 }
 
 QString BillLogic::nextNumber() const {
   // One machine creating two bills in one second would repeat the number: the next free
   // second keeps the form of the number and its uniqueness.
-  const QDateTime now = session_.clock().now();
-  const QDate day = type_.numberedByLoginDate ? session_.workDate() : now.date();
-  QTime t = now.time();
+  // Header tables that share one line table share the numbers too: a number is free only
+  // when no header of any of them holds it.
+  const QDate day = dateFor(type_.numberedByLoginDate);
+  QTime t = session_.clock().now().time();
+  QStringList tables = type_.numberTables;
+  if (!tables.contains(type_.headerTable)) tables.prepend(type_.headerTable);
+  QStringList probes;
+  for (const QString& table : tables) probes << QStringLiteral("SELECT dh FROM %1 WHERE dh = :dh").arg(table);
   Db& d = session_.db();
   for (int i = 0; i < 86400; ++i, t = t.addSecs(1)) {
     const QString dh = day.toString(QStringLiteral("yyyyMMdd")) + session_.MachineNo + t.toString(QStringLiteral("HHmmss"));
-    if (!d.first(QStringLiteral("SELECT dh FROM %1 WHERE dh = :dh").arg(type_.headerTable), {{"dh", dh}})) return dh;
+    bool taken = false;
+    for (const QString& probe : probes) taken = taken || d.first(probe, {{"dh", dh}}).has_value();
+    if (!taken) return dh;
   }
   throw DbError(QStringLiteral("no free bill number"));
 }
@@ -63,6 +74,8 @@ void BillLogic::clearHeader() {
   header_ = BillHeader{};
   lines_ = RowSet{};
   currentLine_ = -1;
+  pendingExtra_.clear();
+  editing_ = false;
 }
 
 bool BillLogic::newBill() {
@@ -116,14 +129,40 @@ bool BillLogic::canChooseWarehouse() {
   return true;
 }
 
-void BillLogic::setWarehouse(const PickedCode& ck) {
-  if (header_.dh.isEmpty()) return;
+bool BillLogic::setWarehouse(const PickedCode& ck) {
+  const BillWarehouses& w = type_.warehouses;
+  if (header_.dh.isEmpty() || w.column.isEmpty()) return false;
+  if (!w.second.isEmpty() && !ck.code.isEmpty() && ck.code == header_.secondCkid) {
+    header_.ckid.clear();
+    header_.ckname.clear();
+    prompt_.inform(w.sameRefusal);
+    return false;
+  }
   Transaction t(db());
-  db().exec(QStringLiteral("UPDATE %1 SET ckid = :ckid WHERE dh = :dh").arg(type_.headerTable), {{"ckid", ck.code}, {"dh", header_.dh}});
-  db().exec(QStringLiteral("UPDATE %1 SET ckid = :ckid WHERE dh = :dh").arg(type_.lineTable), {{"ckid", ck.code}, {"dh", header_.dh}});
+  db().exec(QStringLiteral("UPDATE %1 SET %2 = :ckid WHERE dh = :dh").arg(type_.headerTable, w.column),
+            {{"ckid", ck.code}, {"dh", header_.dh}});
+  if (w.onLines)
+    db().exec(QStringLiteral("UPDATE %1 SET ckid = :ckid WHERE dh = :dh").arg(type_.lineTable), {{"ckid", ck.code}, {"dh", header_.dh}});
   t.commit();
   header_.ckid = ck.code;
   header_.ckname = ck.name;
+  return true;
+}
+
+bool BillLogic::setSecondWarehouse(const PickedCode& ck) {
+  const BillWarehouses& w = type_.warehouses;
+  if (header_.dh.isEmpty() || w.second.isEmpty()) return false;
+  if (!ck.code.isEmpty() && ck.code == header_.ckid) {
+    header_.secondCkid.clear();
+    header_.secondCkname.clear();
+    prompt_.inform(w.sameRefusal);
+    return false;
+  }
+  db().exec(QStringLiteral("UPDATE %1 SET %2 = :ckid WHERE dh = :dh").arg(type_.headerTable, w.second),
+            {{"ckid", ck.code}, {"dh", header_.dh}});
+  header_.secondCkid = ck.code;
+  header_.secondCkname = ck.name;
+  return true;
 }
 
 bool BillLogic::canChoosePartner() {
@@ -149,27 +188,67 @@ void BillLogic::setRemark(const QString& text) {
   header_.bz = bz;
 }
 
+bool BillLogic::setHeaderExtra(const QString& column, const QVariant& value) {
+  // Only a column the kind declares: the name comes from the declaration, never the caller.
+  const qsizetype i = type_.headerExtras.indexOf(column);
+  if (i < 0 || header_.dh.isEmpty() || header_.posted) return false;
+  const QString& c = type_.headerExtras.at(i);
+  db().exec(QStringLiteral("UPDATE %1 SET %2 = :v WHERE dh = :dh").arg(type_.headerTable, c), {{"v", value}, {"dh", header_.dh}});
+  header_.extras.insert(c, value);
+  return true;
+}
+
+bool BillLogic::entryOpensPicker(const QString& entry) const {
+  return entry.trimmed().isEmpty() && state() == State::Unposted && type_.entry.empty == BillEntry::Empty::OpenPicker;
+}
+
 std::optional<GoodsLineInput> BillLogic::prepareAdd(const QString& entry) {
+  editing_ = false;
+  pendingExtra_.clear();
   if (entry.trimmed().isEmpty() || state() != State::Unposted) return std::nullopt;
+  const BillEntry& e = type_.entry;
+  if (!type_.warehouses.chooseFirst.isEmpty() && header_.ckid.trimmed().isEmpty()) {
+    prompt_.inform(type_.warehouses.chooseFirst);
+    return std::nullopt;
+  }
   const auto duplicate = db().first(
       QStringLiteral("SELECT cd.bm FROM %1 cd LEFT OUTER JOIN spzl ON cd.bm = spzl.bm "
                      "WHERE (spzl.bm = :bm OR spzl.tm = :tm) AND cd.dh = :dh")
           .arg(type_.lineTable),
       {{"bm", entry}, {"tm", entry}, {"dh", header_.dh}});
   if (duplicate) {
-    prompt_.inform(QStringLiteral("此商品已存在，不允许在同一张单中出现重复的商品"));
-    return std::nullopt;
+    for (const QString& text : e.duplicateTexts) prompt_.inform(text);
+    if (e.duplicate == BillEntry::Duplicate::Refuse) return std::nullopt;
+    // The existing line: by code, else by barcode.
+    const QString bm = duplicate->value(0).toString();
+    int row = -1;
+    for (int r = 0; r < lines_.rowCount() && row < 0; ++r)
+      if (lineCode(r).compare(bm, Qt::CaseInsensitive) == 0) row = r;
+    if (row < 0) return std::nullopt;
+    currentLine_ = row;
+    if (e.duplicate == BillEntry::Duplicate::RefuseThenLocate) return std::nullopt;
+    auto in = prepareEdit(row);
+    editing_ = in.has_value();
+    return in;
   }
-  // The code first, then the barcode: the first row found.
-  auto goods = db().first(QStringLiteral("SELECT * FROM spzl WHERE bm = :bm"), {{"bm", entry}});
-  if (!goods) goods = db().first(QStringLiteral("SELECT * FROM spzl WHERE tm = :tm ORDER BY bm LIMIT 1"), {{"tm", entry}});
+  std::optional<QSqlRecord> goods;
+  if (!e.lookup.isEmpty()) {
+    Params p;
+    for (const char* name : {"bm", "tm", "bm2", "tm2"})
+      if (e.lookup.contains(QLatin1Char(':') + QLatin1String(name))) p << qMakePair(QString::fromLatin1(name), QVariant(entry));
+    goods = db().first(e.lookup, p);
+  } else {
+    // The code first, then the barcode: the first row found.
+    goods = db().first(QStringLiteral("SELECT * FROM spzl WHERE bm = :bm"), {{"bm", entry}});
+    if (!goods) goods = db().first(QStringLiteral("SELECT * FROM spzl WHERE tm = :tm ORDER BY bm LIMIT 1"), {{"tm", entry}});
+  }
   if (!goods) return std::nullopt;
-  if (type_.refusesBundles && flagOn(goods->value(QStringLiteral("db")))) {
-    prompt_.inform(QStringLiteral("打包商品不能操作"));
+  if (!e.bundleRefusal.isEmpty() && flagOn(goods->value(QStringLiteral("db")))) {
+    prompt_.inform(e.bundleRefusal);
     return std::nullopt;
   }
-  if (type_.refusesStopped && flagOn(goods->value(QStringLiteral("stoped")))) {
-    prompt_.inform(QStringLiteral("此商品已停用"));
+  if (!e.stoppedRefusal.isEmpty() && flagOn(goods->value(QStringLiteral("stoped")))) {
+    prompt_.inform(e.stoppedRefusal);
     return std::nullopt;
   }
   GoodsLineInput in;
@@ -180,48 +259,89 @@ std::optional<GoodsLineInput> BillLogic::prepareAdd(const QString& entry) {
   in.guige = goods->value(QStringLiteral("guige")).toString();
   in.jj = Money::fromVariant(goods->value(QStringLiteral("jj")));
   in.sj = Money::fromVariant(goods->value(QStringLiteral("sj")));
-  in.moreHint = type_.moreHint;
+  in.moreHint = type_.dialog.moreHint;
+  in.options = type_.dialog;
+  if (e.fill) e.fill(db(), header_, *goods, in);
+  pendingExtra_ = in.extra;
   return in;
 }
 
-Params BillLogic::lineParams(const QString& sql, const GoodsLine& line) const {
-  const QList<QPair<QString, QVariant>> all{
-      {"dh", header_.dh},
-      {"bm", line.bm},
-      {"jj", session_.con1->money(line.jj)},
-      {"sl", session_.con1->money(line.sl)},
-      {"sj", session_.con1->money(line.sj)},
-      {"xj", session_.con1->money(line.xj)},
-      {"ckid", header_.ckid}};
-  Params p;
-  for (const auto& v : all) {
-    static const QRegularExpression tail(QStringLiteral("^\\w"));
-    const QString mark = QLatin1Char(':') + v.first;
-    // A placeholder is bound only when the statement uses it (":sl" is not ":sj").
-    for (qsizetype at = sql.indexOf(mark); at >= 0; at = sql.indexOf(mark, at + 1)) {
-      if (!tail.match(sql.mid(at + mark.size(), 1)).hasMatch()) {
-        p << v;
-        break;
-      }
+std::optional<Params> BillLogic::lineParams(const QString& sql, const GoodsLine& line) {
+  LineValues v = pendingExtra_;
+  v.insert(QStringLiteral("dh"), header_.dh);
+  v.insert(QStringLiteral("bm"), line.bm);
+  v.insert(QStringLiteral("jj"), db().money(line.jj));
+  v.insert(QStringLiteral("sl"), db().money(line.sl));
+  v.insert(QStringLiteral("sj"), db().money(line.sj));
+  v.insert(QStringLiteral("xj"), db().money(line.xj));
+  v.insert(QStringLiteral("ckid"), header_.ckid);
+  if (type_.lineValues) {
+    const QString refusal = type_.lineValues(db(), header_, line, v);
+    if (!refusal.isEmpty()) {
+      prompt_.inform(refusal);
+      return std::nullopt;
     }
+  }
+  static const QRegularExpression placeholder(QStringLiteral(":(\\w+)"));
+  Params p;
+  QStringList bound;
+  for (auto m = placeholder.globalMatch(sql); m.hasNext();) {
+    const QString name = m.next().captured(1);
+    // Only the names the statement uses, each once; one it uses but nobody supplies is an
+    // error of the declaration, left to the statement to report.
+    if (bound.contains(name) || !v.contains(name)) continue;
+    bound << name;
+    p << qMakePair(name, v.value(name));
   }
   return p;
 }
 
-void BillLogic::addLine(const GoodsLine& line) {
-  if (state() != State::Unposted) return;
-  db().exec(type_.lineInsert, lineParams(type_.lineInsert, line));
-  reloadLines();
+bool BillLogic::whileUnposted(const std::function<void()>& statement, const QString& refusal) {
+  {
+    Transaction t(db());
+    // The header row is claimed with the condition in the statement: a posting elsewhere
+    // either finished first (nothing claimed) or waits until these lines are in.
+    const int n = db().execAffected(
+        QStringLiteral("UPDATE %1 SET inure = 0 WHERE dh = :dh AND COALESCE(inure, 0) = 0").arg(type_.headerTable),
+        {{"dh", header_.dh}});
+    if (n == 1) {
+      statement();
+      t.commit();
+      return true;
+    }
+  }
+  // Posted (or deleted) by another window or machine: show the bill as it is now.
+  if (readHeader(header_.dh)) {
+    reloadLines();
+  } else {
+    clearHeader();
+  }
+  prompt_.inform(refusal);
+  return false;
+}
+
+bool BillLogic::addLine(const GoodsLine& line) {
+  if (state() != State::Unposted) return false;
+  const auto params = lineParams(type_.lineInsert, line);
+  if (!params) return false;
+  const bool done = whileUnposted([&] { db().exec(type_.lineInsert, *params); }, type_.texts.postedNoEdit);
+  if (done) reloadLines();
+  return done;
 }
 
 std::optional<GoodsLineInput> BillLogic::prepareEdit(int row) {
   const QString bm = lineCode(row);
+  const bool postedFirst = type_.texts.postedBeforeNoLine;
+  if (postedFirst && header_.posted) {
+    prompt_.inform(type_.texts.postedNoEdit);
+    return std::nullopt;
+  }
   if (bm.isEmpty()) {
-    prompt_.inform(QStringLiteral("没有信息可修改"));
+    prompt_.inform(type_.texts.noLineEdit);
     return std::nullopt;
   }
   if (header_.posted) {
-    prompt_.inform(QStringLiteral("已生效的单据不能修改"));
+    prompt_.inform(type_.texts.postedNoEdit);
     return std::nullopt;
   }
   GoodsLineInput in;
@@ -235,37 +355,63 @@ std::optional<GoodsLineInput> BillLogic::prepareEdit(int row) {
   in.jj = Money::fromVariant(v("jj"));
   in.xj = Money::fromVariant(v("xj"));
   in.sj = Money::fromVariant(v("sj"));
-  in.moreHint = type_.moreHint;
+  in.moreHint = type_.dialog.moreHint;
+  in.options = type_.dialog;
+  pendingExtra_.clear();
   return in;
 }
 
-void BillLogic::updateLine(const GoodsLine& line) {
-  if (state() != State::Unposted) return;
-  db().exec(type_.lineUpdate, lineParams(type_.lineUpdate, line));
-  reloadLines();
+bool BillLogic::saveLine(const GoodsLine& line) {
+  const bool editing = editing_;
+  editing_ = false;
+  return editing ? updateLine(line) : addLine(line);
+}
+
+bool BillLogic::updateLine(const GoodsLine& line) {
+  if (state() != State::Unposted) return false;
+  const auto params = lineParams(type_.lineUpdate, line);
+  if (!params) return false;
+  const bool done = whileUnposted([&] { db().exec(type_.lineUpdate, *params); }, type_.texts.postedNoEdit);
+  if (done) reloadLines();
+  return done;
 }
 
 bool BillLogic::deleteLine(int row) {
   if (header_.posted) {
-    prompt_.inform(QStringLiteral("不能删除已生效单据的记录"));
+    prompt_.inform(type_.texts.postedNoDelete);
     return false;
   }
   const QString bm = lineCode(row);
-  if (header_.dh.isEmpty() || bm.isEmpty()) return false;
+  if (header_.dh.isEmpty() || bm.isEmpty()) {
+    if (!type_.texts.noLineDelete.isEmpty()) prompt_.inform(type_.texts.noLineDelete);
+    return false;
+  }
   if (!prompt_.confirm(QStringLiteral("你确定要删除这个商品吗？"))) return false;
-  db().exec(QStringLiteral("DELETE FROM %1 WHERE bm = :bm AND dh = :dh").arg(type_.lineTable), {{"bm", bm}, {"dh", header_.dh}});
+  if (!whileUnposted(
+          [&] {
+            db().exec(QStringLiteral("DELETE FROM %1 WHERE bm = :bm AND dh = :dh").arg(type_.lineTable),
+                      {{"bm", bm}, {"dh", header_.dh}});
+          },
+          type_.texts.postedNoDelete))
+    return false;
   reloadLines();
   return true;
 }
 
 bool BillLogic::deleteAllLines() {
   if (header_.posted) {
-    prompt_.inform(QStringLiteral("不能删除已生效单据的记录"));
+    prompt_.inform(type_.texts.postedNoDelete);
     return false;
   }
-  if (header_.dh.isEmpty()) return false;
+  if (header_.dh.isEmpty() || (lines_.isEmpty() && !type_.texts.noLineDelete.isEmpty())) {
+    if (!type_.texts.noLineDelete.isEmpty()) prompt_.inform(type_.texts.noLineDelete);
+    return false;
+  }
   if (!prompt_.confirm(QStringLiteral("你确定要删除全部商品吗？"))) return false;
-  db().exec(QStringLiteral("DELETE FROM %1 WHERE dh = :dh").arg(type_.lineTable), {{"dh", header_.dh}});
+  if (!whileUnposted(
+          [&] { db().exec(QStringLiteral("DELETE FROM %1 WHERE dh = :dh").arg(type_.lineTable), {{"dh", header_.dh}}); },
+          type_.texts.postedNoDelete))
+    return false;
   reloadLines();
   return true;
 }
@@ -279,7 +425,7 @@ bool BillLogic::deleteBill() {
     prompt_.inform(QStringLiteral("不能删除已生效的单据"));
     return false;
   }
-  if (!prompt_.confirm(type_.deleteQuestion)) return false;
+  if (!prompt_.confirm(type_.texts.deleteQuestion)) return false;
   try {
     Transaction t(db());
     db().exec(QStringLiteral("DELETE FROM %1 WHERE dh = :dh").arg(type_.lineTable), {{"dh", header_.dh}});
@@ -289,7 +435,7 @@ bool BillLogic::deleteBill() {
     if (n != 1) throw DbError(QStringLiteral("bill %1 is posted or gone").arg(header_.dh));
     t.commit();
   } catch (const DbError&) {
-    prompt_.inform(QStringLiteral("单据删除失败，请重新尝试"));
+    prompt_.inform(type_.texts.deleteFailed);
     return false;
   }
   clearHeader();
@@ -302,8 +448,15 @@ void BillLogic::load(const PickedBill& bill) {
   header_ = BillHeader{};
   header_.dh = bill.dh;
   header_.bz = text(h, "bz");
-  header_.ckid = text(h, "ckid");
-  header_.ckname = text(h, "ckname");
+  if (!type_.warehouses.column.isEmpty()) {
+    header_.ckid = text(h, type_.warehouses.column.toLatin1().constData());
+    header_.ckname = text(h, "ckname");
+  }
+  if (!type_.warehouses.second.isEmpty()) {
+    header_.secondCkid = text(h, type_.warehouses.second.toLatin1().constData());
+    header_.secondCkname = text(h, "djckname");
+  }
+  for (const QString& c : type_.headerExtras) header_.extras.insert(c, h.value(c.toLower()));
   header_.createId = text(h, "createid");
   header_.createName = text(h, "createname");
   header_.inureId = text(h, "inureid");
@@ -319,42 +472,78 @@ void BillLogic::load(const PickedBill& bill) {
   reloadLines();
 }
 
-void BillLogic::readHeader(const QString& dh) {
+bool BillLogic::readHeader(const QString& dh) {
   // After a refused posting: show the bill as the database holds it now.
   const auto r = db().first(QStringLiteral("SELECT h.inure, h.inureid, u.username FROM %1 h "
                                            "LEFT OUTER JOIN usertable u ON h.inureid = u.userid WHERE h.dh = :dh")
                                 .arg(type_.headerTable),
                             {{"dh", dh}});
-  if (!r) return;
+  if (!r) return false;
   header_.posted = flagOn(r->value(0));
   header_.inureId = r->value(1).toString();
   header_.inureName = r->value(2).toString();
+  return true;
+}
+
+QString BillLogic::postingRefusal() {
+  using W = BillCheck::What;
+  for (const BillCheck& c : type_.checks) {
+    bool refused = false;
+    switch (c.what) {
+      case W::Posted: refused = header_.posted; break;
+      case W::NoBill: refused = header_.dh.trimmed().isEmpty(); break;
+      case W::Warehouse: refused = header_.ckid.trimmed().isEmpty(); break;
+      case W::SecondWarehouse: refused = header_.secondCkid.trimmed().isEmpty(); break;
+      case W::Partner: refused = header_.partnerId.trimmed().isEmpty(); break;
+      case W::Lines:
+        refused = db().scalar(QStringLiteral("SELECT COUNT(bm) AS count_bm FROM %1 WHERE dh = :dh").arg(type_.lineTable),
+                              {{"dh", header_.dh}})
+                      .toInt() == 0;
+        break;
+      case W::Custom: refused = c.refuses && c.refuses(db(), header_); break;
+    }
+    if (refused) return c.text;
+  }
+  // Whatever the kind's list says, nothing is posted twice or without a bill.
+  if (header_.posted) return type_.texts.alreadyPosted;
+  if (header_.dh.isEmpty()) return QStringLiteral("没有单据可生效");
+  return {};
+}
+
+void BillLogic::readPostingHeader(BillHeader& h) {
+  // Inside the posting transaction: the warehouses and partner as the database holds them,
+  // whatever this window showed; lines entered before the warehouse was chosen follow it.
+  QStringList cols;
+  const BillWarehouses& w = type_.warehouses;
+  if (!w.column.isEmpty()) cols << w.column;
+  if (!w.second.isEmpty()) cols << w.second;
+  if (type_.partner != BillPartner::None) cols << type_.partnerColumn();
+  if (cols.isEmpty()) return;
+  const auto r = db().first(QStringLiteral("SELECT %1 FROM %2 WHERE dh = :dh").arg(cols.join(u','), type_.headerTable),
+                            {{"dh", h.dh}});
+  if (!r) return;
+  int i = 0;
+  if (!w.column.isEmpty()) h.ckid = r->value(i++).toString();
+  if (!w.second.isEmpty()) h.secondCkid = r->value(i++).toString();
+  if (type_.partner != BillPartner::None) h.partnerId = r->value(i++).toString();
+  if (w.onLines && !w.column.isEmpty())
+    db().exec(QStringLiteral("UPDATE %1 SET ckid = :ckid WHERE dh = :dh AND (ckid IS NULL OR ckid <> :ckid2)")
+                  .arg(type_.lineTable),
+              {{"ckid", h.ckid}, {"dh", h.dh}, {"ckid2", h.ckid}});
 }
 
 bool BillLogic::post() {
-  if (header_.posted) {
-    prompt_.inform(kAlreadyPosted);
+  const QString refusal = postingRefusal();
+  if (!refusal.isEmpty()) {
+    prompt_.inform(refusal);
     return false;
   }
-  if (header_.dh.isEmpty()) {
-    prompt_.inform(QStringLiteral("没有单据可生效"));
+  if (!type_.texts.postQuestion.isEmpty() && !prompt_.confirm(type_.texts.postQuestion)) return false;
+  if (!type_.post) {
+    // A kind without posting effects is never marked posted.
+    prompt_.inform(type_.texts.postFailed);
     return false;
   }
-  if (type_.headerCheck) {
-    const QString refusal = type_.headerCheck(header_);
-    if (!refusal.isEmpty()) {
-      prompt_.inform(refusal);
-      return false;
-    }
-  }
-  const int count = db().scalar(QStringLiteral("SELECT COUNT(bm) AS count_bm FROM %1 WHERE dh = :dh").arg(type_.lineTable),
-                                {{"dh", header_.dh}})
-                        .toInt();
-  if (count == 0) {
-    prompt_.inform(type_.emptyMessage);
-    return false;
-  }
-  if (!prompt_.confirm(type_.postQuestion)) return false;
 
   bool postedElsewhere = false;
   try {
@@ -370,24 +559,26 @@ bool BillLogic::post() {
       postedElsewhere = true;
       throw DbError(QStringLiteral("bill %1 is posted already or gone").arg(header_.dh));
     }
-    if (type_.post) type_.post(db(), header_);
+    BillHeader current = header_;
+    readPostingHeader(current);
+    type_.post(db(), current);
     t.commit();
   } catch (const DbError&) {
     if (postedElsewhere) {
       readHeader(header_.dh);
       if (header_.posted) {
-        prompt_.inform(kAlreadyPosted);
+        prompt_.inform(type_.texts.alreadyPosted);
         reloadLines();
         return false;
       }
     }
-    prompt_.inform(kPostFailed);
+    prompt_.inform(type_.texts.postFailed);
     return false;
   }
   header_.posted = true;
   header_.inureId = session_.CurrentUserId;
   header_.inureName = session_.CurrentUserName;
-  prompt_.inform(QStringLiteral("单据生效成功"));
+  prompt_.inform(type_.texts.posted);
   return true;
 }
 
@@ -397,8 +588,12 @@ void BillLogic::reloadLines() {
     currentLine_ = -1;
     return;
   }
-  lines_ = billLines(db(), type_.lineKind, header_.dh);
-  currentLine_ = currentLineAfterRefresh(type_.lineKind, lines_);
+  lines_ = billLines(db(), type_, header_.dh);
+  currentLine_ = lines_.isEmpty() ? -1 : type_.firstLineCurrent ? 0 : lines_.rowCount() - 1;
+}
+
+QString BillLogic::reportName(int format) const {
+  return format >= 0 && format < type_.reports.size() ? type_.reports.at(format) : QString();
 }
 
 std::optional<report::ReportData> BillLogic::printData() {
@@ -413,6 +608,7 @@ std::optional<report::ReportData> BillLogic::printData() {
     // The header is decoration of the printout: the lines print without it.
   }
   if (!type_.totalColumn.isEmpty()) {
+    // The total as the header holds it (written at posting: 0 before).
     const Money total = Money::fromVariant(data.master.value(type_.totalColumn.toLower()));
     data.setNamed(QStringLiteral("memo_rmb"), AmountInWords(total.toString(2)));
   }

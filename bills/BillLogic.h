@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "bills/BillType.h"
@@ -38,20 +39,32 @@ class BillLogic {
   // "新增": a new unposted bill. "新增单失败" and no bill when it cannot be created.
   bool newBill();
   // Warehouse and partner pickers: the refusal before the picker opens, then the choice.
+  // With a second warehouse, the same one on both sides is refused and clears that side.
   bool canChooseWarehouse();  // "请先新增单"
-  void setWarehouse(const PickedCode& ck);
+  bool setWarehouse(const PickedCode& ck);
+  bool setSecondWarehouse(const PickedCode& ck);
   bool canChoosePartner();    // "请先开单"
   void setPartner(const PickedCode& partner);
   // Leaving the remark box.
   void setRemark(const QString& text);
+  // One of the kind's header extras (pddjdh, begindate, ...); false for any other column.
+  bool setHeaderExtra(const QString& column, const QVariant& value);
 
   // Enter in the entry box: the line dialog's input for the goods whose code or barcode
-  // is the entry, or nothing (refusals shown; unknown goods ignored silently).
+  // is the entry, or nothing (refusals shown; unknown goods ignored silently). A duplicate
+  // the kind edits gives the existing line's input (editingExisting() then true).
   std::optional<GoodsLineInput> prepareAdd(const QString& entry);
-  void addLine(const GoodsLine& line);
+  // An empty entry opens the goods picker for this kind.
+  bool entryOpensPicker(const QString& entry) const;
+  bool editingExisting() const { return editing_; }
+  // The dialog's OK for the input last prepared: insert, or update when editing.
+  bool saveLine(const GoodsLine& line);
+  // Line changes run only while the header is unposted in the database; otherwise the
+  // header is re-read and the refusal shown. False when refused.
+  bool addLine(const GoodsLine& line);
   // "修改": the dialog's input for the line, or nothing with the refusal shown.
   std::optional<GoodsLineInput> prepareEdit(int row);
-  void updateLine(const GoodsLine& line);
+  bool updateLine(const GoodsLine& line);
   // "删除一个" / "删除全部" after their guard and question.
   bool deleteLine(int row);
   bool deleteAllLines();
@@ -62,23 +75,26 @@ class BillLogic {
   // "生效".
   bool post();
 
-  // "打印": the lines, the header with partner, user and warehouse names, and memo_rmb;
-  // nothing (with the message) when there are no lines.
+  // "打印" (format: the kind's report index): the lines, the header with partner, user and
+  // warehouse names, and memo_rmb; nothing (with the message) when there are no lines.
   std::optional<report::ReportData> printData();
+  QString reportName(int format = 0) const;  // empty: the kind prints nothing
   // "打印全部": one goods row per label, each line's quantity rounded half to even.
   std::optional<RowSet> labelRows();
 
   void reloadLines();
 
   static inline const QString kEmptyPrint = QStringLiteral("数据集尚未打开或为空，不能打印");
-  static inline const QString kPostFailed = QStringLiteral("单据生效失败，请重新生效");
-  static inline const QString kAlreadyPosted = QStringLiteral("此单已生效，不能再次生效");
 
  private:
   Db& db();
   void clearHeader();
-  void readHeader(const QString& dh);
-  Params lineParams(const QString& sql, const GoodsLine& line) const;
+  bool readHeader(const QString& dh);
+  QString postingRefusal();
+  void readPostingHeader(BillHeader& h);
+  bool whileUnposted(const std::function<void()>& statement, const QString& refusal);
+  std::optional<Params> lineParams(const QString& sql, const GoodsLine& line);
+  QDate dateFor(bool byLoginDate) const;
 
   const BillType& type_;
   Session& session_;
@@ -86,6 +102,8 @@ class BillLogic {
   BillHeader header_;
   RowSet lines_;
   int currentLine_ = -1;
+  QVariantMap pendingExtra_;  // the look-up's values for the line being entered
+  bool editing_ = false;
 };
 
 }  // namespace kelvo

@@ -8,6 +8,8 @@ namespace kelvo {
 
 const BillType& purchaseReceipt() {
   static const BillType t = [] {
+    using C = BillColumn;
+    using F = BillColumn::Format;
     BillType b;
     b.kind = QStringLiteral("jh");
     b.caption = QStringLiteral("采购进货");
@@ -15,24 +17,41 @@ const BillType& purchaseReceipt() {
     b.lineTable = QStringLiteral("cgjhdetail");
     b.identify = QStringLiteral("jh");
     b.partner = BillPartner::Vendor;
-    b.numberedByLoginDate = true;
-    b.lineKind = BillLineKind::PurchaseReceipt;
-    b.reportName = QStringLiteral("CGJH");
-    b.totalColumn = QStringLiteral("jjzj");
     b.zeroColumns = {QStringLiteral("jjzj"), QStringLiteral("fukuan")};
+    b.lineKind = BillLineKind::PurchaseReceipt;
+    b.lineQuery = QStringLiteral(
+        "SELECT c.bm, s.tm, s.pm, s.guige, s.dw, s.sj, c.sl, c.jj, c.xj, s.sj * c.sl AS sjxj "
+        "FROM cgjhdetail c LEFT OUTER JOIN spzl s ON c.bm = s.bm WHERE c.dh = :dh ORDER BY c.jhid");
+    b.marginColumn = true;
+    b.columns = {C{"bm", QStringLiteral("编码"), F::Text, false, 90, true},
+                 C{"tm", QStringLiteral("条码"), F::Text, false, 120},
+                 C{"pm", QStringLiteral("商品名称"), F::Text, false, 200},
+                 C{"guige", QStringLiteral("规格"), F::Text, false, 80},
+                 C{"dw", QStringLiteral("单位"), F::Text, false, 50},
+                 C{"sl", QStringLiteral("数量"), F::Quantity, true, 80},
+                 C{"jj", QStringLiteral("进价"), F::Money, false, 80},
+                 C{"sj", QStringLiteral("售价"), F::Money, false, 80},
+                 C{"xj", QStringLiteral("进价小计"), F::Money, true, 100},
+                 C{"sjxj", QStringLiteral("售价小计"), F::Money, true, 100},
+                 C{"bfb", QStringLiteral("利润率"), F::Text, false, 70}};
     b.lineInsert = QStringLiteral(
         "INSERT INTO cgjhdetail (dh, bm, jj, sl, sj, xj, ckid) VALUES (:dh, :bm, :jj, :sl, :sj, :xj, :ckid)");
     b.lineUpdate = QStringLiteral("UPDATE cgjhdetail SET jj = :jj, sl = :sl, xj = :xj WHERE bm = :bm AND dh = :dh");
-    b.deleteQuestion = QStringLiteral("你确定要删除这张进货单吗？");
-    b.emptyMessage = QStringLiteral("进货单内容为空，不能生效");
-    b.postQuestion = QStringLiteral("确定要生效这张进货单吗？");
-    b.moreHint = QStringLiteral("显示最近5次进货记录");
-    b.headerCheck = [](const BillHeader& h) {
-      if (h.ckid.isEmpty()) return QStringLiteral("仓库不能为空");
-      if (h.partnerId.isEmpty()) return QStringLiteral("供应商不能为空");
-      return QString();
-    };
+    b.dialog.moreHint = QStringLiteral("显示最近5次进货记录");
+    b.quantity = {QuantityRule::Sign::Positive, QStringLiteral("进货数量只能大于0"), QuantityRule::Sign::Positive,
+                  QStringLiteral("进货数量只能大于0")};
+    b.history = BillType::History::Purchase;
+    b.historyAtTill = true;
+    b.texts.deleteQuestion = QStringLiteral("你确定要删除这张进货单吗？");
+    b.texts.postQuestion = QStringLiteral("确定要生效这张进货单吗？");
+    b.checks = {checkPosted(), checkNoBill(), checkWarehouse(), checkPartner(QStringLiteral("供应商不能为空")),
+                checkLines(QStringLiteral("进货单内容为空，不能生效"))};
     b.post = postPurchaseReceipt;
+    b.reports = {QStringLiteral("CGJH")};
+    b.totalColumn = QStringLiteral("jjzj");
+    b.browse.columns = QStringLiteral("cgjhzd.ckid, ckzl.ckname, cgjhzd.vid, vendor.vname, cgjhzd.bz");
+    b.browse.joins = QStringLiteral(
+        "LEFT OUTER JOIN ckzl ON cgjhzd.ckid = ckzl.ckid LEFT OUTER JOIN vendor ON cgjhzd.vid = vendor.vid ");
     return b;
   }();
   return t;
@@ -49,15 +68,20 @@ void postPurchaseReceipt(Db& db, const BillHeader& bill) {
           {{"dh1", dh}, {"dh2", dh}});
   addPurchaseLinesToStock(db, dh, true);
   insertStockNew(db, dh);
-  // One cost price per goods: its stock value over its quantity in all warehouses; with a
-  // total quantity of 0 there is no average and this bill's price is taken. The values
-  // follow from the rounded price in the same pass, so each row is written once.
+  // One cost price per goods: its stock value over its quantity in all warehouses. When the
+  // goods held nothing (or less) before this bill the average means nothing (-9 @ 10 plus
+  // 10 @ 12 would give 30) and this bill's price is taken; a cost price is never negative.
+  // The values follow from the rounded price in the same pass, so each row is written once.
   db.exec(QStringLiteral(
               "UPDATE stock SET cbj = t.cbj, xj = ROUND(stock.kcsl * t.cbj, 4) FROM ("
-              " SELECT s.bm, CASE WHEN ABS(SUM(s.kcsl)) < 0.00005 THEN MAX(d.jj)"
-              " ELSE ROUND(SUM(s.xj) * 1.0 / SUM(s.kcsl), 4) END AS cbj"
-              " FROM stock s JOIN (SELECT bm, MAX(jj) AS jj FROM cgjhdetail WHERE dh = :dh GROUP BY bm) d ON d.bm = s.bm"
-              " GROUP BY s.bm) t WHERE stock.bm = t.bm"),
+              " SELECT a.bm, CASE WHEN a.before_sl < 0.00005 OR ABS(a.kcsl) < 0.00005 OR a.avg_cbj < 0 THEN"
+              " CASE WHEN a.jj < 0 THEN 0 ELSE a.jj END"
+              " ELSE a.avg_cbj END AS cbj FROM ("
+              "  SELECT s.bm, MAX(d.jj) AS jj, SUM(s.kcsl) AS kcsl, SUM(s.kcsl) - MAX(d.sl) AS before_sl,"
+              "  CASE WHEN ABS(SUM(s.kcsl)) < 0.00005 THEN NULL ELSE ROUND(SUM(s.xj) * 1.0 / SUM(s.kcsl), 4) END AS avg_cbj"
+              "  FROM stock s JOIN (SELECT bm, MAX(jj) AS jj, SUM(COALESCE(sl, 0)) AS sl FROM cgjhdetail"
+              "  WHERE dh = :dh GROUP BY bm) d ON d.bm = s.bm"
+              "  GROUP BY s.bm) a) t WHERE stock.bm = t.bm"),
           {{"dh", dh}});
   // The bill's vendor and price become the goods' current vendor and latest purchase price.
   db.exec(QStringLiteral("UPDATE spzl SET vid = h.vid, jj = d.jj FROM cgjhdetail d JOIN cgjhzd h ON h.dh = d.dh "

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "bills/BillRegistry.h"
 #include "foundation/Db.h"
 
 namespace kelvo {
@@ -37,25 +38,21 @@ std::optional<Money> parseAmountText(const QString& text) {
   return Money::parse(t);
 }
 
-AddGoodsLogic::Check AddGoodsLogic::checkQuantity(const QString& billKind, Money sl,
-                                                  bool frontDesk) {
-  const QString k = billKind.toLower();
+// The quantity rule, the history and the partner of each kind are part of the kind's
+// declaration (bills/).
+AddGoodsLogic::Check AddGoodsLogic::checkQuantity(const QString& billKind, Money sl, bool frontDesk) {
+  const BillType* k = billType(billKind);
+  if (!k || !k->quantity.checked) return {Verdict::Ignored, {}};
+  const QuantityRule& q = k->quantity;
   const Money zero;
-  auto rule = [&](bool ok, const QString& message) {
-    return ok ? Check{Verdict::Accepted, {}} : Check{Verdict::Refused, message};
-  };
-  if (k == "jh") return rule(sl > zero, QStringLiteral("进货数量只能大于0"));
-  if (k == "th") return rule(sl < zero, QStringLiteral("退货数量只能是负数"));
-  if (k == "db")
-    return rule(sl > zero, frontDesk ? QStringLiteral("打包数量只能是正数")
-                                     : QStringLiteral("数量只能是正数且大于零"));
-  if (k == "kcbg" || k == "pdsr")
-    return rule(frontDesk ? sl > zero : sl >= zero, QStringLiteral("盘点数量只能是正数"));
-  if (k == "zy") return rule(sl > zero, QStringLiteral("自用数量不能小于0"));
-  if (k == "bf") return rule(sl > zero, QStringLiteral("报废数量不能小于0"));
-  if (k == "pfch") return rule(sl > zero, QStringLiteral("批发数量只能大于0"));
-  if (k == "pfth") return rule(sl < zero, QStringLiteral("请输入负数"));
-  return {Verdict::Ignored, {}};
+  bool ok = true;
+  switch (frontDesk ? q.tillSign : q.sign) {
+    case QuantityRule::Sign::Any: ok = true; break;
+    case QuantityRule::Sign::Positive: ok = sl > zero; break;
+    case QuantityRule::Sign::NonNegative: ok = sl >= zero; break;
+    case QuantityRule::Sign::Negative: ok = sl < zero; break;
+  }
+  return ok ? Check{Verdict::Accepted, {}} : Check{Verdict::Refused, frontDesk ? q.tillText : q.text};
 }
 
 Money AddGoodsLogic::retailPrice(Db& db, const QString& bm) {
@@ -64,21 +61,19 @@ Money AddGoodsLogic::retailPrice(Db& db, const QString& bm) {
 }
 
 bool AddGoodsLogic::hasHistory(const QString& billKind, bool frontDesk) {
-  const QString k = billKind.toLower();
-  if (frontDesk) return k == "jh" || k == "pfch";
-  return k == "jh" || k == "th" || k == "pfch" || k == "pfth";
+  const BillType* k = billType(billKind);
+  if (!k || k->history == BillType::History::None) return false;
+  return !frontDesk || k->historyAtTill;
 }
 
 QString AddGoodsLogic::partnerTitle(const QString& billKind, bool frontDesk) {
-  const QString k = billKind.toLower();
-  return !frontDesk && (k == "pfch" || k == "pfth") ? QStringLiteral("客户")
-                                                    : QStringLiteral("供应商");
+  const BillType* k = billType(billKind);
+  return !frontDesk && k && k->partner == BillPartner::Client ? QStringLiteral("客户") : QStringLiteral("供应商");
 }
 
 RowSet AddGoodsLogic::history(Db& db, const QString& billKind, const QString& bm, bool frontDesk) {
   if (!hasHistory(billKind, frontDesk)) return RowSet();
-  const QString k = billKind.toLower();
-  const bool purchase = k == "jh" || k == "th";
+  const bool purchase = billType(billKind)->history == BillType::History::Purchase;
   QString sql;
   if (purchase)
     sql = QStringLiteral(

@@ -1,5 +1,7 @@
 #include "masterdata/Partners.h"
 
+#include "bills/BillRegistry.h"
+
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 
@@ -27,8 +29,12 @@ const PartnerTable& partnerTable(PartnerKind kind) {
 
 std::optional<PartnerKind> partnerKindOf(const QString& billKind) {
   const QString k = billKind.toLower();
-  if (k == "jh" || k == "th" || k == "cg") return PartnerKind::Vendor;
-  if (k == "pfch" || k == "pfth" || k == "pf") return PartnerKind::Client;
+  if (k == "cg") return PartnerKind::Vendor;
+  if (k == "pf") return PartnerKind::Client;
+  if (const BillType* t = billType(k)) {
+    if (t->partner == BillPartner::Vendor) return PartnerKind::Vendor;
+    if (t->partner == BillPartner::Client) return PartnerKind::Client;
+  }
   return std::nullopt;
 }
 

@@ -48,6 +48,17 @@ struct PickedGoods {
   QString vname;  // current vendor's name, empty when none
 };
 
+// How TFormAddGoods shows itself for a bill kind (from the kind's declaration).
+struct GoodsLineDialog {
+  enum class Price { Shown, Disabled, Hidden };
+  Price price = Price::Shown;
+  bool amountHidden = false;
+  bool moreHidden = false;
+  QString priceCaption;     // the price box's caption; empty: "进货价"
+  QString purchaseCaption;  // a label showing purchasePrice ("进价"); empty: none
+  QString moreHint;         // hint of "更多&M", e.g. "显示最近5次进货记录"
+};
+
 // What the caller shows in TFormAddGoods. For a new line set jj (and leave sl/xj empty);
 // when editing a line set sl and xj too. The back-office dialog re-reads sj from spzl.
 struct GoodsLineInput {
@@ -61,6 +72,9 @@ struct GoodsLineInput {
   std::optional<Money> sl;
   std::optional<Money> xj;
   QString moreHint;  // hint of "更多&M", e.g. "显示最近5次进货记录"
+  GoodsLineDialog options;
+  Money purchasePrice;  // shown when options.purchaseCaption is set
+  QVariantMap extra;    // look-up values the bill keeps for the line statement (cbj, pcsl)
 };
 
 // The line entered in TFormAddGoods: quantity, unit price (4 decimals), amount

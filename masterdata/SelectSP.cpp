@@ -1,5 +1,7 @@
 #include "masterdata/SelectSP.h"
 
+#include "bills/BillRegistry.h"
+
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 
@@ -29,8 +31,10 @@ QString GoodsPickerLogic::searchSql(const Dialect& d, const QString& billKind, b
   if (frontDesk) {
     sql += QStringLiteral("WHERE (%1 OR %2 OR %3) ").arg(nameOrPinyin, has("bm", "bm"), has("tm", "tm"));
   } else {
+    // Kinds that take bundle goods on their lines see them in the picker, as does "tj".
     const QString k = billKind.toLower();
-    if (k == "pfch" || k == "tj")
+    const BillType* kind = billType(k);
+    if (k == "tj" || (kind && kind->entry.bundleRefusal.isEmpty()))
       sql += QStringLiteral("WHERE (%1) ").arg(nameOrPinyin);
     else
       // Not COALESCE(db,0): the planner has statistics for db itself.

@@ -1,6 +1,7 @@
 #include "bills/ui/Actions.h"
 
 #include "bills/ui/TFormCGJH.h"
+#include "bills/ui/TFormCGTH.h"
 #include "bills/ui/TFormKCJB.h"
 #include "bills/ui/TFormKctx.h"
 #include "bills/ui/TFormStock.h"
@@ -12,6 +13,7 @@ QList<ActionDef> billsActions() {
   return {
       // name          caption         menu        qx flag  opens
       {"actCGJH",     "采购进货",     "进货管理", "cgjh",  child([](AppContext& c) { return new TFormCGJH(c.session, c.prompt); })},
+      {"actCGTH",     "采购退货",     "进货管理", "cgth",  child([](AppContext& c) { return new TFormCGTH(c.session, c.prompt); })},
       {"actSTOCK",    "库存查询",     "库存报表", "kccx",  child([](AppContext& c) { return new TFormStock(c.session, c.prompt); })},
       {"actKCJB",     "库存警报",     "库存报表", "kcjb",  child([](AppContext& c) { return new TFormKCJB(c.session, c.prompt); })},
   };

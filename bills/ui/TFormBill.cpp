@@ -1,6 +1,7 @@
 #include "bills/ui/TFormBill.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,6 +32,53 @@ QLineEdit* edit(QWidget* parent, const char* name, bool readOnly, int width = 0)
 
 }  // namespace
 
+QList<GridColumn> TFormBill::gridColumns(const BillType& type) {
+  QList<GridColumn> out;
+  for (const BillColumn& c : type.columns) {
+    GridColumn g;
+    g.field = c.field;
+    g.title = c.title;
+    switch (c.format) {
+      case BillColumn::Format::Text: g.format = GridColumn::Format::Text; break;
+      case BillColumn::Format::Money: g.format = GridColumn::Format::Money; break;
+      case BillColumn::Format::Quantity: g.format = GridColumn::Format::Quantity; break;
+      case BillColumn::Format::Date: g.format = GridColumn::Format::Date; break;
+      case BillColumn::Format::DateTime: g.format = GridColumn::Format::DateTime; break;
+    }
+    g.footer = c.sum ? GridColumn::Footer::Sum : c.count ? GridColumn::Footer::Count : GridColumn::Footer::None;
+    g.width = c.width;
+    out << g;
+  }
+  return out;
+}
+
+int TFormBill::execAtTill(TFormBill* window, Prompt& prompt, bool offline, QWidget* parent) {
+  const BillAtTill& till = window->logic().type().till;
+  if (offline && !till.offlineRefusal.isEmpty()) {
+    prompt.inform(till.offlineRefusal);
+    delete window;
+    return QDialog::Rejected;
+  }
+  QDialog dlg(parent);
+  dlg.setObjectName(window->objectName() + QStringLiteral("_dialog"));
+  dlg.setWindowTitle(window->windowTitle());
+  auto* layout = new QVBoxLayout(&dlg);
+  layout->setContentsMargins(0, 0, 0, 0);
+  window->setParent(&dlg);
+  layout->addWidget(window);
+  connect(window->btn_close, &QPushButton::clicked, &dlg, &QDialog::reject);
+  QList<GridColumn> cols = window->grid()->columns();
+  for (GridColumn& c : cols)
+    if (till.hiddenColumns.contains(c.field, Qt::CaseInsensitive)) c.visible = false;
+  window->grid()->setColumns(cols);
+  if (till.oneCreatorBox) window->edt_CreateID->hide();
+  dlg.resize(1000, 700);
+  return dlg.exec();
+}
+
+TFormBill::TFormBill(const BillType& type, Session& session, Prompt& prompt, QWidget* parent)
+    : TFormBill(type, gridColumns(type), session, prompt, parent) {}
+
 TFormBill::TFormBill(const BillType& type, QList<GridColumn> columns, Session& session, Prompt& prompt,
                      QWidget* parent)
     : QWidget(parent), session_(session), prompt_(prompt), logic_(type, session, prompt) {
@@ -47,7 +95,19 @@ TFormBill::TFormBill(const BillType& type, QList<GridColumn> columns, Session& s
   btn_del = tool(QStringLiteral("删除"), "btn_del", QStringLiteral("del.png"), &TFormBill::deleteBill);
   btn_view = tool(QStringLiteral("浏览"), "btn_view", QStringLiteral("view.png"), &TFormBill::browse);
   btn_inure = tool(QStringLiteral("生效"), "btn_inure", QStringLiteral("inure.png"), &TFormBill::post);
-  btn_print = tool(QStringLiteral("打印"), "btn_print", QStringLiteral("print.png"), &TFormBill::print);
+  btn_print = ui::picButton(this, QStringLiteral("打印"), "btn_print", QStringLiteral("print.png"));
+  if (type.reports.size() > 1) {
+    // Several print formats: "打印" drops down one item per format.
+    auto* formats = new QMenu(btn_print);
+    for (int i = 0; i < type.reports.size(); ++i) {
+      QAction* a = formats->addAction(QStringLiteral("打印格式%1").arg(i + 1));
+      connect(a, &QAction::triggered, this, [this, i] { guarded([this, i] { print(i); }); });
+    }
+    btn_print->setMenu(formats);
+  } else {
+    connect(btn_print, &QPushButton::clicked, this, [this] { guarded([this] { print(0); }); });
+  }
+  toolbar_->addWidget(btn_print);
   btn_excel = tool(QStringLiteral("导出"), "btn_excel", QStringLiteral("excel.png"), &TFormBill::exportLines);
   toolbar_->addStretch();
   btn_close = ui::picButton(this, QStringLiteral("退出"), "btn_close", QStringLiteral("close.png"));
@@ -78,6 +138,14 @@ TFormBill::TFormBill(const BillType& type, QList<GridColumn> columns, Session& s
   btn_partner = new QPushButton(QStringLiteral("..."), this);
   btn_partner->setObjectName(client ? QStringLiteral("btn_SelectCid") : QStringLiteral("btn_SelectVid"));
   btn_partner->setMaximumWidth(28);
+  const BillWarehouses& wh = type.warehouses;
+  if (!wh.second.isEmpty()) {
+    edt_djckid = edit(this, "edt_djckid", true, 80);
+    edt_djckname = edit(this, "edt_djckname", true);
+    btn_selectdjck = new QPushButton(QStringLiteral("..."), this);
+    btn_selectdjck->setObjectName(QStringLiteral("btn_selectdjck"));
+    btn_selectdjck->setMaximumWidth(28);
+  }
   edt_mohu = edit(this, "edt_mohu", false);
   edt_mohu->setPlaceholderText(QStringLiteral("编码或条码"));
   btn_addGoods = new QPushButton(QStringLiteral("..."), this);
@@ -100,15 +168,24 @@ TFormBill::TFormBill(const BillType& type, QList<GridColumn> columns, Session& s
   auto* head = new QGridLayout;
   head->addWidget(new QLabel(QStringLiteral("单  号"), this), 0, 0);
   head->addWidget(edt_dh, 0, 1);
-  head->addWidget(new QLabel(QStringLiteral("仓  库"), this), 0, 2);
+  head->addWidget(new QLabel(wh.second.isEmpty() ? QStringLiteral("仓  库") : QStringLiteral("调出仓库"), this), 0, 2);
   head->addLayout(pair(edt_ckid, edt_ckname, btn_selectck), 0, 3);
+  if (wh.column.isEmpty()) {
+    edt_ckid->hide();
+    edt_ckname->hide();
+    btn_selectck->hide();
+  }
   head->addWidget(chk_inure, 0, 4);
   head->addWidget(new QLabel(QStringLiteral("制作人"), this), 1, 0);
   head->addLayout(pair(edt_CreateID, edt_CreateName), 1, 1);
   head->addWidget(new QLabel(QStringLiteral("生效人"), this), 1, 2);
   head->addLayout(pair(edt_inureid, edt_inureman), 1, 3);
   int row = 2;
-  if (type.partner != BillPartner::None) {
+  if (edt_djckid) {
+    head->addWidget(new QLabel(QStringLiteral("调进仓库"), this), row, 0);
+    head->addLayout(pair(edt_djckid, edt_djckname, btn_selectdjck), row, 1);
+    connect(btn_selectdjck, &QPushButton::clicked, this, [this] { guarded([this] { chooseSecondWarehouse(); }); });
+  } else if (type.partner != BillPartner::None) {
     head->addWidget(new QLabel(client ? QStringLiteral("客  户") : QStringLiteral("供应商"), this), row, 0);
     head->addLayout(pair(edt_partnerId, edt_partnerName, btn_partner), row, 1);
   } else {
@@ -223,6 +300,13 @@ void TFormBill::showState() {
                      static_cast<QWidget*>(edt_bz), static_cast<QWidget*>(edt_mohu), static_cast<QWidget*>(btn_selectck),
                      static_cast<QWidget*>(btn_partner), static_cast<QWidget*>(btn_addGoods)})
     w->setEnabled(open);
+  if (edt_djckid) {
+    edt_djckid->setText(h.secondCkid);
+    edt_djckname->setText(h.secondCkname);
+    for (QWidget* w : {static_cast<QWidget*>(edt_djckid), static_cast<QWidget*>(edt_djckname),
+                       static_cast<QWidget*>(btn_selectdjck)})
+      w->setEnabled(open);
+  }
   showLines();
 }
 
@@ -257,9 +341,12 @@ void TFormBill::post() {
   showState();
 }
 
-void TFormBill::print() {
+void TFormBill::print(int format) {
+  // A kind without a template prints nothing.
+  const QString report = logic_.reportName(format);
+  if (report.isEmpty()) return;
   const auto data = logic_.printData();
-  if (data) PrintReport(this, session_.db(), prompt_, *data, logic_.type().reportName);
+  if (data) PrintReport(this, session_.db(), prompt_, *data, report);
 }
 
 void TFormBill::exportLines() {
@@ -278,6 +365,14 @@ void TFormBill::chooseWarehouse() {
   showState();
 }
 
+void TFormBill::chooseSecondWarehouse() {
+  if (!logic_.canChooseWarehouse()) return;
+  const auto ck = pickWarehouse(this, session_, prompt_);
+  if (!ck) return;
+  logic_.setSecondWarehouse(*ck);
+  showState();
+}
+
 void TFormBill::choosePartner() {
   if (!logic_.canChoosePartner()) return;
   const auto p = pickPartner(this, session_, prompt_, logic_.type().kind);
@@ -293,33 +388,49 @@ void TFormBill::chooseGoods() {
   edt_mohu->setFocus();
 }
 
+std::optional<GoodsLine> TFormBill::lineDialog(const GoodsLineInput& in) {
+  // A kind with a dialog of its own gets it from its window (an override of this).
+  if (logic_.type().ownDialog) return std::nullopt;
+  return editGoodsLine(this, session_, prompt_, logic_.type().kind, in);
+}
+
 void TFormBill::enterGoods() {
+  if (logic_.entryOpensPicker(edt_mohu->text())) {
+    chooseGoods();
+    return;
+  }
   const auto in = logic_.prepareAdd(edt_mohu->text());
+  showLines();  // a duplicate may have moved the current line
   if (!in) return;
-  const auto line = editGoodsLine(this, session_, prompt_, logic_.type().kind, *in);
+  const auto line = lineDialog(*in);
   if (!line) return;
-  logic_.addLine(*line);
-  showLines();
+  logic_.saveLine(*line);
+  showState();
   edt_mohu->selectAll();
   edt_mohu->setFocus();
 }
 
 void TFormBill::editLine() {
   const auto in = logic_.prepareEdit(currentRow());
-  if (!in) return;
-  const auto line = editGoodsLine(this, session_, prompt_, logic_.type().kind, *in);
+  if (!in) {
+    showState();
+    return;
+  }
+  const auto line = lineDialog(*in);
   if (!line) return;
   logic_.updateLine(*line);
-  showLines();
+  showState();
   edt_mohu->selectAll();
 }
 
 void TFormBill::deleteLine() {
-  if (logic_.deleteLine(currentRow())) showLines();
+  logic_.deleteLine(currentRow());
+  showState();  // refused: the bill as the database holds it now
 }
 
 void TFormBill::deleteAllLines() {
-  if (logic_.deleteAllLines()) showLines();
+  logic_.deleteAllLines();
+  showState();
 }
 
 }  // namespace kelvo

@@ -17,13 +17,20 @@ namespace kelvo {
 class Session;
 class Prompt;
 
-// The window every bill type shares: toolbar, header panel, line grid with its pop-up
-// menu, remark. A bill type's window passes its declaration and its grid columns.
+// The window every bill kind shares: toolbar, header panel, line grid with its pop-up
+// menu, remark, all shaped by the kind's declaration. A kind's window adds only what is
+// its own (extra buttons, another line dialog).
 class TFormBill : public QWidget {
   Q_OBJECT
  public:
+  TFormBill(const BillType& type, Session& session, Prompt& prompt, QWidget* parent = nullptr);
   TFormBill(const BillType& type, QList<GridColumn> columns, Session& session, Prompt& prompt,
             QWidget* parent = nullptr);
+  // The grid columns of a declaration.
+  static QList<GridColumn> gridColumns(const BillType& type);
+  // The till shows some kinds' windows modally: the window inside a dialog, the kind's
+  // columns hidden, one creator box. Refused (with the kind's text) while offline.
+  static int execAtTill(TFormBill* window, Prompt& prompt, bool offline, QWidget* parent);
   ~TFormBill() override;
 
   BillLogic& logic() { return logic_; }
@@ -35,9 +42,10 @@ class TFormBill : public QWidget {
   void deleteBill();
   void browse();
   void post();
-  void print();
+  void print(int format = 0);
   void exportLines();
   void chooseWarehouse();
+  void chooseSecondWarehouse();
   void choosePartner();
   void chooseGoods();
   void enterGoods();
@@ -68,6 +76,9 @@ class TFormBill : public QWidget {
   QPushButton* btn_addGoods;
   QCheckBox* chk_inure;
   QLineEdit* edt_bz;
+  QLineEdit* edt_djckid = nullptr;    // a second warehouse (transfer)
+  QLineEdit* edt_djckname = nullptr;
+  QPushButton* btn_selectdjck = nullptr;
 
  protected:
   // For a type's own toolbar buttons, placed before "退出".
@@ -75,6 +86,8 @@ class TFormBill : public QWidget {
   // Runs an action; a database error goes to the general error display.
   void guarded(const std::function<void()>& action);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The line dialog: TFormAddGoods unless the kind opens its own.
+  virtual std::optional<GoodsLine> lineDialog(const GoodsLineInput& in);
   Session& session_;
   Prompt& prompt_;
 

@@ -60,8 +60,10 @@ TFormAddGoods::TFormAddGoods(Session& session, Prompt& prompt, const QString& bi
 
   auto* info = new QGridLayout;
   auto row = [&](int r, int c, const QString& caption, QWidget* w) {
-    info->addWidget(new QLabel(caption, this), r, c * 2);
+    auto* l = new QLabel(caption, this);
+    info->addWidget(l, r, c * 2);
     info->addWidget(w, r, c * 2 + 1);
+    return l;
   };
   row(0, 0, QStringLiteral("编码："), label("lbl_bm", in.bm));
   row(0, 1, QStringLiteral("条码："), label("lbl_tm", in.tm));
@@ -70,8 +72,21 @@ TFormAddGoods::TFormAddGoods(Session& session, Prompt& prompt, const QString& bi
   row(2, 0, QStringLiteral("规格："), label("lbl_guige", in.guige));
   row(2, 1, QStringLiteral("零售价："), lbl_sj);
   row(3, 0, QStringLiteral("数量："), edt_sl);
-  row(3, 1, QStringLiteral("进货价"), edt_jj);
-  row(4, 0, QStringLiteral("小计："), edt_xj);
+  // The kind's options: which boxes show, and their captions.
+  const GoodsLineDialog& o = in.options;
+  QLabel* priceCaption = row(3, 1, o.priceCaption.isEmpty() ? QStringLiteral("进货价") : o.priceCaption, edt_jj);
+  QLabel* amountCaption = row(4, 0, QStringLiteral("小计："), edt_xj);
+  if (!o.purchaseCaption.isEmpty())
+    row(4, 1, o.purchaseCaption, label("lbl_jj", in.purchasePrice.toString(2)));
+  if (o.price == GoodsLineDialog::Price::Disabled) edt_jj->setEnabled(false);
+  if (o.price == GoodsLineDialog::Price::Hidden) {
+    edt_jj->hide();
+    priceCaption->hide();
+  }
+  if (o.amountHidden) {
+    edt_xj->hide();
+    amountCaption->hide();
+  }
 
   auto* ok = ui::picButton(this, QStringLiteral("确定&O"), "btn_ok", QStringLiteral("OK.png"));
   auto* cancel =
@@ -107,6 +122,7 @@ TFormAddGoods::TFormAddGoods(Session& session, Prompt& prompt, const QString& bi
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btn_MORE);
+  btn_MORE->setVisible(!o.moreHidden);
   buttons->addStretch();
   buttons->addWidget(ok);
   buttons->addWidget(cancel);

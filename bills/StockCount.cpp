@@ -1,0 +1,81 @@
+#include "bills/StockCount.h"
+
+#include "foundation/Db.h"
+
+namespace kelvo {
+
+namespace {
+
+BillType counted() {
+  BillType b;
+  b.headerTable = QStringLiteral("pdzd");
+  b.lineTable = QStringLiteral("pddetail");
+  b.warehouses.onLines = false;
+  b.numberedByLoginDate = false;
+  b.stampedByLoginDate = false;
+  b.quantity = {QuantityRule::Sign::NonNegative, QStringLiteral("盘点数量只能是正数"), QuantityRule::Sign::Positive,
+                QStringLiteral("盘点数量只能是正数")};
+  b.browse.columns = QStringLiteral("pdzd.ckid, ckzl.ckname, pdzd.pddjdh, pdzd.bz");
+  b.browse.joins = QStringLiteral("LEFT OUTER JOIN ckzl ON pdzd.ckid = ckzl.ckid ");
+  return b;
+}
+
+}  // namespace
+
+const BillType& stockChange() {
+  static const BillType t = [] {
+    BillType b = counted();
+    b.kind = QStringLiteral("kcbg");
+    b.caption = QStringLiteral("库存变更");
+    b.identify = QStringLiteral("kcbg");
+    b.lineKind = BillLineKind::StockChange;
+    b.lineQuery = QStringLiteral(
+        "SELECT p.bm, s.tm, s.pm, s.guige, s.dw, s.jj, s.sj, p.pcsl, p.factsl, p.factsl - p.pcsl AS yksl "
+        "FROM pddetail p LEFT OUTER JOIN spzl s ON p.bm = s.bm WHERE p.dh = :dh ORDER BY p.pdid");
+    b.warehouses.chooseFirst = QStringLiteral("请先选择盘点仓库");
+    b.entry.duplicate = BillEntry::Duplicate::RefuseThenLocate;
+    b.entry.duplicateTexts << QStringLiteral("请再次输入编码或条码以定位至原记录");
+    b.lineInsert = QStringLiteral(
+        "INSERT INTO pddetail (dh, bm, pcsl, FactSL, cbj, sj) VALUES (:dh, :bm, :pcsl, :FactSL, :jj, :sj)");
+    b.lineUpdate = QStringLiteral("UPDATE pddetail SET FactSL = :FactSL WHERE dh = :dh AND bm = :bm");
+    // Before the insert: the book quantity of the goods in the bill's warehouse, else in any.
+    b.lineValues = [](Db& db, const BillHeader& h, const GoodsLine& line, LineValues& v) {
+      v.insert(QStringLiteral("FactSL"), v.value(QStringLiteral("sl")));
+      auto r = db.first(QStringLiteral("SELECT kcsl FROM stock WHERE bm = :bm AND ckid = :ckid"),
+                        {{"bm", line.bm}, {"ckid", h.ckid.trimmed()}});
+      if (!r) r = db.first(QStringLiteral("SELECT kcsl FROM stock WHERE bm = :bm ORDER BY ckid"), {{"bm", line.bm}});
+      v.insert(QStringLiteral("pcsl"), db.money(r ? Money::fromVariant(r->value(0)) : Money()));
+      return QString();
+    };
+    b.texts.deleteQuestion = QStringLiteral("你确定要删除这张进货单吗？");
+    b.checks = {checkNoBill(QStringLiteral("单号为空，不能生效")), checkWarehouse(QStringLiteral("仓库为空，不能生效")),
+                checkPosted(), checkLines(QStringLiteral("盘点单内容为空，不能生效"))};
+    b.browse.columnChanges = {{11, {}}, {12, {}}};
+    return b;
+  }();
+  return t;
+}
+
+const BillType& stocktakeEntry() {
+  static const BillType t = [] {
+    BillType b = counted();
+    b.kind = QStringLiteral("pdsr");
+    b.caption = QStringLiteral("盘点数据输入");
+    b.identify = QStringLiteral("pdsr");
+    b.headerExtras = {QStringLiteral("pddjdh")};
+    b.lineKind = BillLineKind::StocktakeEntry;
+    b.firstLineCurrent = false;
+    b.lineQuery = QStringLiteral(
+        "SELECT p.pdid, p.dh, p.bm, s.tm, s.pm, s.guige, s.dw, p.pcsl, p.factsl, p.cbj, p.sj "
+        "FROM pddetail p LEFT OUTER JOIN spzl s ON p.bm = s.bm WHERE p.dh = :dh ORDER BY p.pdid");
+    b.reports = {QStringLiteral("PDSR")};
+    b.till.modal = true;
+    b.till.oneCreatorBox = true;
+    b.till.hiddenColumns = {QStringLiteral("cbj")};
+    b.browse.columnChanges = {{11, {"pddjdh", QStringLiteral("盘点登记单号"), true, 160}}, {12, {}}};
+    return b;
+  }();
+  return t;
+}
+
+}  // namespace kelvo
