@@ -1,9 +1,12 @@
 #include "foundation/ProgramStart.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include "foundation/Log.h"
 
 namespace kelvo {
 
@@ -24,8 +27,11 @@ QList<QTranslator*> installQtChinese(QCoreApplication& app) {
 }
 
 void startProgram(const QString& program) {
-  Q_UNUSED(program);
-  if (auto* app = QCoreApplication::instance()) installQtChinese(*app);
+  log::installFile(QDir(log::stateFolder()).filePath(program + QStringLiteral(".log")));
+  qCInfo(logStart).noquote() << program << "started";
+  if (auto* app = QCoreApplication::instance()) {
+    if (installQtChinese(*app).isEmpty()) qCWarning(logStart) << "Qt's Chinese translations are not installed";
+  }
 }
 
 }  // namespace kelvo
