@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -59,7 +60,14 @@ ReportPreview::ReportPreview(report::Document doc, const QString& title, QWidget
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(bar);
   lay->addWidget(scroll_, 1);
+  // Fit the width to the scroll area as laid out, not as it was before the first show.
+  scroll_->installEventFilter(this);
   refresh();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == scroll_ && e->type() == QEvent::Resize && zoom_ <= 0) refresh();
+  return QDialog::eventFilter(watched, e);
 }
 
 void ReportPreview::showPage(int page) {
@@ -68,9 +76,8 @@ void ReportPreview::showPage(int page) {
   scroll_->verticalScrollBar()->setValue(0);
 }
 
-void ReportPreview::resizeEvent(QResizeEvent* e) {
-  QDialog::resizeEvent(e);
-  if (zoom_ <= 0) refresh();  // fit the width again
+QSize ReportPreview::shownPageSize() const {
+  return canvas_->pixmap().deviceIndependentSize().toSize();
 }
 
 void ReportPreview::setZoom(double zoom) {
@@ -84,7 +91,10 @@ void ReportPreview::refresh() {
   const report::PageLayout& pg = doc_.pages[page_];
   double z = zoom_;
   if (z <= 0) {
-    const double avail = qMax(200, scroll_->viewport()->width() - 24);
+    // The width without scroll bars less the vertical one: showing or hiding it cannot
+    // change the fit and start a loop.
+    const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    const double avail = qMax(200, scroll_->maximumViewportSize().width() - bar - 24);
     z = avail / (pg.size.width() / 25.4 * 96.0);
     z = qBound(0.25, z, 3.0);
   }
