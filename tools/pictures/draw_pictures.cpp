@@ -131,11 +131,16 @@ static void cross(QPainter& p) {
   p.drawLine(QPointF(20, 20), QPointF(44, 44)); p.drawLine(QPointF(44, 20), QPointF(20, 44));
 }
 
-static void till(QPainter& p) {  // a cash register
-  p.drawRoundedRect(QRectF(10, 30, 44, 20), 3, 3);
-  p.drawRect(QRectF(18, 14, 28, 12));
-  p.drawLine(QPointF(32, 26), QPointF(32, 30));
-  p.drawLine(QPointF(18, 40), QPointF(46, 40));
+static void till(QPainter& p) {  // a cash register: display, keys, drawer
+  p.drawRect(QRectF(30, 10, 20, 9));
+  p.drawLine(QPointF(40, 19), QPointF(40, 26));
+  QPainterPath body; body.moveTo(14, 26); body.lineTo(50, 26); body.lineTo(54, 42); body.lineTo(10, 42); body.closeSubpath();
+  p.drawPath(body);
+  p.drawRect(QRectF(10, 42, 44, 10));
+  p.drawLine(QPointF(28, 47), QPointF(36, 47));
+  p.save(); p.setPen(Qt::NoPen); p.setBrush(Qt::white);
+  for (int i = 0; i < 4; ++i) { p.drawEllipse(QPointF(20 + i * 8, 31.5), 1.8, 1.8); p.drawEllipse(QPointF(19 + i * 8.7, 37), 1.8, 1.8); }
+  p.restore();
 }
 static void upArrow(QPainter& p) {
   p.drawLine(QPointF(32, 12), QPointF(32, 42)); p.drawLine(QPointF(21, 23), QPointF(32, 12)); p.drawLine(QPointF(43, 23), QPointF(32, 12));
