@@ -333,7 +333,8 @@ bool GoodsEditor::warnCheckDigit(const QString& barcode) {
   const QString tm = barcode.trimmed();
   if (tm.size() != 13) return false;
   const int expected = ean13CheckDigit(tm.left(12));
-  if (expected < 0 || tm[12] == QChar(u'0' + expected)) return false;
+  const char16_t last = tm[12].unicode();
+  if (expected < 0 || last < u'0' || last > u'9' || last == u'0' + expected) return false;
   prompt_.inform(goodsmsg::kCheckDigit.arg(tm).arg(expected));
   return true;
 }

@@ -39,7 +39,7 @@ TEST_P(DbErrorLogTest, AFailedStatementIsLoggedWithItsTextButNotItsValues) {
     Params params;
   };
   const QList<Case> cases = {
-      {"a duplicate key", "INSERT INTO logt (code, n) VALUES (:c, :n)", {{"c", "secret-code-4711"}, {"n", 2}}},
+      {"a duplicate key", "INSERT INTO logt (code, n) VALUES (:c, :n)", {{"c", "secret-code-4711"}, {"n", 271828}}},
       {"a missing table", "SELECT n FROM no_such_table WHERE code = :c", {{"c", "pa55word-for-nobody"}}},
   };
   for (const Case& c : cases) {
