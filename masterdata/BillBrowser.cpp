@@ -12,7 +12,7 @@ struct KindQuery {
   QString columns;   // after the standard ones
   QString joins;     // after the user joins
   QString creatorAlias = QStringLiteral("createname");
-  QString order;
+  QString order{};   // ORDER BY clause, empty for none
 };
 
 std::optional<KindQuery> kindQuery(const QString& billKind) {
