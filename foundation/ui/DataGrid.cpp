@@ -1,6 +1,8 @@
 #include "foundation/ui/DataGrid.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -184,7 +186,10 @@ QString DataGrid::defaultExportPath(const QDate& day) const {
   // The grid sits inside its window: the nearest title names the list.
   QString title;
   for (const QWidget* w = this; w && title.isEmpty(); w = w->parentWidget()) title = w->windowTitle();
-  return kelvo::defaultExportPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), title, day);
+  // The documents folder, or the home folder where there is none.
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return kelvo::defaultExportPath(folder, title, day);
 }
 
 void DataGrid::exportTo(const QString& chosen, Prompt& prompt) const {

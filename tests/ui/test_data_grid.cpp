@@ -161,13 +161,18 @@ TEST(DataGrid, AFailedExportSaysWhichFileAndWhatToDo) {
 }
 
 TEST(DataGrid, ExportSuggestsTheWindowTitleAndDayInDocuments) {
+  QTemporaryDir home;
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
   QWidget window;
   window.setWindowTitle("商品资料");
   auto* g = new DataGrid(&window);
+  // No documents folder yet: the home folder.
+  EXPECT_EQ(g->defaultExportPath(QDate(2026, 12, 12)), home.filePath("商品资料_20261212.xlsx"));
+  ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
   const QString path = g->defaultExportPath(QDate(2026, 12, 12));
-  EXPECT_EQ(QFileInfo(path).fileName(), "商品资料_20261212.xlsx");
-  EXPECT_EQ(QFileInfo(path).absolutePath(),
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  qputenv("HOME", savedHome);
+  EXPECT_EQ(path, home.filePath("Documents/商品资料_20261212.xlsx"));
   EXPECT_EQ(QFileInfo(defaultExportPath("/x", "进货/退货: 单", QDate(2026, 1, 2))).fileName(),
             "进货_退货_ 单_20260102.xlsx");
 }
