@@ -46,7 +46,11 @@ void writeLine(State& s, const QByteArray& line) {
     QFile::rename(s.path, old);
   }
   QFile f(s.path);
-  if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write(line);
+  const bool created = !f.exists();
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  // It names users and machines: for the person's own eyes.
+  if (created) f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  f.write(line);
 }
 
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {

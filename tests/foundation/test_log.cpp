@@ -65,6 +65,7 @@ TEST(LogFile, AFullFileMovesAsideAndANewOneStarts) {
   EXPECT_LE(old.size(), 2000);
   EXPECT_TRUE(readAll(log.path()).contains("line 99"));
   EXPECT_FALSE(QFileInfo::exists(log.path() + ".2"));
+  EXPECT_EQ(current.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 }
 
 TEST(LogFile, LivesInTheUsersStateFolder) {
