@@ -1,6 +1,7 @@
 #include "foundation/ui/ReportPreview.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include "foundation/Log.h"
 
 namespace kelvo {
 
@@ -119,8 +122,10 @@ void ReportPreview::print() {
     doc.pages = doc_.pages.mid(page_, 1);
   }
   QString error;
-  if (!report::paintDocument(printer, doc, &error))
+  if (!report::paintDocument(printer, doc, &error)) {
+    qCWarning(logUi).noquote() << "printing" << title_ << "on" << printer.printerName() << "failed:" << error;
     QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + error);
+  }
 }
 
 void ReportPreview::savePdf() {
@@ -128,16 +133,23 @@ void ReportPreview::savePdf() {
                                                     QStringLiteral("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   QString error;
-  if (!report::writePdf(doc_, path.endsWith(u".pdf", Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"), title_, &error))
+  const QString file = path.endsWith(u".pdf", Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+  if (!report::writePdf(doc_, file, title_, &error)) {
+    qCWarning(logUi).noquote() << "saving" << file << "failed:" << error;
     QMessageBox::warning(this, windowTitle(), QStringLiteral("保存失败：") + error);
+  }
 }
 
 void ReportPreview::saveImage() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), title_ + QStringLiteral(".png"),
                                                     QStringLiteral("PNG (*.png)"));
   if (path.isEmpty() || doc_.pages.isEmpty()) return;
-  if (!report::renderImage(doc_.pages[page_], 200).save(path.endsWith(u".png", Qt::CaseInsensitive) ? path : path + QStringLiteral(".png")))
-    QMessageBox::warning(this, windowTitle(), QStringLiteral("保存失败"));
+  const QString file = path.endsWith(u".png", Qt::CaseInsensitive) ? path : path + QStringLiteral(".png");
+  if (!report::renderImage(doc_.pages[page_], 200).save(file)) {
+    qCWarning(logUi).noquote() << "saving" << file << "failed";
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("保存失败：不能写入文件“%1”。请换一个位置再保存。").arg(QDir::toNativeSeparators(file)));
+  }
 }
 
 }  // namespace kelvo
