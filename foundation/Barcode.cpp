@@ -59,6 +59,17 @@ bool allDigits(const QString& s) {
 
 }  // namespace
 
+int ean13CheckDigit(const QString& first12) {
+  if (first12.size() != 12) return -1;
+  int sum = 0;
+  for (int i = 0; i < 12; ++i) {
+    const char16_t c = first12[i].unicode();
+    if (c < u'0' || c > u'9') return -1;
+    sum += (c - u'0') * (i % 2 ? 3 : 1);
+  }
+  return (10 - sum % 10) % 10;
+}
+
 BarcodeShape encodeBarcode(Symbology symbology, const QString& data, bool showText) {
   const QString trimmed = data.trimmed();
   if (trimmed.isEmpty()) return BarcodeShape{false, QStringLiteral("empty barcode"), {}, {}, {}};

@@ -32,6 +32,9 @@ struct BarcodeShape {
 // that EAN-13 refuses is encoded as Code 128 instead so that a label still scans.
 BarcodeShape encodeBarcode(Symbology symbology, const QString& data, bool showText = true);
 
+// The EAN-13 check digit of twelve digits; -1 when `first12` is not twelve digits 0-9.
+int ean13CheckDigit(const QString& first12);
+
 // Draws the shape scaled into target (keeps the aspect of the bars loose: fills the box).
 void drawBarcode(QPainter& painter, const QRectF& target, const BarcodeShape& shape, const QString& fontFamily);
 

@@ -1,11 +1,28 @@
 #include "foundation/Db.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 
 #include "foundation/Dialect.h"
+#include "foundation/Log.h"
 
 namespace kelvo {
+
+namespace {
+// The driver's reason for the log, without the values it quotes back (a server's DETAIL
+// lines and "...: "value"" endings may hold what was bound, a password among them).
+QString reasonForLog(const QSqlError& e) {
+  QString text = e.text();
+  const qsizetype detail = text.indexOf(QStringLiteral("DETAIL:"));
+  if (detail >= 0) text.truncate(detail);
+  static const QRegularExpression quotedValue(QStringLiteral(R"(:\s*"[^"]*")"));
+  text.replace(quotedValue, QStringLiteral(": \"…\""));
+  text = text.simplified();
+  const QString code = e.nativeErrorCode();
+  return code.isEmpty() ? text : QStringLiteral("[%1] %2").arg(code, text);
+}
+}  // namespace
 
 Db::Db(ConnectionSettings settings, QString name)
     : settings_(std::move(settings)),
@@ -41,7 +58,14 @@ std::unique_ptr<Db> Db::open(const ConnectionSettings& s, const QString& connect
       d.setDatabaseName(s.database);
       d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
-    if (!d.open()) throw DbError(d.lastError().text());
+    if (!d.open()) {
+      // Where it tried to connect, never the password.
+      qCWarning(logDb).noquote() << "cannot open" << connectionName << (pg ? "PostgreSQL" : "SQLite")
+                                 << (pg ? s.user + u'@' + s.host + u':' + QString::number(s.port) + u'/' : QString())
+                                        + s.database
+                                 << ":" << reasonForLog(d.lastError());
+      throw DbError(d.lastError().text());
+    }
   }
   db->setUpSession();
   return db;
@@ -74,7 +98,10 @@ void Db::reopen() {
   if (d.isOpen()) d.close();
   depth_ = 0;
   rollbackOnly_ = false;
-  if (!d.open()) throw DbError(d.lastError().text());
+  if (!d.open()) {
+    qCWarning(logDb).noquote() << "cannot reopen" << name_ << ":" << reasonForLog(d.lastError());
+    throw DbError(d.lastError().text());
+  }
   setUpSession();
   if (!searchPath.isNull())
     exec(QStringLiteral("SELECT set_config('search_path', :p, false)"), {{"p", searchPath.toString()}});
@@ -131,6 +158,8 @@ void Db::fail(const QSqlQuery& q, const QString& sql) const {
   // Bound values stay out of the text: they may hold a password.
   QString text = q.lastError().text().trimmed();
   if (text.isEmpty()) text = QStringLiteral("statement failed");
+  qCWarning(logDb).noquote() << name_ << "statement failed:" << reasonForLog(q.lastError()) << "\n"
+                             << sql.trimmed();
   throw DbError(text, sql);
 }
 
@@ -199,6 +228,7 @@ void Db::commit() {
   QSqlQuery q(database());
   if (!q.exec(QStringLiteral("COMMIT"))) {
     const QString text = q.lastError().text();
+    qCWarning(logDb).noquote() << name_ << "COMMIT failed:" << reasonForLog(q.lastError());
     execQuietly(QStringLiteral("ROLLBACK"));
     throw DbError(text, QStringLiteral("COMMIT"));
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,10 +9,26 @@ namespace kelvo {
 
 inline const QString kExportRefused = QStringLiteral("数据集尚未打开或为空，不能导出");
 
-// Writes one sheet: a title row, then the rows. Numbers stay numbers, dates and times are
-// written as dates, everything else as text. The name gets ".xlsx" unless it has it.
+// One column of an exported sheet: its title and how its numbers read.
+struct ExportColumn {
+  enum class Kind { Auto, Money, Quantity };  // Money: #,##0.00; Quantity: two decimals
+  QString title;
+  Kind kind = Kind::Auto;
+};
+
+// Writes one sheet: a title row (frozen, with a filter), then the rows. Numbers stay numbers,
+// dates and times are written as dates, everything else as text; columns are as wide as
+// their contents. The name gets ".xlsx" unless it has it. On failure `error` says, in the
+// program's words, which file and what to do; the library's own reason goes to the log.
+bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, const QList<QVariantList>& rows,
+               QString* error = nullptr);
 bool writeXlsx(const QString& path, const QStringList& titles, const QList<QVariantList>& rows,
                QString* error = nullptr);
 QString xlsxFileName(const QString& chosen);
+
+// The file an export suggests: the window's title and the day, in `folder`.
+QString defaultExportPath(const QString& folder, const QString& title, const QDate& day);
+// The message after a good export, naming the file.
+QString exportDoneText(const QString& file, int rows);
 
 }  // namespace kelvo

@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 #include <cmath>
 
+#include "foundation/Barcode.h"
 #include "foundation/Dialect.h"
 #include "foundation/Pinyin.h"
 #include "foundation/Prompt.h"
@@ -315,6 +316,16 @@ bool GoodsEditor::checkBarcode(const QString& barcode, const QString& bm) {
   if (use.kind == BarcodeUse::Main) prompt_.inform(goodsmsg::kBarcodeUsed);
   if (use.kind == BarcodeUse::Extra) prompt_.inform(goodsmsg::kBarcodeIsExtra);
   return use.kind == BarcodeUse::Free;
+}
+
+bool GoodsEditor::warnCheckDigit(const QString& barcode) {
+  const QString tm = barcode.trimmed();
+  if (tm.size() != 13) return false;
+  const int expected = ean13CheckDigit(tm.left(12));
+  const char16_t last = tm[12].unicode();
+  if (expected < 0 || last < u'0' || last > u'9' || last == u'0' + expected) return false;
+  prompt_.inform(goodsmsg::kCheckDigit.arg(tm).arg(expected));
+  return true;
 }
 
 bool GoodsEditor::checkNotInStock(const QString& bm) {

@@ -95,6 +95,8 @@ inline const QString kBarcodeUsed = QStringLiteral("此条码已经使用");
 inline const QString kBarcodeIsExtra = QStringLiteral("此条码已经被用作辅助条码");
 inline const QString kHasStock = QStringLiteral("此商品现在还有库存，不能改为不计库存商品");
 inline const QString kGenerated = QStringLiteral("系统自动生成");
+inline const QString kCheckDigit = QStringLiteral(
+    "条码%1的最后一位（校验位）不对，按EAN-13应为%2。请核对是否输错；店内自编的条码可以照常保存。");
 }  // namespace goodsmsg
 
 // The first free goods code: the greatest code read as a number plus one, 100000 for an
@@ -134,6 +136,10 @@ public:
   std::optional<GoodsForm> load(const QString& bm);
   // Leaving edt_tm: false (after the message) when the trimmed barcode is used.
   bool checkBarcode(const QString& barcode, const QString& bm = {});
+  // Leaving edt_tm with a free barcode: thirteen digits whose last is not the EAN-13 check
+  // digit get a warning (a typing slip, most likely); saving stays allowed, as shop-made
+  // codes need not follow the rule. True when it warned.
+  bool warnCheckDigit(const QString& barcode);
   // Ticking chk_nokc: false (after the message) while the goods has stock.
   bool checkNotInStock(const QString& bm);
   QString pinyinOf(const QString& name) const;

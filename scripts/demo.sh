@@ -4,7 +4,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
-"$ROOT/scripts/build.sh"
+# The programs and their resources only: the test suites are not needed to try the shop.
+"$ROOT/scripts/build.sh" Kelvo Kelvo_sale kelvo-admin
 BIN="${KELVO_BUILD_DIR:-$ROOT/build}/bin"
 CONFIG="$BIN/KVconfig.ini"
 if [ ! -f "$CONFIG" ]; then

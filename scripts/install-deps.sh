@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev
-  qt6-serialport-dev libxlsxwriter-dev libzint-dev libsodium-dev
+  qt6-serialport-dev qt6-translations-l10n libxlsxwriter-dev libzint-dev libsodium-dev
   libgtest-dev libbenchmark-dev zlib1g-dev fonts-noto-cjk postgresql
   libpq-dev libsqlite3-dev
 )

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include "foundation/ProgramStart.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Clock.h"
 #include "foundation/ConfigPassword.h"
@@ -39,6 +40,7 @@ std::unique_ptr<Db> openConfigured(const AppConfig& config, bool local) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  startProgram(QStringLiteral("kelvo-admin"));
   QStringList args = QCoreApplication::arguments().mid(1);
   const QString configPath = AppConfig::locate(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
   for (int i = 0; i < args.size(); ++i) {

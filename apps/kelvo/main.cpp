@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "backoffice/ui/TFormMain.h"
+#include "foundation/ProgramStart.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Session.h"
 #include "foundation/SingleInstance.h"
@@ -15,6 +16,7 @@ using namespace kelvo;
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  startProgram(QStringLiteral("Kelvo"));
   QApplication::setApplicationName(QStringLiteral("Kelvo"));
   QApplication::setApplicationDisplayName(QStringLiteral("Kelvo"));
   MessageBoxPrompt prompt;

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "foundation/ProgramStart.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Session.h"
 #include "foundation/SingleInstance.h"
@@ -16,6 +17,7 @@ using namespace kelvo;
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  startProgram(QStringLiteral("Kelvo_sale"));
   QApplication::setApplicationName(QStringLiteral("Kelvo_sale"));
   QApplication::setApplicationDisplayName(QStringLiteral("Kelvo_sale"));
   MessageBoxPrompt prompt;

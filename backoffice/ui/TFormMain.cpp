@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -353,9 +354,8 @@ void TFormMain::changeSkin() {
   dlgOpen1.setFileMode(QFileDialog::ExistingFile);
   if (dlgOpen1.exec() != QDialog::Accepted || dlgOpen1.selectedFiles().isEmpty()) return;
   const QString file = dlgOpen1.selectedFiles().first();
-  config_.ini().setValue(QStringLiteral("SKIN"), QStringLiteral("skinfile"), file);
-  config_.save();
-  skin::apply(file);  // an unusable file leaves the look as it was
+  // An unusable file leaves the look and the configuration as they were.
+  if (!skin::choose(config_, file)) prompt_.inform(skin::kUnusable.arg(QDir::toNativeSeparators(file)));
 }
 
 void TFormMain::showNavigation() {

@@ -16,7 +16,7 @@ QList<Column> cols(const char* spec) {
     const QStringList bits = part.simplified().split(u' ');
     Q_ASSERT(bits.size() == 2);
     QString kind = bits[1];
-    Column c{bits[0], Kind::Text};
+    Column c{bits[0], Kind::Text, false, {}};
     if (kind.endsWith(u'!')) {
       c.notNull = true;
       kind.chop(1);

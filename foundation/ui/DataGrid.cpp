@@ -1,12 +1,15 @@
 #include "foundation/ui/DataGrid.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -168,7 +171,33 @@ QList<QVariantList> DataGrid::visibleRows() const {
 }
 
 bool DataGrid::exportXlsx(const QString& path, QString* error) const {
-  return writeXlsx(path, visibleTitles(), visibleRows(), error);
+  QList<ExportColumn> columns;
+  for (const GridColumn& c : columns_) {
+    if (!c.visible) continue;
+    const auto kind = c.format == GridColumn::Format::Money      ? ExportColumn::Kind::Money
+                      : c.format == GridColumn::Format::Quantity ? ExportColumn::Kind::Quantity
+                                                                 : ExportColumn::Kind::Auto;
+    columns << ExportColumn{c.title, kind};
+  }
+  return writeXlsx(path, columns, visibleRows(), error);
+}
+
+QString DataGrid::defaultExportPath(const QDate& day) const {
+  // The grid sits inside its window: the nearest title names the list.
+  QString title;
+  for (const QWidget* w = this; w && title.isEmpty(); w = w->parentWidget()) title = w->windowTitle();
+  // The documents folder, or the home folder where there is none.
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return kelvo::defaultExportPath(folder, title, day);
+}
+
+void DataGrid::exportTo(const QString& chosen, Prompt& prompt) const {
+  QString error;
+  if (exportXlsx(chosen, &error))
+    prompt.inform(exportDoneText(xlsxFileName(chosen), int(proxy_->rowCount())), QStringLiteral("导出"));
+  else
+    prompt.inform(error, QStringLiteral("导出失败"));
 }
 
 void DataGrid::exportWithDialog(Prompt& prompt) {
@@ -176,11 +205,10 @@ void DataGrid::exportWithDialog(Prompt& prompt) {
     prompt.inform(kExportRefused);
     return;
   }
-  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("导出"), QString(),
+  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("导出"), defaultExportPath(QDate::currentDate()),
                                                       QStringLiteral("Excel 工作簿 (*.xlsx)"));
   if (chosen.isEmpty()) return;
-  QString error;
-  if (!exportXlsx(chosen, &error)) prompt.dbError(error);
+  exportTo(chosen, prompt);
 }
 
 void DataGrid::updateFooter() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QDate>
 #include <QWidget>
 #include <functional>
 
@@ -58,9 +59,13 @@ public:
   QStringList visibleTitles() const;
   QList<QVariantList> visibleRows() const;
   // Export pattern of every list: refuses an empty or unopened dataset with
-  // "数据集尚未打开或为空，不能导出", else asks for a file and writes .xlsx.
+  // "数据集尚未打开或为空，不能导出", else asks for a file (the window's title and the day,
+  // in the user's documents) and writes .xlsx.
   void exportWithDialog(Prompt& prompt);
   bool exportXlsx(const QString& path, QString* error = nullptr) const;
+  // Writes the chosen file and tells the person where it went, or why it did not.
+  void exportTo(const QString& chosen, Prompt& prompt) const;
+  QString defaultExportPath(const QDate& day) const;
 
 signals:
   void currentRowChanged(int row);

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QMessageBox>
 
+#include "foundation/Log.h"
+
 namespace kelvo {
 
 namespace {
@@ -13,6 +15,8 @@ QString title(const QString& caption) {
 }  // namespace
 
 void MessageBoxPrompt::inform(const QString& text, const QString& caption) {
+  // What the person was told, so a shop's log shows what went wrong on screen.
+  qCInfo(logUi).noquote() << "told:" << text;
   QMessageBox::information(parent_, title(caption), text);
 }
 
@@ -22,6 +26,7 @@ bool MessageBoxPrompt::confirm(const QString& text) {
 }
 
 void MessageBoxPrompt::dbError(const QString& text) {
+  qCWarning(logUi).noquote() << "database error shown:" << text;
   QMessageBox::critical(parent_, title({}), text);
 }
 

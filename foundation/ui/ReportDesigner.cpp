@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "foundation/Log.h"
 #include "foundation/ReportRender.h"
 #include "foundation/ReportSample.h"
 
@@ -600,7 +601,10 @@ void ReportDesigner::editSource() {
   connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
     QString error;
     if (setSource(edit->toPlainText().toUtf8(), &error)) dlg.accept();
-    else QMessageBox::warning(&dlg, dlg.windowTitle(), QStringLiteral("报表格式无法读取：") + error);
+    else {
+      qCWarning(logUi).noquote() << "report source refused:" << error;
+      QMessageBox::warning(&dlg, dlg.windowTitle(), QStringLiteral("报表格式无法读取：") + error);
+    }
   });
   connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
   auto* lay = new QVBoxLayout(&dlg);

@@ -1,6 +1,7 @@
 #include "foundation/ui/ReportPreview.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,8 +10,11 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include "foundation/Log.h"
 
 namespace kelvo {
 
@@ -59,7 +63,14 @@ ReportPreview::ReportPreview(report::Document doc, const QString& title, QWidget
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(bar);
   lay->addWidget(scroll_, 1);
+  // Fit the width to the scroll area as laid out, not as it was before the first show.
+  scroll_->installEventFilter(this);
   refresh();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == scroll_ && e->type() == QEvent::Resize && zoom_ <= 0) refresh();
+  return QDialog::eventFilter(watched, e);
 }
 
 void ReportPreview::showPage(int page) {
@@ -68,9 +79,8 @@ void ReportPreview::showPage(int page) {
   scroll_->verticalScrollBar()->setValue(0);
 }
 
-void ReportPreview::resizeEvent(QResizeEvent* e) {
-  QDialog::resizeEvent(e);
-  if (zoom_ <= 0) refresh();  // fit the width again
+QSize ReportPreview::shownPageSize() const {
+  return canvas_->pixmap().deviceIndependentSize().toSize();
 }
 
 void ReportPreview::setZoom(double zoom) {
@@ -84,7 +94,10 @@ void ReportPreview::refresh() {
   const report::PageLayout& pg = doc_.pages[page_];
   double z = zoom_;
   if (z <= 0) {
-    const double avail = qMax(200, scroll_->viewport()->width() - 24);
+    // The width without scroll bars less the vertical one: showing or hiding it cannot
+    // change the fit and start a loop.
+    const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    const double avail = qMax(200, scroll_->maximumViewportSize().width() - bar - 24);
     z = avail / (pg.size.width() / 25.4 * 96.0);
     z = qBound(0.25, z, 3.0);
   }
@@ -109,8 +122,10 @@ void ReportPreview::print() {
     doc.pages = doc_.pages.mid(page_, 1);
   }
   QString error;
-  if (!report::paintDocument(printer, doc, &error))
+  if (!report::paintDocument(printer, doc, &error)) {
+    qCWarning(logUi).noquote() << "printing" << title_ << "on" << printer.printerName() << "failed:" << error;
     QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + error);
+  }
 }
 
 void ReportPreview::savePdf() {
@@ -118,16 +133,23 @@ void ReportPreview::savePdf() {
                                                     QStringLiteral("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   QString error;
-  if (!report::writePdf(doc_, path.endsWith(u".pdf", Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"), title_, &error))
+  const QString file = path.endsWith(u".pdf", Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
+  if (!report::writePdf(doc_, file, title_, &error)) {
+    qCWarning(logUi).noquote() << "saving" << file << "failed:" << error;
     QMessageBox::warning(this, windowTitle(), QStringLiteral("保存失败：") + error);
+  }
 }
 
 void ReportPreview::saveImage() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), title_ + QStringLiteral(".png"),
                                                     QStringLiteral("PNG (*.png)"));
   if (path.isEmpty() || doc_.pages.isEmpty()) return;
-  if (!report::renderImage(doc_.pages[page_], 200).save(path.endsWith(u".png", Qt::CaseInsensitive) ? path : path + QStringLiteral(".png")))
-    QMessageBox::warning(this, windowTitle(), QStringLiteral("保存失败"));
+  const QString file = path.endsWith(u".png", Qt::CaseInsensitive) ? path : path + QStringLiteral(".png");
+  if (!report::renderImage(doc_.pages[page_], 200).save(file)) {
+    qCWarning(logUi).noquote() << "saving" << file << "failed";
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("保存失败：不能写入文件“%1”。请换一个位置再保存。").arg(QDir::toNativeSeparators(file)));
+  }
 }
 
 }  // namespace kelvo

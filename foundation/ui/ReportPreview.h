@@ -23,13 +23,15 @@ public:
   void showPage(int page);
   double zoom() const { return zoom_; }
   void setZoom(double zoom);  // 1.0 = 100 %; 0 = fit the width
+  // The page as drawn now, in device-independent pixels.
+  QSize shownPageSize() const;
 
   void print();
   void savePdf();
   void saveImage();
 
 protected:
-  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   void refresh();

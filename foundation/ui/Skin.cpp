@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "foundation/AppConfig.h"
+#include "foundation/Log.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 
 namespace kelvo::skin {
@@ -38,6 +39,15 @@ void off() {
 }
 
 bool isOn() { return on; }
+
+bool choose(AppConfig& config, const QString& file) {
+  if (!apply(file)) return false;
+  config.ini().setValue(QStringLiteral("skin"), QStringLiteral("skinfile"), file);
+  config.ini().setBool(QStringLiteral("skin"), QStringLiteral("useskin"), true);
+  QString error;
+  if (!config.save(&error)) qCWarning(logUi).noquote() << "cannot keep the skin in" << config.path() << ":" << error;
+  return true;
+}
 
 void applyFromConfig(const AppConfig& config) {
   if (config.useSkin()) {

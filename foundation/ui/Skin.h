@@ -16,6 +16,10 @@ QString fileOf(const AppConfig& config);
 bool apply(const QString& file);
 void off();
 bool isOn();
+// The person picked a skin: applied, and kept for the next start (skinfile, useskin on).
+// False, with the configuration untouched, when the file cannot be used.
+bool choose(AppConfig& config, const QString& file);
+inline const QString kUnusable = QStringLiteral("皮肤文件“%1”不能读取或是空的，皮肤没有更换。请另选一个皮肤文件。");
 // Start-up: the file of the configuration, switched on or off by [skin] useskin. Failures
 // leave the program unskinned.
 void applyFromConfig(const AppConfig& config);

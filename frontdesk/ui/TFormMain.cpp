@@ -1,6 +1,7 @@
 #include "frontdesk/ui/TFormMain.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -157,9 +158,8 @@ void TFormMain::chooseSkin() {
   const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("更换皮肤"), programFile(QStringLiteral("skin")),
                                                     QStringLiteral("皮肤 (*.skn *.qss);;所有文件 (*)"));
   if (file.isEmpty()) return;
-  config_.ini().setValue("SKIN", "skinfile", file);
-  config_.save();
-  skin::apply(file);  // a file that cannot be read leaves the look as it was
+  // A file that cannot be read leaves the look and the configuration as they were.
+  if (!skin::choose(config_, file)) prompt_.inform(skin::kUnusable.arg(QDir::toNativeSeparators(file)));
 }
 
 void TFormMain::changePassword() {

@@ -359,6 +359,7 @@ void TFormEditSPZL::checkBarcode() {
   bool free = true;
   try {
     free = editor_.checkBarcode(edt_tm->text(), loaded_.bm);
+    if (free) editor_.warnCheckDigit(edt_tm->text());
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }

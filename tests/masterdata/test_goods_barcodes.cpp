@@ -44,6 +44,41 @@ TEST_P(GoodsBarcodeTest, GoodsDialogChecksOnLeavingTheBox) {
   }
 }
 
+TEST_P(GoodsBarcodeTest, AWrongEan13CheckDigitIsAWarningOnly) {
+  struct Case {
+    QString barcode;
+    int expected;  // -1: no warning
+  };
+  const QList<Case> cases{
+      {"6901234567892", -1},   // correct
+      {"6901234567891", 2},    // last digit slipped
+      {" 4006381333931 ", -1}, // correct, with spaces
+      {"4006381333932", 1},
+      {"6901001", -1},         // shop-made short code: not EAN-13
+      {"690123456789X", -1},   // not all digits
+      {"", -1},
+  };
+  for (const Case& c : cases) {
+    prompt.clear();
+    GoodsEditor editor(session, prompt, GoodsEditor::Mode::Add);
+    EXPECT_TRUE(editor.checkBarcode(c.barcode));
+    EXPECT_EQ(editor.warnCheckDigit(c.barcode), c.expected >= 0) << c.barcode.toStdString();
+    EXPECT_EQ(prompt.messages, c.expected < 0 ? QStringList()
+                                              : QStringList{goodsmsg::kCheckDigit.arg(c.barcode.trimmed()).arg(c.expected)})
+        << c.barcode.toStdString();
+  }
+  // The warned barcode is still saved as typed.
+  prompt.clear();
+  GoodsEditor editor(session, prompt, GoodsEditor::Mode::Add);
+  GoodsForm f;
+  f.tm = "6901234567891";
+  f.pm = "wrong digit";
+  f.sj = 2;
+  const auto bm = editor.save(f);
+  ASSERT_TRUE(bm) << prompt.last().toStdString();
+  EXPECT_EQ(db().scalar("SELECT tm FROM spzl WHERE bm = :bm", {{"bm", *bm}}).toString(), "6901234567891");
+}
+
 TEST_P(GoodsBarcodeTest, ExtraBarcodeDialogChecks) {
   YpdmList list(session, prompt);
   struct Case {

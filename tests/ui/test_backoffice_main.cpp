@@ -286,4 +286,24 @@ TEST_P(BackOfficeMainTest, SkinSwitchesOnAndOff) {
   qApp->setStyleSheet(before);
 }
 
+TEST_P(BackOfficeMainTest, AChosenSkinIsStillOnAfterARestart) {
+  const QString before = qApp->styleSheet();
+  QFile f(dir.filePath("green.skn"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("QPushButton { color: green; }");
+  f.close();
+  EXPECT_FALSE(skin::choose(*config, dir.filePath("missing.skn")));
+  EXPECT_TRUE(config->skinFile().isEmpty());
+  ASSERT_TRUE(skin::choose(*config, dir.filePath("green.skn")));
+  skin::off();
+  // The next start reads the file again.
+  AppConfig restarted(config->path());
+  EXPECT_TRUE(restarted.useSkin());
+  skin::applyFromConfig(restarted);
+  EXPECT_TRUE(skin::isOn());
+  EXPECT_EQ(qApp->styleSheet(), "QPushButton { color: green; }");
+  skin::off();
+  qApp->setStyleSheet(before);
+}
+
 KELVO_DB_TEST(BackOfficeMainTest);

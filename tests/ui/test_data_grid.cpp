@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,4 +106,73 @@ TEST(DataGrid, ExportWritesVisibleColumnsAsShown) {
   EXPECT_EQ(prompt.messages, QStringList({kExportRefused, kExportRefused}));
   EXPECT_EQ(xlsxFileName("a.XLSX"), "a.XLSX");
   EXPECT_EQ(xlsxFileName("a.xls"), "a.xls.xlsx");
+}
+
+TEST(DataGrid, ExportedSheetReadsLikeTheList) {
+  QTemporaryDir dir;
+  DataGrid g;
+  g.setColumns(sampleColumns());
+  g.setData(sample());
+  test::ScriptedPrompt prompt;
+  const QString path = dir.filePath("商品资料_20261212.xlsx");
+  g.exportTo(path, prompt);
+  ASSERT_EQ(prompt.messages.size(), 1);
+  EXPECT_TRUE(prompt.messages.first().contains(path)) << prompt.messages.first().toStdString();
+  EXPECT_TRUE(prompt.messages.first().contains("3 行"));
+
+  const QString sheet = QString::fromUtf8(test::readZipMember(path, "xl/worksheets/sheet1.xml"));
+  EXPECT_TRUE(sheet.contains(R"(state="frozen")")) << "header row frozen";
+  EXPECT_TRUE(sheet.contains(R"(<autoFilter ref="A1:D4")")) << sheet.toStdString();
+  // The name column is wider than the price column, and neither is Excel's narrow default.
+  static const QRegularExpression col(R"re(<col min="(\d+)" max="\d+" width="([\d.]+)")re");
+  QMap<int, double> widths;
+  for (auto m = col.globalMatch(sheet); m.hasNext();) {
+    const auto hit = m.next();
+    widths[hit.captured(1).toInt()] = hit.captured(2).toDouble();
+  }
+  ASSERT_EQ(widths.size(), 4);
+  EXPECT_GT(widths[2], widths[1] - 3);  // "可口可乐" against "100002"
+  EXPECT_GE(widths[4], 10.0);           // dates shown whole
+  // Prices carry a two-decimal money format.
+  const QString styles = QString::fromUtf8(test::readZipMember(path, "xl/styles.xml"));
+  EXPECT_TRUE(styles.contains(R"(formatCode="#,##0.00")")) << styles.toStdString();
+}
+
+TEST(DataGrid, AFailedExportSaysWhichFileAndWhatToDo) {
+  QTemporaryDir dir;
+  DataGrid g;
+  g.setColumns(sampleColumns());
+  g.setData(sample());
+  test::ScriptedPrompt prompt;
+  const QString missingFolder = dir.filePath("gone/list.xlsx");
+  g.exportTo(missingFolder, prompt);
+  ASSERT_EQ(prompt.messages.size(), 1);
+  EXPECT_TRUE(prompt.messages.first().contains(dir.filePath("gone"))) << prompt.messages.first().toStdString();
+  EXPECT_TRUE(prompt.messages.first().contains("另选一个位置"));
+
+  // A name taken by a folder cannot be written (a permission check would not hold for root).
+  QDir(dir.path()).mkdir("taken.xlsx");
+  const QString taken = dir.filePath("taken.xlsx");
+  g.exportTo(taken, prompt);
+  ASSERT_EQ(prompt.messages.size(), 2);
+  EXPECT_TRUE(prompt.messages.last().contains(taken)) << prompt.messages.last().toStdString();
+  EXPECT_TRUE(prompt.messages.last().contains("换一个位置"));
+  EXPECT_FALSE(QFile::exists(taken + ".part"));
+}
+
+TEST(DataGrid, ExportSuggestsTheWindowTitleAndDayInDocuments) {
+  QTemporaryDir home;
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
+  QWidget window;
+  window.setWindowTitle("商品资料");
+  auto* g = new DataGrid(&window);
+  // No documents folder yet: the home folder.
+  EXPECT_EQ(g->defaultExportPath(QDate(2026, 12, 12)), home.filePath("商品资料_20261212.xlsx"));
+  ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+  const QString path = g->defaultExportPath(QDate(2026, 12, 12));
+  qputenv("HOME", savedHome);
+  EXPECT_EQ(path, home.filePath("Documents/商品资料_20261212.xlsx"));
+  EXPECT_EQ(QFileInfo(defaultExportPath("/x", "进货/退货: 单", QDate(2026, 1, 2))).fileName(),
+            "进货_退货_ 单_20260102.xlsx");
 }

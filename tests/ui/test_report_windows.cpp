@@ -1,10 +1,13 @@
 // Printing entry points, the preview, the template window and the designer.
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "backoffice/ui/TFormEditReport.h"
@@ -189,6 +192,28 @@ TEST(ReportPreview, PagesAndZoom) {
   EXPECT_EQ(p.currentPage(), 0);
   p.setZoom(1.5);
   EXPECT_DOUBLE_EQ(p.zoom(), 1.5);
+}
+
+TEST(ReportPreview, OpensAtTheWidthItSaysItFits) {
+  report::Document doc;
+  doc.pages << report::PageLayout{QSizeF(210, 297), {}};
+  ReportPreview p(doc, "T");
+  p.resize(900, 700);
+  p.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+  auto* zoom = p.findChild<QComboBox*>("cbb_zoom");
+  ASSERT_TRUE(zoom);
+  EXPECT_EQ(zoom->currentText(), QStringLiteral("适合宽度"));
+  auto* scroll = p.findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  // The page fills the width of the area, not a thumbnail, and never needs a sideways scroll.
+  EXPECT_GT(p.shownPageSize().width(), scroll->viewport()->width() * 8 / 10) << p.shownPageSize().width();
+  EXPECT_LE(p.shownPageSize().width(), scroll->viewport()->width());
+  p.resize(1200, 700);
+  QApplication::processEvents();
+  EXPECT_GT(p.shownPageSize().width(), 1000);  // follows the window
+  zoom->setCurrentIndex(zoom->findText("50%"));
+  EXPECT_NEAR(p.shownPageSize().width(), 210 / 25.4 * 96 * 0.5, 1.0);
 }
 
 TEST(LocateGoods, MovesTheGridToTheBarcode) {

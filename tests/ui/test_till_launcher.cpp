@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,6 +47,27 @@ TEST_P(TillLauncherTest, DigitKeysClickEnabledButtonsOnly) {
     EXPECT_EQ(clicks.count(), online ? 1 : 0);
     session.con_local.reset();
   }
+}
+
+TEST_P(TillLauncherTest, EveryButtonShowsItsPicture) {
+  if (GetParam() != Engine::SQLite) GTEST_SKIP() << "one engine is enough for pictures";
+  AppConfig config(dir.filePath("KVconfig.ini"));
+  session.IsOnline = true;
+  frontdesk::TFormMain w(session, prompt, config);
+  ASSERT_TRUE(w.prepare());
+  w.resize(1024, 768);
+  w.show();
+  QApplication::processEvents();
+  int shown = 0;
+  for (QPushButton* b : w.findChildren<QPushButton*>()) {
+    if (!b->isVisible()) continue;
+    ++shown;
+    EXPECT_FALSE(b->icon().pixmap(48).isNull()) << b->objectName().toStdString();
+  }
+  EXPECT_GE(shown, 5);
+  const QString out = qEnvironmentVariable("KELVO_SCREENSHOT_DIR", QDir::tempPath());
+  EXPECT_TRUE(w.grab().save(QDir(out).filePath("till_launcher.png")));
+  session.con_local.reset();
 }
 
 KELVO_DB_TEST(TillLauncherTest);

@@ -131,6 +131,128 @@ static void cross(QPainter& p) {
   p.drawLine(QPointF(20, 20), QPointF(44, 44)); p.drawLine(QPointF(44, 20), QPointF(20, 44));
 }
 
+static void till(QPainter& p) {  // a cash register: display, keys, drawer
+  p.drawRect(QRectF(30, 10, 20, 9));
+  p.drawLine(QPointF(40, 19), QPointF(40, 26));
+  QPainterPath body; body.moveTo(14, 26); body.lineTo(50, 26); body.lineTo(54, 42); body.lineTo(10, 42); body.closeSubpath();
+  p.drawPath(body);
+  p.drawRect(QRectF(10, 42, 44, 10));
+  p.drawLine(QPointF(28, 47), QPointF(36, 47));
+  p.save(); p.setPen(Qt::NoPen); p.setBrush(Qt::white);
+  for (int i = 0; i < 4; ++i) { p.drawEllipse(QPointF(20 + i * 8, 31.5), 1.8, 1.8); p.drawEllipse(QPointF(19 + i * 8.7, 37), 1.8, 1.8); }
+  p.restore();
+}
+static void upArrow(QPainter& p) {
+  p.drawLine(QPointF(32, 12), QPointF(32, 42)); p.drawLine(QPointF(21, 23), QPointF(32, 12)); p.drawLine(QPointF(43, 23), QPointF(32, 12));
+  p.drawLine(QPointF(14, 44), QPointF(14, 52)); p.drawLine(QPointF(14, 52), QPointF(50, 52)); p.drawLine(QPointF(50, 52), QPointF(50, 44));
+}
+static void downArrow(QPainter& p) {
+  p.drawLine(QPointF(32, 10), QPointF(32, 40)); p.drawLine(QPointF(21, 29), QPointF(32, 40)); p.drawLine(QPointF(43, 29), QPointF(32, 40));
+  p.drawLine(QPointF(14, 44), QPointF(14, 52)); p.drawLine(QPointF(14, 52), QPointF(50, 52)); p.drawLine(QPointF(50, 52), QPointF(50, 44));
+}
+static void clipboard(QPainter& p) {  // stocktake: a checklist
+  p.drawRoundedRect(QRectF(16, 14, 32, 40), 3, 3);
+  p.drawRect(QRectF(25, 10, 14, 7));
+  QPainterPath c; c.moveTo(22, 28); c.lineTo(25, 31); c.lineTo(30, 25); p.drawPath(c);
+  p.drawLine(QPointF(34, 28), QPointF(42, 28));
+  QPainterPath d; d.moveTo(22, 41); d.lineTo(25, 44); d.lineTo(30, 38); p.drawPath(d);
+  p.drawLine(QPointF(34, 41), QPointF(42, 41));
+}
+static void palette(QPainter& p) {  // skins
+  QPainterPath s; s.moveTo(32, 12); s.cubicTo(50, 12, 54, 26, 52, 34); s.cubicTo(50, 42, 40, 36, 38, 44);
+  s.cubicTo(36, 52, 30, 54, 26, 52); s.cubicTo(12, 48, 10, 34, 12, 28); s.cubicTo(14, 18, 22, 12, 32, 12); p.drawPath(s);
+  p.save(); p.setBrush(Qt::white); p.setPen(Qt::NoPen);
+  p.drawEllipse(QPointF(24, 24), 3.5, 3.5); p.drawEllipse(QPointF(36, 21), 3.5, 3.5); p.drawEllipse(QPointF(44, 29), 3.5, 3.5);
+  p.drawEllipse(QPointF(21, 37), 3.5, 3.5);
+  p.restore();
+}
+static void power(QPainter& p) {  // exit
+  p.drawArc(QRectF(14, 16, 36, 36), 16 * 125, -16 * 250);
+  p.drawLine(QPointF(32, 10), QPointF(32, 32));
+}
+static void lines(QPainter& p) {  // a journal: lines of a list
+  for (int i = 0; i < 4; ++i) {
+    p.drawPoint(QPointF(16, 18 + i * 10));
+    p.drawLine(QPointF(24, 18 + i * 10), QPointF(48, 18 + i * 10));
+  }
+}
+static void bars(QPainter& p) {  // a summary: a bar chart
+  p.drawLine(QPointF(12, 50), QPointF(52, 50));
+  p.drawRect(QRectF(16, 34, 8, 16)); p.drawRect(QRectF(28, 22, 8, 28)); p.drawRect(QRectF(40, 28, 8, 22));
+}
+static void coinBars(QPainter& p) {  // cash summary: coins beside bars
+  p.drawLine(QPointF(10, 50), QPointF(54, 50));
+  p.drawRect(QRectF(36, 30, 7, 20)); p.drawRect(QRectF(47, 20, 7, 30));
+  QFont f; f.setPixelSize(20); f.setBold(true); p.setFont(f);
+  p.drawEllipse(QRectF(8, 16, 24, 24));
+  p.drawText(QRectF(8, 16, 24, 24), Qt::AlignCenter, QString::fromUtf8("¥"));
+}
+static void finger(QPainter& p) {  // touch: a fingertip tapping
+  p.drawArc(QRectF(18, 8, 20, 20), 16 * 0, 16 * 180);
+  QPainterPath h; h.moveTo(24, 54); h.lineTo(24, 22); h.cubicTo(24, 17, 31, 17, 31, 22); h.lineTo(31, 36);
+  h.cubicTo(31, 32, 38, 32, 38, 36); h.cubicTo(38, 32, 45, 32, 45, 37); h.lineTo(45, 46); h.cubicTo(45, 52, 42, 54, 40, 56);
+  p.drawPath(h);
+}
+static void plus(QPainter& p) {
+  p.drawLine(QPointF(32, 16), QPointF(32, 48)); p.drawLine(QPointF(16, 32), QPointF(48, 32));
+}
+static void minus(QPainter& p) { p.drawLine(QPointF(16, 32), QPointF(48, 32)); }
+static void eye(QPainter& p) {
+  QPainterPath e; e.moveTo(10, 32); e.cubicTo(20, 16, 44, 16, 54, 32); e.cubicTo(44, 48, 20, 48, 10, 32); p.drawPath(e);
+  p.save(); p.setBrush(Qt::white); p.drawEllipse(QPointF(32, 32), 6, 6); p.restore();
+}
+static void stamp(QPainter& p) {  // posting a bill
+  p.drawRoundedRect(QRectF(26, 10, 12, 14), 4, 4);
+  p.drawLine(QPointF(32, 24), QPointF(32, 32));
+  p.drawRoundedRect(QRectF(14, 32, 36, 10), 2, 2);
+  p.drawLine(QPointF(12, 50), QPointF(52, 50));
+}
+static void printer(QPainter& p) {
+  p.drawRect(QRectF(20, 10, 24, 14));
+  p.drawRoundedRect(QRectF(10, 24, 44, 20), 3, 3);
+  p.drawRect(QRectF(20, 38, 24, 16));
+}
+static void sheet(QPainter& p) {  // a spreadsheet
+  p.drawRect(QRectF(12, 14, 40, 36));
+  p.drawLine(QPointF(12, 26), QPointF(52, 26)); p.drawLine(QPointF(12, 38), QPointF(52, 38));
+  p.drawLine(QPointF(26, 14), QPointF(26, 50)); p.drawLine(QPointF(39, 14), QPointF(39, 50));
+}
+static void door(QPainter& p) {  // leave the window
+  p.drawLine(QPointF(34, 12), QPointF(16, 12)); p.drawLine(QPointF(16, 12), QPointF(16, 52)); p.drawLine(QPointF(16, 52), QPointF(34, 52));
+  p.drawLine(QPointF(26, 32), QPointF(52, 32)); p.drawLine(QPointF(44, 24), QPointF(52, 32)); p.drawLine(QPointF(44, 40), QPointF(52, 32));
+}
+static void barcode(QPainter& p) {
+  const double xs[] = {14, 19, 22, 28, 33, 36, 42, 46, 50};
+  for (double x : xs) p.drawLine(QPointF(x, 16), QPointF(x, 48));
+}
+static void barcodes(QPainter& p) {  // labels for all lines
+  p.save(); p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::FlatCap));
+  const double xs[] = {0, 4, 6, 10, 14, 16, 20};
+  for (int row = 0; row < 2; ++row)
+    for (double x : xs) p.drawLine(QPointF(14 + x + row * 12, 12 + row * 22), QPointF(14 + x + row * 12, 30 + row * 22));
+  p.restore();
+}
+static void circleArrows(QPainter& p) {  // refresh
+  p.drawArc(QRectF(14, 14, 36, 36), 16 * 30, 16 * 140);
+  p.drawArc(QRectF(14, 14, 36, 36), 16 * 210, 16 * 140);
+  p.drawLine(QPointF(48, 14), QPointF(48, 24)); p.drawLine(QPointF(48, 24), QPointF(38, 24));
+  p.drawLine(QPointF(16, 50), QPointF(16, 40)); p.drawLine(QPointF(16, 40), QPointF(26, 40));
+}
+static void magnifier(QPainter& p) {
+  p.drawEllipse(QPointF(28, 28), 12, 12);
+  p.drawLine(QPointF(37, 37), QPointF(50, 50));
+}
+static void listLens(QPainter& p) {  // details: a list under a lens
+  p.drawLine(QPointF(12, 16), QPointF(40, 16)); p.drawLine(QPointF(12, 26), QPointF(26, 26)); p.drawLine(QPointF(12, 36), QPointF(22, 36));
+  p.drawEllipse(QPointF(38, 38), 9, 9);
+  p.drawLine(QPointF(45, 45), QPointF(53, 53));
+}
+static void pencil(QPainter& p) {
+  QPainterPath s; s.moveTo(16, 48); s.lineTo(18, 38); s.lineTo(42, 14); s.lineTo(50, 22); s.lineTo(26, 46); s.closeSubpath();
+  p.drawPath(s);
+  p.drawLine(QPointF(36, 20), QPointF(44, 28));
+}
+
 // The small round icons of dialogs and the tab close icon.
 static void roundIcon(const QString& name, int size, QColor color, const Glyph& glyph, double pen) {
   QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -250,11 +372,44 @@ int main(int argc, char** argv) {
   tile("dh_backup.png", 64, teal, disk);
   tile("kelvo.png", 32, blue, box);
   arrow("dh_arrow.png");
+  // The till's launcher, under the names the till asks for.
+  tile("SY.PNG", 64, green, till);
+  tile("PWD.PNG", 64, orange, key);
+  tile("UP.PNG", 64, blue, upArrow);
+  tile("DOWN.PNG", 64, teal, downArrow);
+  tile("SET.PNG", 64, slate, gear);
+  tile("PD.PNG", 64, purple, clipboard);
+  tile("skin.PNG", 64, teal, palette);
+  tile("CLOSE.PNG", 64, red, power);
+  tile("ls.PNG", 64, blue, lines);
+  tile("SPHZ.PNG", 64, purple, bars);
+  tile("SYHZ.PNG", 64, orange, coinBars);
+  tile("stock.PNG", 64, orange, stack);
+  tile("dbgl.PNG", 64, blue, swapArrows);
+  tile("TOUCH.PNG", 64, green, finger);
+  // Window toolbars: small tiles, read at 16 to 24 px.
+  tile("add.png", 24, green, plus);
+  tile("del.png", 24, red, minus);
+  tile("edit.png", 24, blue, pencil);
+  tile("view.png", 24, teal, eye);
+  tile("inure.png", 24, purple, stamp);
+  tile("print.png", 24, slate, printer);
+  tile("excel.png", 24, green, sheet);
+  tile("close.png", 24, red, door);
+  tile("barcode.png", 24, slate, barcode);
+  tile("barcodeAll.png", 24, slate, barcodes);
+  tile("refresh.png", 24, teal, circleArrows);
+  tile("REFRESH.png", 24, teal, circleArrows);
+  tile("find.png", 24, blue, magnifier);
+  tile("detail.png", 24, blue, listLens);
   // Dialog buttons and the tab close icon.
   roundIcon("OK.png", 16, green, check, 8);
   roundIcon("CANCEL.png", 16, red, cross, 8);
+  roundIcon("ok.png", 16, green, check, 8);  // the till's settings and the goods editor ask in lower case
+  roundIcon("cancel.png", 16, red, cross, 8);
   roundIcon("FormClose.png", 16, QColor(0x9a, 0xa4, 0xb0), cross, 7);
   background("beijing.jpg");
   loginBanner("login.jpg");
+  background("pic.jpg");  // the till's launcher
   return 0;
 }

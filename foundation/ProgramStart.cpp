@@ -1,0 +1,37 @@
+#include "foundation/ProgramStart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "foundation/Log.h"
+
+namespace kelvo {
+
+QList<QTranslator*> installQtChinese(QCoreApplication& app) {
+  QList<QTranslator*> installed;
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  const QLocale chinese(QLocale::Chinese, QLocale::China);
+  for (const char* catalogue : {"qtbase", "qtserialport"}) {
+    auto* t = new QTranslator(&app);
+    if (t->load(chinese, QString::fromLatin1(catalogue), QStringLiteral("_"), folder) &&
+        QCoreApplication::installTranslator(t)) {
+      installed << t;
+    } else {
+      delete t;
+    }
+  }
+  return installed;
+}
+
+void startProgram(const QString& program) {
+  log::installFile(QDir(log::stateFolder()).filePath(program + QStringLiteral(".log")));
+  qCInfo(logStart).noquote() << program << "started";
+  if (auto* app = QCoreApplication::instance()) {
+    if (installQtChinese(*app).isEmpty()) qCWarning(logStart) << "Qt's Chinese translations are not installed";
+  }
+}
+
+}  // namespace kelvo
