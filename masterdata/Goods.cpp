@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundation/Dialect.h"
+#include "foundation/LikePattern.h"
 #include "foundation/Pinyin.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -69,7 +70,8 @@ std::optional<ListSearch> listSearch(const Dialect& d, const GoodsQuery& q) {
     s.condition = op == u"like" ? d.likeWithoutCase(column, QStringLiteral(":neirong"))
                                 : QStringLiteral("%1 %2 :neirong").arg(column, op);
     s.conditions << s.condition;
-    s.params << qMakePair(QStringLiteral("neirong"), QVariant(q.content));
+    s.params << qMakePair(QStringLiteral("neirong"),
+                          QVariant(op == u"like" ? like::userPattern(q.content) : q.content));
     s.fewRows = op == u"=";
   }
   if (!q.includeStopped) s.conditions << QStringLiteral("spzl.stoped = 0");

@@ -1,6 +1,6 @@
 #include "foundation/ui/DataGrid.h"
 
-#include <QFileDialog>
+#include "foundation/ui/FileDialogs.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -176,8 +176,7 @@ void DataGrid::exportWithDialog(Prompt& prompt) {
     prompt.inform(kExportRefused);
     return;
   }
-  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("导出"), QString(),
-                                                      QStringLiteral("Excel 工作簿 (*.xlsx)"));
+  const QString chosen = files::saveFileName(this, QStringLiteral("导出"), QString(), QStringLiteral("Excel 工作簿 (*.xlsx)"));
   if (chosen.isEmpty()) return;
   QString error;
   if (!exportXlsx(chosen, &error)) prompt.dbError(error);

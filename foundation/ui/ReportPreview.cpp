@@ -1,7 +1,7 @@
 #include "foundation/ui/ReportPreview.h"
 
 #include <QComboBox>
-#include <QFileDialog>
+#include "foundation/ui/FileDialogs.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -114,8 +114,7 @@ void ReportPreview::print() {
 }
 
 void ReportPreview::savePdf() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存PDF"), title_ + QStringLiteral(".pdf"),
-                                                    QStringLiteral("PDF (*.pdf)"));
+  const QString path = files::saveFileName(this, QStringLiteral("保存PDF"), title_ + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   QString error;
   if (!report::writePdf(doc_, path.endsWith(u".pdf", Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf"), title_, &error))
@@ -123,8 +122,7 @@ void ReportPreview::savePdf() {
 }
 
 void ReportPreview::saveImage() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), title_ + QStringLiteral(".png"),
-                                                    QStringLiteral("PNG (*.png)"));
+  const QString path = files::saveFileName(this, QStringLiteral("保存图片"), title_ + QStringLiteral(".png"), QStringLiteral("PNG (*.png)"));
   if (path.isEmpty() || doc_.pages.isEmpty()) return;
   if (!report::renderImage(doc_.pages[page_], 200).save(path.endsWith(u".png", Qt::CaseInsensitive) ? path : path + QStringLiteral(".png")))
     QMessageBox::warning(this, windowTitle(), QStringLiteral("保存失败"));

@@ -1,7 +1,7 @@
 #include "frontdesk/ui/TFormMain.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
+#include "foundation/ui/FileDialogs.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -166,8 +166,8 @@ void TFormMain::run(const QString& name) {
 }
 
 void TFormMain::chooseSkin() {
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("更换皮肤"), programFile(QStringLiteral("skin")),
-                                                    QStringLiteral("皮肤 (*.skn *.qss);;所有文件 (*)"));
+  const QString file = files::openFileName(this, QStringLiteral("更换皮肤"), QStringLiteral("皮肤 (*.skn *.qss);;所有文件 (*)"),
+                                             programFile(QStringLiteral("skin")));
   if (file.isEmpty()) return;
   config_.ini().setValue("SKIN", "skinfile", file);
   config_.save();
