@@ -20,7 +20,7 @@ inline const QString kLocalServerFailed = QStringLiteral("连接本地服务器�
 // Asked before a new embedded database is made: %1 is the file.
 inline const QString kCreateQuestion =
     QStringLiteral("数据库文件 %1 还不存在。\n要在这里建立一个新的空白数据库（管理员 ADMIN）吗？\n"
-                   "如果本店已有数据库，请选“否”，并在配置文件中写明它的位置。");
+                   "如果本店已有数据库，请不要新建，而在配置文件中写明它的位置。");
 // Asked before an older database is upgraded: %1 the stored version, %2 the program's.
 inline const QString kUpgradeQuestion =
     QStringLiteral("数据库的版本为 %1，本程序需要版本 %2。\n要现在升级数据库吗？升级前请先备份数据库。");

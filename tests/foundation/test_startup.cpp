@@ -304,8 +304,12 @@ TEST(Startup, PostgresServerFromConfiguration) {
                          .arg(pg->database, pg->user, EncodeConfigPassword(pg->password));
   test::ScriptedPrompt prompt;
   auto r = startup::connect(configWith(dir, ok).mainDatabase(), "pgok", startup::kMainServerFailed, "1", prompt);
-  ASSERT_TRUE(r.db) << r.detail.toStdString();
-  EXPECT_FALSE(r.created);  // a server database is never set up behind the installer's back
+  // The test server's database holds no tables of this system (each test works in a schema
+  // of its own): reached, and refused without setting anything up behind the installer's back.
+  EXPECT_FALSE(r.db);
+  EXPECT_EQ(r.reason, startup::Reason::NoSchema) << r.detail.toStdString();
+  EXPECT_FALSE(r.created);
+  EXPECT_TRUE(r.failure.contains("init-db"));
   const QString wrongDb = QStringLiteral("[DataConfig]\nip=%1:%2\ndatabase=no_such_db\nusr=%3\n")
                               .arg(pg->host)
                               .arg(pg->port)
