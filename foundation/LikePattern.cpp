@@ -12,7 +12,9 @@ QString literal(const QString& text) {
   return out;
 }
 
-QString contains(const QString& text) { return u'%' + literal(text) + u'%'; }
+QString contains(const QString& text) {
+  return u'%' + literal(text) + u'%';
+}
 
 QString userPattern(const QString& pattern) {
   QString out = pattern;

@@ -7,13 +7,13 @@ namespace kelvo {
 // A lock held for the life of the program: an advisory lock on a file, which the system
 // releases when the process ends however it ends.
 class ProgramLock {
-public:
+ public:
   explicit ProgramLock(int fd) : fd_(fd) {}
   ~ProgramLock();
   ProgramLock(const ProgramLock&) = delete;
   ProgramLock& operator=(const ProgramLock&) = delete;
 
-private:
+ private:
   int fd_;
 };
 
@@ -23,7 +23,8 @@ QString machineLockFolder();
 
 // One running copy of a program per machine, whoever runs it. Returns the held lock, or
 // nullptr when another copy holds it (or the lock file cannot be opened at all).
-std::unique_ptr<ProgramLock> acquireSingleInstance(const QString& program, const QString& folder = {});
+std::unique_ptr<ProgramLock> acquireSingleInstance(const QString& program,
+                                                   const QString& folder = {});
 
 // The till's offline database file is used by one till at a time: a lock on a file beside
 // it. nullptr when another program holds it.

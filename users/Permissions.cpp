@@ -9,7 +9,8 @@
 namespace kelvo {
 namespace {
 
-std::optional<Flags> readFlags(Db& db, const QString& sql, const QString& userId, const QStringList& names) {
+std::optional<Flags> readFlags(Db& db, const QString& sql, const QString& userId,
+                               const QStringList& names) {
   auto row = db.first(sql, {{"userid", userId}});
   if (!row) return std::nullopt;
   Flags f;
@@ -20,18 +21,21 @@ std::optional<Flags> readFlags(Db& db, const QString& sql, const QString& userId
 }  // namespace
 
 std::optional<Flags> backOfficeFlagsOf(Db& db, const QString& userId) {
-  return readFlags(db,
-                   QStringLiteral("SELECT qx.* FROM qx LEFT OUTER JOIN purview ON qx.purviewid = purview.purviewid "
-                                  "LEFT OUTER JOIN usertable ON usertable.purviewid = purview.purviewid "
-                                  "WHERE usertable.userid = :userid"),
-                   userId, schema::backOfficeFlags());
+  return readFlags(
+      db,
+      QStringLiteral(
+          "SELECT qx.* FROM qx LEFT OUTER JOIN purview ON qx.purviewid = purview.purviewid "
+          "LEFT OUTER JOIN usertable ON usertable.purviewid = purview.purviewid "
+          "WHERE usertable.userid = :userid"),
+      userId, schema::backOfficeFlags());
 }
 
 std::optional<Flags> frontDeskFlagsOf(Db& db, const QString& userId) {
-  return readFlags(db,
-                   QStringLiteral("SELECT qtqx.* FROM qtqx LEFT OUTER JOIN usertable ON qtqx.purviewid = "
-                                  "usertable.purviewid WHERE usertable.userid = :userid"),
-                   userId, schema::frontDeskFlags());
+  return readFlags(
+      db,
+      QStringLiteral("SELECT qtqx.* FROM qtqx LEFT OUTER JOIN usertable ON qtqx.purviewid = "
+                     "usertable.purviewid WHERE usertable.userid = :userid"),
+      userId, schema::frontDeskFlags());
 }
 
 bool isAdministrativeFlag(const QString& flag) {

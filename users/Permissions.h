@@ -28,7 +28,7 @@ bool isAdministrativeFlag(const QString& flag);
 // denies every flagged function; a set without a row of flags restricts only the
 // administrative ones.
 class Access {
-public:
+ public:
   static Access backOffice(Db& db, const QString& userId);  // never throws
   static Access frontDesk(Db& db, const QString& userId);   // never throws
   Access() = default;  // nothing read yet: everything flagged is denied
@@ -38,7 +38,7 @@ public:
   const QString& error() const { return error_; }  // the database's text when the read failed
   const std::optional<Flags>& flags() const { return flags_; }
 
-private:
+ private:
   bool read_ = false;
   std::optional<Flags> flags_;
   QString error_;

@@ -1,10 +1,10 @@
 // Installer's tool: create or upgrade a database, prepare KVconfig.ini, recompute codes.
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
-#include <unistd.h>
 
 #include "foundation/AppConfig.h"
 #include "foundation/Clock.h"
@@ -30,9 +30,11 @@ void say(const QString& line) {
 
 int usage() {
   err << "usage: kelvo-admin [--config FILE] COMMAND\n"
-         "  init-db [--demo]        create the schema (and the demo shop) on the configured database\n"
+         "  init-db [--demo]        create the schema (and the demo shop) on the configured "
+         "database\n"
          "  upgrade-db              bring an existing database to the current schema version\n"
-         "  encode-password [TEXT]  print the password scrambled for pwd= / LocalPwd= of KVconfig.ini;\n"
+         "  encode-password [TEXT]  print the password scrambled for pwd= / LocalPwd= of "
+         "KVconfig.ini;\n"
          "                          without TEXT it is read from standard input (a TEXT on the\n"
          "                          command line is visible to other users of the machine)\n"
          "  reindex-pinyin          recompute spzl.py from spzl.pm\n"
@@ -45,11 +47,13 @@ enum class Create { No, Yes };
 
 std::unique_ptr<Db> openConfigured(const AppConfig& config, bool local, Create create) {
   const AppConfig::Database d = local ? config.localDatabase() : config.mainDatabase();
-  if (!d.usable) throw DbError(QStringLiteral("the database settings in %1 cannot be read").arg(config.path()));
+  if (!d.usable)
+    throw DbError(QStringLiteral("the database settings in %1 cannot be read").arg(config.path()));
   if (d.settings.engine == Engine::SQLite) {
     const QString file = d.settings.database;
     if (!QFileInfo::exists(file)) {
-      if (create == Create::No) throw DbError(QStringLiteral("the database file %1 does not exist").arg(file));
+      if (create == Create::No)
+        throw DbError(QStringLiteral("the database file %1 does not exist").arg(file));
       const QString folder = QFileInfo(file).absolutePath();
       if (folder == QDir(AppConfig::dataFolder()).absolutePath()) QDir().mkpath(folder);
     }
@@ -66,13 +70,15 @@ void checkKnown(Db& db, bool upgrading) {
     case schema::Inspection::State::Foreign:
       throw DbError(QStringLiteral("the database belongs to another program; nothing was changed"));
     case schema::Inspection::State::Newer:
-      throw DbError(QStringLiteral("the database has schema version %1, newer than this program's %2: "
-                                   "upgrade the program")
-                        .arg(found.version)
-                        .arg(schema::kSchemaVersion));
+      throw DbError(
+          QStringLiteral("the database has schema version %1, newer than this program's %2: "
+                         "upgrade the program")
+              .arg(found.version)
+              .arg(schema::kSchemaVersion));
     case schema::Inspection::State::Older:
       if (!upgrading)
-        throw DbError(QStringLiteral("the database has schema version %1: run upgrade-db first").arg(found.version));
+        throw DbError(QStringLiteral("the database has schema version %1: run upgrade-db first")
+                          .arg(found.version));
       break;
     case schema::Inspection::State::Current:
       break;
@@ -94,7 +100,8 @@ QString readPasswordFromInput() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = QCoreApplication::arguments().mid(1);
-  const QString configPath = AppConfig::locate(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+  const QString configPath =
+      AppConfig::locate(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == u"--config") {
       args.remove(i, std::min<qsizetype>(2, args.size() - i));
@@ -135,11 +142,14 @@ int main(int argc, char** argv) {
                                                : schema::Contents::Shop;
       SystemClock clock;
       schema::initialise(*db, contents, hash, clock, say);
-      say(QStringLiteral("schema version %1 created%2").arg(schema::kSchemaVersion).arg(demo ? QStringLiteral(" with the demo shop") : QString()));
+      say(QStringLiteral("schema version %1 created%2")
+              .arg(schema::kSchemaVersion)
+              .arg(demo ? QStringLiteral(" with the demo shop") : QString()));
       if (local)
         say(QStringLiteral("the till's users arrive with its first download"));
       else
-        say(QStringLiteral("log in as ADMIN with the initial password set in [Security] InitialPassword (default %1)")
+        say(QStringLiteral("log in as ADMIN with the initial password set in [Security] "
+                           "InitialPassword (default %1)")
                 .arg(AppConfig::kDefaultInitialPassword));
       return 0;
     }
@@ -148,7 +158,10 @@ int main(int argc, char** argv) {
       checkKnown(*db, true);
       const int before = schema::storedVersion(*db);
       const int steps = schema::upgrade(*db, schema::upgradeSteps(), say);
-      say(QStringLiteral("version %1 -> %2 (%3 steps)").arg(before).arg(schema::storedVersion(*db)).arg(steps));
+      say(QStringLiteral("version %1 -> %2 (%3 steps)")
+              .arg(before)
+              .arg(schema::storedVersion(*db))
+              .arg(steps));
       return 0;
     }
     if (command == u"reindex-pinyin") {

@@ -15,7 +15,7 @@ namespace {
 // Icons and type names from the file's name and kind alone (what stat() tells): the
 // standard provider asks the MIME database, which opens files to look at their contents.
 class NameOnlyIconProvider : public QAbstractFileIconProvider {
-public:
+ public:
   QIcon icon(IconType type) const override {
     QStyle* style = QApplication::style();
     switch (type) {
@@ -67,7 +67,8 @@ std::unique_ptr<QFileDialog> create(QWidget* parent, const QString& caption, con
   // The dialog lists the folder it is built on at once, with the standard provider. Built on
   // an empty folder, it has listed nothing when the provider is replaced.
   QTemporaryDir empty;
-  auto dialog = std::make_unique<QFileDialog>(parent, caption, empty.isValid() ? empty.path() : QString(), filter);
+  auto dialog = std::make_unique<QFileDialog>(parent, caption,
+                                              empty.isValid() ? empty.path() : QString(), filter);
   // The platform's own dialog may run in this process with its own look-ups.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
@@ -76,7 +77,8 @@ std::unique_ptr<QFileDialog> create(QWidget* parent, const QString& caption, con
   return dialog;
 }
 
-QString saveFileName(QWidget* parent, const QString& caption, const QString& suggestedName, const QString& filter) {
+QString saveFileName(QWidget* parent, const QString& caption, const QString& suggestedName,
+                     const QString& filter) {
   auto dialog = create(parent, caption, {}, filter);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
@@ -85,7 +87,8 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& sug
   return dialog->selectedFiles().first();
 }
 
-QString openFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& folder) {
+QString openFileName(QWidget* parent, const QString& caption, const QString& filter,
+                     const QString& folder) {
   auto dialog = create(parent, caption, folder, filter);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);

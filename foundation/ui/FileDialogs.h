@@ -17,8 +17,8 @@ QString startFolder();
 
 // A dialog set up as above, starting in `folder` (the documents folder when it is empty or
 // missing), for callers that configure it further themselves.
-std::unique_ptr<QFileDialog> create(QWidget* parent, const QString& caption, const QString& folder = {},
-                                    const QString& filter = {});
+std::unique_ptr<QFileDialog> create(QWidget* parent, const QString& caption,
+                                    const QString& folder = {}, const QString& filter = {});
 
 // A file to write: starts in the documents folder with `suggestedName` filled in. Empty when
 // cancelled.

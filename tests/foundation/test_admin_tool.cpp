@@ -15,7 +15,9 @@ using namespace kelvo;
 
 namespace {
 
-QString adminTool() { return QDir(QCoreApplication::applicationDirPath()).filePath("kelvo-admin"); }
+QString adminTool() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath("kelvo-admin");
+}
 
 struct ToolRun {
   int exitCode = -1;
@@ -28,7 +30,8 @@ ToolRun admin(const QStringList& args, const QByteArray& input = {}) {
   p.write(input);
   p.closeWriteChannel();
   p.waitForFinished(120000);
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+          QString::fromUtf8(p.readAllStandardOutput()),
           QString::fromUtf8(p.readAllStandardError())};
 }
 
@@ -43,7 +46,7 @@ QString writeConfig(const QTemporaryDir& dir, const QString& text) {
 }  // namespace
 
 class AdminTool : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (!QFile::exists(adminTool())) GTEST_SKIP() << "kelvo-admin is not built beside the tests";
   }
@@ -59,7 +62,8 @@ TEST_F(AdminTool, EncodePasswordReadsStandardInput) {
 
 TEST_F(AdminTool, InitDbMakesOwnerOnlyFilesAndATillDatabaseWithoutUsers) {
   QTemporaryDir dir;
-  const QString config = writeConfig(dir, "[DataConfig]\ndatabase=shop.db\n[LocalDataConfig]\nLocalDatabase=till.db\n");
+  const QString config = writeConfig(
+      dir, "[DataConfig]\ndatabase=shop.db\n[LocalDataConfig]\nLocalDatabase=till.db\n");
   ASSERT_EQ(admin({"--config", config, "init-db"}).exitCode, 0);
   ASSERT_EQ(admin({"--config", config, "--local", "init-db"}).exitCode, 0);
   const int ownerGroupOther = 0x7077;
@@ -125,7 +129,8 @@ TEST_F(AdminTool, UnreadableConfigurationAndNewerDatabaseAreRefused) {
     ConnectionSettings s;
     s.database = dir.filePath("shop.db");
     auto db = Db::open(s, "bump");
-    db->exec("INSERT INTO schema_version (version) VALUES (:v)", {{"v", schema::kSchemaVersion + 1}});
+    db->exec("INSERT INTO schema_version (version) VALUES (:v)",
+             {{"v", schema::kSchemaVersion + 1}});
   }
   const ToolRun newer = admin({"--config", config, "upgrade-db"});
   EXPECT_NE(newer.exitCode, 0);

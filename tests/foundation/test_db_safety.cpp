@@ -24,7 +24,7 @@ QStringList column(const RowSet& rows, const QString& name) {
 }  // namespace
 
 class EmptyDatabaseTest : public DbTest {
-public:
+ public:
   EmptyDatabaseTest() { withSchema = false; }
 };
 
@@ -36,7 +36,8 @@ TEST_P(EmptyDatabaseTest, WhatADatabaseHolds) {
   db().exec("DROP TABLE notes");
   schema::createSchema(db(), adminHash());
   EXPECT_EQ(schema::inspect(db()).state, S::Current);
-  db().exec("INSERT INTO schema_version (version) VALUES (:v)", {{"v", schema::kSchemaVersion + 1}});
+  db().exec("INSERT INTO schema_version (version) VALUES (:v)",
+            {{"v", schema::kSchemaVersion + 1}});
   const schema::Inspection newer = schema::inspect(db());
   EXPECT_EQ(newer.state, S::Newer);
   EXPECT_EQ(newer.version, schema::kSchemaVersion + 1);
@@ -74,18 +75,23 @@ KELVO_DB_TEST(EmptyDatabaseTest);
 
 // Typed text is looked for as it stands: % and _ are no wildcards, a backslash is no error.
 class SearchTextTest : public DbTest {
-protected:
+ protected:
   void SetUp() override {
     DbTest::SetUp();
     if (IsSkipped()) return;
-    for (auto [bm, pm] : {std::pair{"1001", "100%果汁"}, {"1002", "100ml果汁"}, {"1003", "A_B 饼干"},
-                          {"1004", "AXB 饼干"}, {"1005", "C:\\路径"}})
+    for (auto [bm, pm] : {std::pair{"1001", "100%果汁"},
+                          {"1002", "100ml果汁"},
+                          {"1003", "A_B 饼干"},
+                          {"1004", "AXB 饼干"},
+                          {"1005", "C:\\路径"}})
       db().exec("INSERT INTO spzl (bm, pm, py, tm, db) VALUES (:bm, :pm, '', :bm, 0)",
                 {{"bm", bm}, {"pm", QString::fromUtf8(pm)}});
-    for (auto [id, name] : {std::pair{"s1", "王_一"}, {"s2", "王二一"}, {"s3", "50%李"}, {"s4", "50元李"}})
+    for (auto [id, name] :
+         {std::pair{"s1", "王_一"}, {"s2", "王二一"}, {"s3", "50%李"}, {"s4", "50元李"}})
       db().exec("INSERT INTO usertable (userid, username, purviewid) VALUES (:id, :name, '04')",
                 {{"id", id}, {"name", QString::fromUtf8(name)}});
-    for (auto [bh, vipid, name] : {std::tuple{"101", "A_1", "张%"}, {"102", "AX1", "张三"}, {"103", "B\\1", "李"}})
+    for (auto [bh, vipid, name] :
+         {std::tuple{"101", "A_1", "张%"}, {"102", "AX1", "张三"}, {"103", "B\\1", "李"}})
       db().exec("INSERT INTO vip (bh, vipid, vipname, stoped) VALUES (:bh, :vipid, :name, 0)",
                 {{"bh", bh}, {"vipid", vipid}, {"name", QString::fromUtf8(name)}});
   }
@@ -97,12 +103,9 @@ TEST_P(SearchTextTest, PickersAndTillSearchesFindTheTextAsTyped) {
     QStringList goodsFrontDesk, goodsBill;
   };
   const Case cases[] = {
-      {"100%", {"1001"}, {"1001"}},
-      {"A_B", {"1003"}, {"1003"}},
-      {"_", {"1003"}, {"1003"}},
-      {"\\", {"1005"}, {"1005"}},
-      {"C:\\", {"1005"}, {"1005"}},
-      {"果汁", {"1001", "1002"}, {"1001", "1002"}},
+      {"100%", {"1001"}, {"1001"}}, {"A_B", {"1003"}, {"1003"}},
+      {"_", {"1003"}, {"1003"}},    {"\\", {"1005"}, {"1005"}},
+      {"C:\\", {"1005"}, {"1005"}}, {"果汁", {"1001", "1002"}, {"1001", "1002"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -112,7 +115,8 @@ TEST_P(SearchTextTest, PickersAndTillSearchesFindTheTextAsTyped) {
   }
   EXPECT_EQ(column(findSalespeople(db(), "_"), "userid"), QStringList{"s1"});
   EXPECT_EQ(column(findSalespeople(db(), "50%"), "userid"), QStringList{"s3"});
-  EXPECT_EQ(column(findSalespeople(db(), QStringLiteral("王")), "userid"), QStringList({"s1", "s2"}));
+  EXPECT_EQ(column(findSalespeople(db(), QStringLiteral("王")), "userid"),
+            QStringList({"s1", "s2"}));
 
   MemberLogic members(session, prompt);
   EXPECT_EQ(column(members.findAtTill("A_"), "bh"), QStringList{"101"});
@@ -131,13 +135,14 @@ TEST_P(SearchTextTest, MemberSearchWithLikeKeepsItsWildcardsAndTakesABackslash) 
   const Case cases[] = {
       {"like", "A_1", {"101", "102"}},  // the user asked for LIKE: _ is any character
       {"like", "%1", {"101", "102", "103"}},
-      {"like", "B\\", {}},                // a trailing backslash: no error, no match
+      {"like", "B\\", {}},  // a trailing backslash: no error, no match
       {"like", "B\\1", {"103"}},
       {"=", "A_1", {"101"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " " + c.value);
-    const auto rows = members.search(QStringLiteral("卡号"), c.op, QString::fromUtf8(c.value), true);
+    const auto rows =
+        members.search(QStringLiteral("卡号"), c.op, QString::fromUtf8(c.value), true);
     ASSERT_TRUE(rows.has_value());
     EXPECT_EQ(column(*rows, "bh"), c.found);
   }

@@ -24,7 +24,8 @@ struct Shell {
 
 Shell sqliteShell(const QString& file, const QString& sql) {
   QProcess p;
-  p.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 0"), file, sql});
+  p.start(QStringLiteral("sqlite3"),
+          {QStringLiteral("-cmd"), QStringLiteral(".timeout 0"), file, sql});
   p.waitForFinished(10000);
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
           QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed()};
@@ -73,7 +74,8 @@ TEST(FileDialogs, ListingTheDatabaseFolderKeepsTheDatabaseWhole) {
     ASSERT_FALSE(HasFatalFailure());
 
     // Another program cannot write while this one holds the lock.
-    const Shell writer = sqliteShell(s.database, QStringLiteral("BEGIN IMMEDIATE; INSERT INTO t VALUES (9); COMMIT;"));
+    const Shell writer = sqliteShell(
+        s.database, QStringLiteral("BEGIN IMMEDIATE; INSERT INTO t VALUES (9); COMMIT;"));
     EXPECT_NE(writer.exitCode, 0) << writer.output.toStdString();
     EXPECT_TRUE(writer.output.contains(QStringLiteral("locked"))) << writer.output.toStdString();
     db->commit();
@@ -86,7 +88,8 @@ TEST(FileDialogs, ListingTheDatabaseFolderKeepsTheDatabaseWhole) {
     dialog->close();
   }
   db->exec(QStringLiteral("INSERT INTO t VALUES (3)"));
-  const Shell after = sqliteShell(s.database, QStringLiteral("SELECT group_concat(n) FROM t; PRAGMA integrity_check;"));
+  const Shell after = sqliteShell(
+      s.database, QStringLiteral("SELECT group_concat(n) FROM t; PRAGMA integrity_check;"));
   EXPECT_EQ(after.output, QStringLiteral("1,2,3\nok"));
 }
 
@@ -96,7 +99,8 @@ TEST(FileDialogs, StartInTheDocumentsFolderOrTheGivenOne) {
   EXPECT_EQ(QDir(plain->directory()), QDir(files::startFolder()));
   auto skins = files::create(nullptr, QStringLiteral("更改皮肤"), dir.path());
   EXPECT_EQ(QDir(skins->directory()), QDir(dir.path()));
-  auto missing = files::create(nullptr, QStringLiteral("更改皮肤"), dir.filePath(QStringLiteral("none")));
+  auto missing =
+      files::create(nullptr, QStringLiteral("更改皮肤"), dir.filePath(QStringLiteral("none")));
   EXPECT_EQ(QDir(missing->directory()), QDir(files::startFolder()));
   EXPECT_TRUE(missing->testOption(QFileDialog::DontUseNativeDialog));
 }
