@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "foundation/ConfigPassword.h"
 
@@ -18,7 +19,22 @@ QString AppConfig::locate(const QStringList& arguments, const QString& programDi
   return QDir(programDir).filePath(kFileName);
 }
 
-AppConfig::AppConfig(const QString& path) : ini_(path) { ini_.load(); }
+AppConfig::AppConfig(const QString& path) : ini_(path) {
+  const bool exists = QFileInfo(path).exists();
+  if (!ini_.load()) {
+    if (exists) problem_ = QStringLiteral("配置文件 %1 无法读取，请检查文件的权限。").arg(path);
+    return;
+  }
+  const int bad = ini_.firstUnreadableLine();
+  if (bad >= 0)
+    problem_ = QStringLiteral("配置文件 %1 第 %2 行无法识别，文件可能已损坏。请改正或换回正确的配置文件。")
+                   .arg(path)
+                   .arg(bad + 1);
+}
+
+QString AppConfig::dataFolder() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("kelvo"));
+}
 
 QString AppConfig::folder() const { return QFileInfo(ini_.path()).absolutePath(); }
 
@@ -59,8 +75,13 @@ AppConfig::Database AppConfig::readDatabase(const char* section, const char* dri
     s.host = host;
   } else {
     s.engine = Engine::SQLite;
-    const QString file = s.database.isEmpty() ? defaultFile : s.database;
-    s.database = QDir(folder()).absoluteFilePath(file);
+    if (!s.database.isEmpty()) {
+      s.database = QDir(folder()).absoluteFilePath(s.database);
+    } else {
+      // Installations from before the data folder keep the file beside the configuration.
+      const QString beside = QDir(folder()).absoluteFilePath(defaultFile);
+      s.database = QFileInfo::exists(beside) ? beside : QDir(dataFolder()).absoluteFilePath(defaultFile);
+    }
   }
   return out;
 }

@@ -19,6 +19,13 @@ public:
   static QString locate(const QStringList& arguments, const QString& programDir);
   explicit AppConfig(const QString& path);
 
+  // Empty when the file could be read or does not exist (then every key has its default);
+  // else why it cannot be used, naming the file: the program stops rather than guess.
+  const QString& problem() const { return problem_; }
+  // Where a new embedded database goes when the configuration names no file: the user's
+  // data folder (a database beside the program would sit where file dialogs go).
+  static QString dataFolder();
+
   const QString& path() const { return ini_.path(); }
   QString folder() const;
   IniFile& ini() { return ini_; }
@@ -52,6 +59,7 @@ private:
   Database readDatabase(const char* section, const char* driverKey, const char* ipKey, const char* pwdKey,
                         const char* dbKey, const char* usrKey, const QString& defaultFile) const;
   IniFile ini_;
+  QString problem_;
 };
 
 }  // namespace kelvo

@@ -1,6 +1,8 @@
 #include "foundation/Db.h"
 
 #include <QRegularExpression>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlField>
 
@@ -55,6 +57,13 @@ std::unique_ptr<Db> Db::open(const ConnectionSettings& s, const QString& connect
       d.setConnectOptions(QStringLiteral("connect_timeout=10"));
     } else {
       if (s.database.trimmed().isEmpty()) throw DbError(QStringLiteral("no database file configured"));
+      if (!QFileInfo::exists(s.database)) {
+        // Password digests and members' data: readable by the owner only. The engine gives
+        // its journal files the mode of the database file.
+        QFile f(s.database);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+          f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      }
       d.setDatabaseName(s.database);
       d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
@@ -73,12 +82,16 @@ std::unique_ptr<Db> Db::open(const ConnectionSettings& s, const QString& connect
 
 void Db::setUpSession() {
   if (settings_.engine == Engine::SQLite) {
-    // A paid sale must survive a power cut once the screen says it is done.
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(QStringLiteral("PRAGMA synchronous=FULL"));
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     // A file that is not a database fails here rather than at the first window.
-    exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    QSqlQuery q = exec(QStringLiteral("SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END) "
+                                      "FROM sqlite_master WHERE type = 'table'"));
+    const bool ours = q.next() && (q.value(0).toInt() == 0 || q.value(1).toInt() > 0);
+    q.finish();
+    // A paid sale must survive a power cut once the screen says it is done. Another
+    // program's file is left as it is: switching the journal writes to it.
+    if (ours) exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(QStringLiteral("PRAGMA synchronous=FULL"));
   } else {
     exec(QStringLiteral("SET client_min_messages TO warning"));
   }

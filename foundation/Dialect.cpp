@@ -1,5 +1,7 @@
 #include "foundation/Dialect.h"
 
+#include "foundation/LikePattern.h"
+
 #include "foundation/Db.h"
 
 namespace kelvo {
@@ -37,7 +39,7 @@ public:
   QString dateTimeAsText(const QString& e) const override { return e; }  // stored as that text
   // The engine's LIKE already ignores the case of a-z.
   QString likeWithoutCase(const QString& e, const QString& pattern) const override {
-    return QStringLiteral("%1 LIKE %2").arg(e, pattern);
+    return QStringLiteral("%1 LIKE %2").arg(e, pattern) + like::kEscape;
   }
   QStringList containsIndex(const QString&, const QString&, const QString&) const override { return {}; }
   QString dateOf(const QString& e) const override {
@@ -113,7 +115,7 @@ public:
   // citext's own LIKE lowers both sides on every row and no index serves it; lower() of
   // the text matches the trigram index of containsIndex().
   QString likeWithoutCase(const QString& e, const QString& pattern) const override {
-    return QStringLiteral("lower(CAST(%1 AS text)) LIKE lower(%2)").arg(e, pattern);
+    return QStringLiteral("lower(CAST(%1 AS text)) LIKE lower(%2)").arg(e, pattern) + like::kEscape;
   }
   QStringList containsIndex(const QString& name, const QString& table, const QString& column) const override {
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (lower(CAST(%3 AS text)) gin_trgm_ops)")

@@ -47,7 +47,7 @@ public:
   // each value to a QDateTime costs more than the rest of the row.
   virtual QString dateTimeAsText(const QString& expr) const = 0;
   // `expr` LIKE `pattern` without regard to case, in the form containsIndex() can serve
-  // for patterns such as '%text%'.
+  // for patterns such as '%text%'. A backslash escapes the next character (like::kEscape).
   virtual QString likeWithoutCase(const QString& expr, const QString& pattern) const = 0;
   // A connection-local work table with the columns of a query and no rows.
   virtual QString createEmptyTempTable(const QString& table, const QString& select) const = 0;

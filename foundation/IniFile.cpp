@@ -17,6 +17,18 @@ bool IniFile::load() {
   return true;
 }
 
+int IniFile::firstUnreadableLine() const {
+  for (int i = 0; i < lines_.size(); ++i) {
+    const QString& line = lines_[i];
+    const QString t = line.trimmed();
+    if (line.contains(QChar(0))) return i;
+    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#') || !sectionName(line).isEmpty()) continue;
+    QString k, v;
+    if (!splitKey(line, &k, &v)) return i;
+  }
+  return -1;
+}
+
 void IniFile::setText(const QString& text) {
   QString t = text;
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

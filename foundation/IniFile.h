@@ -12,6 +12,9 @@ public:
   explicit IniFile(QString path);
 
   bool load();                   // false when the file is missing or unreadable (reads as empty)
+  // The index of the first line that is neither blank, a comment, a section header nor
+  // key=value (a damaged or foreign file); -1 when every line reads.
+  int firstUnreadableLine() const;
   bool save(QString* error = nullptr) const;  // owner-only permissions: it may hold a password
   const QString& path() const { return path_; }
 

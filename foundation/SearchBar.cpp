@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "foundation/Dialect.h"
+#include "foundation/LikePattern.h"
 
 namespace kelvo {
 
@@ -25,6 +26,8 @@ QString SearchTerm::sql(const Dialect& d, const QString& param) const {
 
 Params SearchTerm::params(const QString& param) const {
   if (!field) return {};
+  // The dialect's LIKE reads a backslash as the escape character: a typed one matches itself.
+  if (op == u"like") return {qMakePair(param, QVariant(like::userPattern(value.toString())))};
   return {qMakePair(param, value)};
 }
 

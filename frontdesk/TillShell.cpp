@@ -7,6 +7,7 @@
 
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
+#include "foundation/LikePattern.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -52,8 +53,9 @@ void setTillButtonBuilt(const QString& name, bool built) {
 bool TillShell::prepare() {
   Db& db = session_.db();
   try {
-    flags_ = frontDeskFlagsOf(db, session_.CurrentUserId);
-    if (!mayUseTill(flags_, prompt_)) return false;
+    access_ = Access::frontDesk(db, session_.CurrentUserId);
+    if (access_.readFailed()) throw DbError(access_.error());
+    if (!mayUseTill(access_.flags(), prompt_)) return false;
     session_.SeeMe = SysPara(db).seeme();
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
@@ -75,7 +77,7 @@ ButtonState TillShell::state(const QString& name) const {
   if (!button || !button->built) return s;
   s.visible = true;
   s.enabled = true;
-  if (flags_ && !button->flag.isEmpty()) s.enabled = flags_->value(button->flag);
+  if (!button->flag.isEmpty()) s.enabled = access_.allows(button->flag);
   if (!session_.IsOnline && button->onlineOnly) s.enabled = false;
   return s;
 }
@@ -159,8 +161,8 @@ bool unlockTill(Session& session, Prompt& prompt, const QString& typed) {
 
 RowSet findSalespeople(Db& db, const QString& text) {
   auto q = db.exec(QStringLiteral("SELECT userid, username FROM usertable WHERE purviewid = '04' AND "
-                                  "username LIKE :username ORDER BY userid"),
-                   {{"username", u'%' + text + u'%'}});
+                                  "username LIKE :username ESCAPE '\\' ORDER BY userid"),
+                   {{"username", like::contains(text)}});
   return RowSet::fromQuery(q);
 }
 

@@ -49,7 +49,7 @@ public:
   bool mayOpenCashierScreen();
   // "上传数据(3)", "下载数据(4)", "仓库调拨": false after the offline message.
   bool mayRunOnline(const QString& button);
-  const std::optional<Flags>& flags() const { return flags_; }
+  const std::optional<Flags>& flags() const { return access_.flags(); }
 
   static inline const QString kBadMachine = QStringLiteral("机器号或仓库编号设置不正确，不能登陆");
   static inline const QString kLocalFailed = QStringLiteral("连接本地服务器失败");
@@ -58,7 +58,7 @@ public:
 private:
   Session& session_;
   Prompt& prompt_;
-  std::optional<Flags> flags_;
+  Access access_;
 };
 
 // TFormSet: the till's own settings in KVconfig.ini.

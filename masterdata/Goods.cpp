@@ -7,6 +7,7 @@
 
 #include "foundation/Barcode.h"
 #include "foundation/Dialect.h"
+#include "foundation/LikePattern.h"
 #include "foundation/Pinyin.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"

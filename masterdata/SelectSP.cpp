@@ -4,13 +4,14 @@
 
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
+#include "foundation/LikePattern.h"
 
 namespace kelvo {
 
 namespace {
 
 Params searchParams(bool frontDesk, const QString& text) {
-  const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+  const QString pattern = like::contains(text);
   Params p{{"pm", pattern}, {"py", pattern}};
   if (frontDesk)
     p << qMakePair(QStringLiteral("bm"), QVariant(pattern)) << qMakePair(QStringLiteral("tm"), QVariant(pattern));

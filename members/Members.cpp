@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "foundation/Db.h"
+#include "foundation/LikePattern.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/Transaction.h"
@@ -201,8 +202,9 @@ std::optional<RowSet> MemberLogic::search(const QString& condition, const QStrin
       "SELECT vip.*, yhktype.yhktypename FROM vip LEFT OUTER JOIN yhktype ON yhktype.yhktypeid = vip.yhktypeid ");
   Params params;
   if (!column.isEmpty()) {
-    sql += QStringLiteral("WHERE %1 %2 :neirong ").arg(column, op);
-    params << qMakePair(QStringLiteral("neirong"), QVariant(value));
+    const bool userLike = op == u"like";
+    sql += QStringLiteral("WHERE %1 %2 :neirong%3 ").arg(column, op, userLike ? like::kEscape : QString());
+    params << qMakePair(QStringLiteral("neirong"), QVariant(userLike ? like::userPattern(value) : value));
   }
   if (!includeStopped) sql += column.isEmpty() ? QStringLiteral("WHERE COALESCE(vip.stoped, 0) = 0 ")
                                                : QStringLiteral("AND COALESCE(vip.stoped, 0) = 0 ");
@@ -315,14 +317,15 @@ bool MemberLogic::addPoints(const QString& bh, const QString& text) {
 }
 
 RowSet MemberLogic::findAtTill(const QString& text) {
-  const QString pattern = QStringLiteral("%") + text.trimmed() + QStringLiteral("%");
+  const QString pattern = like::contains(text.trimmed());
   try {
     QSqlQuery q = db().exec(
         QStringLiteral("SELECT vip.bh,vip.vipid,vip.vipname,vip.sex,vip.jf AS jffs,vip.tel,vip.mobile,vip.address,"
                        "vip.remark,vip.birthday,vip.stoped,vip.yhktypeid,vip.balance,yhktype.type,yhktype.zkl,"
                        "yhktype.jf,yhktype.jfzje,yhktype.qzjf,yhktype.zhje FROM vip LEFT OUTER JOIN yhktype "
-                       "ON vip.yhktypeid = yhktype.yhktypeid WHERE ((vip.vipid LIKE :vipid) OR "
-                       "(vip.vipname LIKE :vipname) OR (vip.mobile LIKE :mobile)) ORDER BY vip.vipid"),
+                       "ON vip.yhktypeid = yhktype.yhktypeid WHERE ((vip.vipid LIKE :vipid ESCAPE '\\') OR "
+                       "(vip.vipname LIKE :vipname ESCAPE '\\') OR (vip.mobile LIKE :mobile ESCAPE '\\')) "
+                       "ORDER BY vip.vipid"),
         {{"vipid", pattern}, {"vipname", pattern}, {"mobile", pattern}});
     return RowSet::fromQuery(q);
   } catch (const DbError& e) {

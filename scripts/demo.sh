@@ -12,8 +12,9 @@ if [ ! -f "$CONFIG" ]; then
   printf '[DataConfig]\ndriver=sqlite\ndatabase=kelvo.db\nmachine=01\n\n[Set]\nmachine=01\nckid=02\n' > "$CONFIG"
   chmod 600 "$CONFIG"
 fi
-if [ ! -f "$BIN/kelvo.db" ]; then
-  "$BIN/kelvo-admin" --config "$CONFIG" init-db --demo
+# Also after an interrupted first run: init-db leaves an empty database then.
+if ! "$BIN/kelvo-admin" --config "$CONFIG" init-db --demo 2>"$BIN/init-db.err"; then
+  grep -q "already holds tables" "$BIN/init-db.err" || { cat "$BIN/init-db.err" >&2; exit 1; }
 fi
 echo "Log in as ADMIN with password 123456."
 exec "$BIN/Kelvo" --config "$CONFIG" "$@"

@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-serialport-dev qt6-translations-l10n libxlsxwriter-dev libzint-dev libsodium-dev
   libgtest-dev libbenchmark-dev zlib1g-dev fonts-noto-cjk postgresql
   libpq-dev libsqlite3-dev
+  sqlite3 util-linux  # the shell and flock: the tests play another program on the same files
 )
 
 missing=()

@@ -21,6 +21,11 @@ LoginLogic::Result LoginLogic::login(const QString& userId, const QString& passw
       name = q.value(1).toString();
       stored = q.value(2).toString();
     }
+    if (rows == 0 && session_.WorkMode == Session::kOffline &&
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM usertable")).toInt() == 0) {
+      prompt_.inform(kNoLocalUsers);
+      return Result::Rejected;
+    }
     if (rows != 1 || !password::verify(stored, password)) {
       prompt_.inform(kWrongUserOrPassword);
       return Result::Rejected;

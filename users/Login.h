@@ -12,6 +12,9 @@ class LoginLogic {
 public:
   enum class Result { Ignored, Rejected, Accepted };
   static inline const QString kWrongUserOrPassword = QStringLiteral("用户名或密码错误！");
+  // Offline on a till database that has not had its first download: it holds no user.
+  static inline const QString kNoLocalUsers =
+      QStringLiteral("本机的脱机数据库还没有用户资料，不能脱机登录。\n请先以联机模式登录，下载数据后再脱机使用。");
 
   LoginLogic(Session& session, Prompt& prompt) : session_(session), prompt_(prompt) {}
 

@@ -168,8 +168,17 @@ bool UserPurviewLogic::deleteSet(const QString& id) {
   if (!prompt_.confirm(kConfirmDeleteSet)) return false;
   try {
     Transaction tx(db());
-    for (const char* sql : {"DELETE FROM purview WHERE purviewid = :purviewid",
-                            "DELETE FROM qx WHERE purviewid = :purviewid",
+    // A user may have joined the set since the check above: the statement checks again.
+    if (db().execAffected(QStringLiteral("DELETE FROM purview WHERE purviewid = :purviewid AND NOT EXISTS "
+                                         "(SELECT 1 FROM usertable WHERE usertable.purviewid = :inuse)"),
+                          {{"purviewid", id}, {"inuse", id}}) == 0 &&
+        db().first(QStringLiteral("SELECT userid FROM usertable WHERE purviewid = :purviewid LIMIT 1"),
+                   {{"purviewid", id}})) {
+      tx.commit();
+      prompt_.inform(kSetHasUsers);
+      return false;
+    }
+    for (const char* sql : {"DELETE FROM qx WHERE purviewid = :purviewid",
                             "DELETE FROM qtqx WHERE purviewid = :purviewid"})
       db().exec(QString::fromLatin1(sql), {{"purviewid", id}});
     tx.commit();

@@ -1,6 +1,10 @@
 // Installer's tool: create or upgrade a database, prepare KVconfig.ini, recompute codes.
+#include <unistd.h>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
+#include <cstdio>
 
 #include "foundation/ProgramStart.h"
 #include "foundation/AppConfig.h"
@@ -19,21 +23,77 @@ namespace {
 QTextStream out(stdout);
 QTextStream err(stderr);
 
+// Progress shows at once, also when the output goes to a file or a pipe.
+void say(const QString& line) {
+  out << line << "\n";
+  out.flush();
+}
+
 int usage() {
   err << "usage: kelvo-admin [--config FILE] COMMAND\n"
-         "  init-db [--demo]        create the schema (and the demo shop) on the configured database\n"
+         "  init-db [--demo]        create the schema (and the demo shop) on the configured "
+         "database\n"
          "  upgrade-db              bring an existing database to the current schema version\n"
-         "  encode-password TEXT    print TEXT scrambled for pwd= / LocalPwd= of KVconfig.ini\n"
+         "  encode-password [TEXT]  print the password scrambled for pwd= / LocalPwd= of "
+         "KVconfig.ini;\n"
+         "                          without TEXT it is read from standard input (a TEXT on the\n"
+         "                          command line is visible to other users of the machine)\n"
          "  reindex-pinyin          recompute spzl.py from spzl.pm\n"
          "  --local                 work on [LocalDataConfig] instead of [DataConfig]\n";
   err.flush();
   return 2;
 }
 
-std::unique_ptr<Db> openConfigured(const AppConfig& config, bool local) {
+enum class Create { No, Yes };
+
+std::unique_ptr<Db> openConfigured(const AppConfig& config, bool local, Create create) {
   const AppConfig::Database d = local ? config.localDatabase() : config.mainDatabase();
-  if (!d.usable) throw DbError(QStringLiteral("the database settings in %1 cannot be read").arg(config.path()));
+  if (!d.usable)
+    throw DbError(QStringLiteral("the database settings in %1 cannot be read").arg(config.path()));
+  if (d.settings.engine == Engine::SQLite) {
+    const QString file = d.settings.database;
+    if (!QFileInfo::exists(file)) {
+      if (create == Create::No)
+        throw DbError(QStringLiteral("the database file %1 does not exist").arg(file));
+      const QString folder = QFileInfo(file).absolutePath();
+      if (folder == QDir(AppConfig::dataFolder()).absolutePath()) QDir().mkpath(folder);
+    }
+  }
   return Db::open(d.settings, QStringLiteral("admin"));
+}
+
+// Commands other than init-db work only on this system's databases of a version it knows.
+void checkKnown(Db& db, bool upgrading) {
+  const schema::Inspection found = schema::inspect(db);
+  switch (found.state) {
+    case schema::Inspection::State::Empty:
+      throw DbError(QStringLiteral("the database has no schema yet: run init-db"));
+    case schema::Inspection::State::Foreign:
+      throw DbError(QStringLiteral("the database belongs to another program; nothing was changed"));
+    case schema::Inspection::State::Newer:
+      throw DbError(
+          QStringLiteral("the database has schema version %1, newer than this program's %2: "
+                         "upgrade the program")
+              .arg(found.version)
+              .arg(schema::kSchemaVersion));
+    case schema::Inspection::State::Older:
+      if (!upgrading)
+        throw DbError(QStringLiteral("the database has schema version %1: run upgrade-db first")
+                          .arg(found.version));
+      break;
+    case schema::Inspection::State::Current:
+      break;
+  }
+}
+
+QString readPasswordFromInput() {
+  const bool terminal = ::isatty(STDIN_FILENO);
+  if (terminal) {
+    err << "password: ";
+    err.flush();
+  }
+  QTextStream in(stdin);
+  return in.readLine();
 }
 
 }  // namespace
@@ -42,7 +102,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   startProgram(QStringLiteral("kelvo-admin"));
   QStringList args = QCoreApplication::arguments().mid(1);
-  const QString configPath = AppConfig::locate(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+  const QString configPath =
+      AppConfig::locate(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == u"--config") {
       args.remove(i, std::min<qsizetype>(2, args.size() - i));
@@ -57,47 +118,57 @@ int main(int argc, char** argv) {
   const QString command = args.takeFirst();
 
   if (command == u"encode-password") {
-    if (args.size() != 1) return usage();
-    out << EncodeConfigPassword(args.first()) << "\n";
+    if (args.size() > 1) return usage();
+    const QString password = args.isEmpty() ? readPasswordFromInput() : args.first();
+    out << EncodeConfigPassword(password) << "\n";
     return 0;
   }
 
   AppConfig config(configPath);
+  if (!config.problem().isEmpty()) {
+    err << config.problem() << "\n";
+    return 1;
+  }
   try {
     if (command == u"init-db") {
-      auto db = openConfigured(config, local);
+      auto db = openConfigured(config, local, Create::Yes);
+      say(QStringLiteral("database: %1").arg(db->settings().database));
       if (schema::hasSchema(*db) || !db->dialect().tables(*db).isEmpty()) {
         err << "the database already holds tables; nothing was changed\n";
         return 1;
       }
       const QString hash = password::hash(config.initialPassword());
-      schema::createSchema(*db, hash);
-      out << "schema version " << schema::kSchemaVersion << " created\n";
-      if (demo) {
-        SystemClock clock;
-        schema::addDemoData(*db, clock, hash);
-        out << "demo shop added\n";
-      }
-      out << "log in as ADMIN with the initial password set in [Security] InitialPassword (default "
-          << AppConfig::kDefaultInitialPassword << ")\n";
+      // A till's offline database gets its users from the first download.
+      const schema::Contents contents = local  ? schema::Contents::TillCache
+                                        : demo ? schema::Contents::ShopWithDemo
+                                               : schema::Contents::Shop;
+      SystemClock clock;
+      schema::initialise(*db, contents, hash, clock, say);
+      say(QStringLiteral("schema version %1 created%2")
+              .arg(schema::kSchemaVersion)
+              .arg(demo ? QStringLiteral(" with the demo shop") : QString()));
+      if (local)
+        say(QStringLiteral("the till's users arrive with its first download"));
+      else
+        say(QStringLiteral("log in as ADMIN with the initial password set in [Security] "
+                           "InitialPassword (default %1)")
+                .arg(AppConfig::kDefaultInitialPassword));
       return 0;
     }
     if (command == u"upgrade-db") {
-      auto db = openConfigured(config, local);
-      if (!schema::hasSchema(*db)) {
-        err << "the database has no schema yet: run init-db\n";
-        return 1;
-      }
+      auto db = openConfigured(config, local, Create::No);
+      checkKnown(*db, true);
       const int before = schema::storedVersion(*db);
-      const int steps = schema::upgrade(*db, schema::upgradeSteps(), [](const QString& line) {
-        out << line << "\n";
-        out.flush();
-      });
-      out << "version " << before << " -> " << schema::storedVersion(*db) << " (" << steps << " steps)\n";
+      const int steps = schema::upgrade(*db, schema::upgradeSteps(), say);
+      say(QStringLiteral("version %1 -> %2 (%3 steps)")
+              .arg(before)
+              .arg(schema::storedVersion(*db))
+              .arg(steps));
       return 0;
     }
     if (command == u"reindex-pinyin") {
-      auto db = openConfigured(config, local);
+      auto db = openConfigured(config, local, Create::No);
+      checkKnown(*db, false);
       const ReindexResult r = reindexPinyin(*db);
       out << r.rows << " goods read, " << r.changed << " codes changed\n";
       return 0;

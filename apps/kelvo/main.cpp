@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
   }
 
   AppConfig config(AppConfig::locate(QApplication::arguments(), QApplication::applicationDirPath()));
+  if (!config.problem().isEmpty()) {
+    prompt.inform(config.problem());
+    return 1;
+  }
   SystemClock clock;
   Session session(clock);
   session.MachineNo = config.backOfficeMachine();
@@ -36,7 +40,7 @@ int main(int argc, char** argv) {
   skin::applyFromConfig(config);
 
   auto connected = startup::connect(main, QStringLiteral("con1"), startup::kBackOfficeConnectFailed,
-                                    config.initialPassword());
+                                    config.initialPassword(), prompt);
   if (!connected.db) {
     qWarning("Kelvo: %s", qPrintable(connected.detail));
     prompt.inform(connected.failure);

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QScreen>
 
 #include "foundation/ProgramStart.h"
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
   }
 
   AppConfig config(AppConfig::locate(QApplication::arguments(), QApplication::applicationDirPath()));
+  if (!config.problem().isEmpty()) {
+    prompt.inform(config.problem());
+    return 1;
+  }
   SystemClock clock;
   Session session(clock);
   session.MachineNo = config.tillMachine().trimmed();
@@ -45,12 +51,27 @@ int main(int argc, char** argv) {
     session.WorkMode = mode.workMode();
   }
 
+  // One till at a time on an embedded offline database (two would share its sale numbers).
+  std::unique_ptr<ProgramLock> localLock;
+  const QString localFolder = QFileInfo(local.settings.database).absolutePath();
+  if (local.settings.engine == Engine::SQLite && localFolder == QDir(AppConfig::dataFolder()).absolutePath())
+    QDir().mkpath(localFolder);
+  if (local.settings.engine == Engine::SQLite && QFileInfo(localFolder).isDir()) {
+    localLock = lockBeside(local.settings.database);
+    if (!localLock) {
+      prompt.inform(QStringLiteral("本机的脱机数据库 %1 正被另一个收银程序使用。").arg(local.settings.database),
+                    startup::kAlreadyRunningCaption);
+      return 1;
+    }
+  }
+
   const bool online = session.WorkMode == Session::kOnline;
   // Offline the same windows work on the till's own database of the same schema.
   auto connected = online ? startup::connect(config.mainDatabase(), QStringLiteral("con1"),
-                                             startup::kMainServerFailed, config.initialPassword())
+                                             startup::kMainServerFailed, config.initialPassword(), prompt)
                           : startup::connect(config.localDatabase(), QStringLiteral("con1"),
-                                             startup::kLocalServerFailed, config.initialPassword());
+                                             startup::kLocalServerFailed, config.initialPassword(), prompt,
+                                             startup::Purpose::TillCache);
   if (!connected.db) {
     qWarning("Kelvo_sale: %s", qPrintable(connected.detail));
     prompt.inform(connected.failure);

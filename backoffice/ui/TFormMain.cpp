@@ -22,6 +22,7 @@
 #include "backoffice/ui/WindowStrip.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
+#include "foundation/ui/FileDialogs.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/SysPara.h"
@@ -233,16 +234,12 @@ void TFormMain::fillStatusBar() {
 }
 
 void TFormMain::applyPermissions() {
-  try {
-    flags_ = backOfficeFlagsOf(session_.db(), session_.CurrentUserId);
-  } catch (const DbError& e) {
-    flags_.reset();
-    prompt_.dbError(e.text());
-  }
-  if (!flags_) return;  // no row: nothing restricted
+  const Access access = Access::backOffice(session_.db(), session_.CurrentUserId);
+  if (access.readFailed()) prompt_.dbError(access.error());
+  flags_ = access.flags();
   for (const ActionDef& def : actionTable()) {
     if (def.flag.isEmpty()) continue;
-    if (QAction* a = action(def.name)) a->setEnabled(flags_->value(def.flag.toLower()));
+    if (QAction* a = action(def.name)) a->setEnabled(access.allows(def.flag));
   }
 }
 
@@ -336,24 +333,24 @@ bool TFormMain::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TFormMain::changeBackground() {
-  QFileDialog dlgOpenPic1(this, QStringLiteral("更改背景"), programFile(QStringLiteral("pic")),
-                          QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif);;所有文件 (*)"));
-  dlgOpenPic1.setObjectName(QStringLiteral("dlgOpenPic1"));
-  dlgOpenPic1.setFileMode(QFileDialog::ExistingFile);
-  if (dlgOpenPic1.exec() != QDialog::Accepted || dlgOpenPic1.selectedFiles().isEmpty()) return;
-  const QString file = dlgOpenPic1.selectedFiles().first();
+  auto dlgOpenPic1 = files::create(this, QStringLiteral("更改背景"), programFile(QStringLiteral("pic")),
+                                   QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif);;所有文件 (*)"));
+  dlgOpenPic1->setObjectName(QStringLiteral("dlgOpenPic1"));
+  dlgOpenPic1->setFileMode(QFileDialog::ExistingFile);
+  if (dlgOpenPic1->exec() != QDialog::Accepted || dlgOpenPic1->selectedFiles().isEmpty()) return;
+  const QString file = dlgOpenPic1->selectedFiles().first();
   if (!setBackground(file)) return;
   config_.ini().setValue(QStringLiteral("pic"), QStringLiteral("pic"), file);
   config_.save();
 }
 
 void TFormMain::changeSkin() {
-  QFileDialog dlgOpen1(this, QStringLiteral("更改皮肤"), programFile(QStringLiteral("skin")),
-                       QStringLiteral("皮肤文件 (*.skn *.qss);;所有文件 (*)"));
-  dlgOpen1.setObjectName(QStringLiteral("dlgOpen1"));
-  dlgOpen1.setFileMode(QFileDialog::ExistingFile);
-  if (dlgOpen1.exec() != QDialog::Accepted || dlgOpen1.selectedFiles().isEmpty()) return;
-  const QString file = dlgOpen1.selectedFiles().first();
+  auto dlgOpen1 = files::create(this, QStringLiteral("更改皮肤"), programFile(QStringLiteral("skin")),
+                                QStringLiteral("皮肤文件 (*.skn *.qss);;所有文件 (*)"));
+  dlgOpen1->setObjectName(QStringLiteral("dlgOpen1"));
+  dlgOpen1->setFileMode(QFileDialog::ExistingFile);
+  if (dlgOpen1->exec() != QDialog::Accepted || dlgOpen1->selectedFiles().isEmpty()) return;
+  const QString file = dlgOpen1->selectedFiles().first();
   // An unusable file leaves the look and the configuration as they were.
   if (!skin::choose(config_, file)) prompt_.inform(skin::kUnusable.arg(QDir::toNativeSeparators(file)));
 }

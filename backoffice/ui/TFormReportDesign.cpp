@@ -1,7 +1,7 @@
 #include "backoffice/ui/TFormReportDesign.h"
 
 #include <QFile>
-#include <QFileDialog>
+#include "foundation/ui/FileDialogs.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +27,7 @@ TFormReportDesign::TFormReportDesign(Session& session, Prompt& prompt, QWidget* 
   setWindowTitle(QStringLiteral("报表设置"));
   runDialog = [](QDialog& d) { return d.exec(); };
   askExportFile = [this] {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("导出报表"), QString(), QStringLiteral("报表文件 (*.frf)"));
+    return files::saveFileName(this, QStringLiteral("导出报表"), QString(), QStringLiteral("报表文件 (*.frf)"));
   };
 
   auto button = [this](const QString& text, const char* name, void (TFormReportDesign::*slot)()) {

@@ -265,6 +265,19 @@ QStringList createStatements(const Dialect& d) {
   return out;
 }
 
+Inspection inspect(Db& db) {
+  Inspection out;
+  if (!hasSchema(db)) {
+    out.state = db.dialect().tables(db).isEmpty() ? Inspection::State::Empty : Inspection::State::Foreign;
+    return out;
+  }
+  out.version = storedVersion(db);
+  out.state = out.version > kSchemaVersion   ? Inspection::State::Newer
+              : out.version < kSchemaVersion ? Inspection::State::Older
+                                             : Inspection::State::Current;
+  return out;
+}
+
 bool hasSchema(Db& db) { return db.dialect().tableExists(db, QStringLiteral("schema_version")); }
 
 int storedVersion(Db& db) {

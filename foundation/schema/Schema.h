@@ -60,6 +60,24 @@ int storedVersion(Db& db);    // 0 when there is no schema
 // Creates every table, index and the version row in one transaction; adds the seed rows
 // (permission sets, ADMIN). Throws DbError and leaves nothing behind on failure.
 void createSchema(Db& db, const QString& adminPasswordHash);
+// The same for a till's offline database, without any user: the users come with the first
+// download, so no built-in password opens it.
+void createTillSchema(Db& db);
+
+// A new database for init-db: the schema, and the demo shop when asked, in one transaction,
+// so an interruption leaves the database empty and the same command can run again.
+// `progress` hears each stage before it starts.
+enum class Contents { Shop, ShopWithDemo, TillCache };
+void initialise(Db& db, Contents contents, const QString& adminPasswordHash, const Clock& clock,
+                const std::function<void(const QString&)>& progress);
+
+// What a database holds, read without writing anything.
+struct Inspection {
+  enum class State { Empty, Foreign, Older, Current, Newer };
+  State state = State::Empty;
+  int version = 0;  // the stored schema version (Older, Current, Newer)
+};
+Inspection inspect(Db& db);
 // Runs the steps above the stored version, each in its own transaction. Returns the number
 // of steps run; throws DbError from the failing step (earlier steps stay).
 int upgrade(Db& db, const QList<UpgradeStep>& steps, const std::function<void(const QString&)>& log);

@@ -40,7 +40,9 @@ void insertFlags(Db& db, const QString& table, const QString& set, const QString
 
 }  // namespace
 
-void createSchema(Db& db, const QString& adminPasswordHash) {
+namespace {
+
+void create(Db& db, const QString* adminPasswordHash) {
   Transaction tx(db);
   for (const QString& sql : createStatements(db.dialect())) db.exec(sql);
   db.exec(QStringLiteral("INSERT INTO schema_version (version, applied) VALUES (:v, :t)"),
@@ -51,10 +53,36 @@ void createSchema(Db& db, const QString& adminPasswordHash) {
     insertFlags(db, QStringLiteral("qx"), QString::fromLatin1(s.id), backOfficeFlags(), s.backOffice);
     insertFlags(db, QStringLiteral("qtqx"), QString::fromLatin1(s.id), frontDeskFlags(), s.frontDesk);
   }
-  db.exec(QStringLiteral("INSERT INTO usertable (userid, username, pwd, purviewid, create_time, create_man) "
-                         "VALUES ('ADMIN', :name, :pwd, '01', :t, 'ADMIN')"),
-          {{"name", QStringLiteral("管理员")}, {"pwd", adminPasswordHash}, {"t", QDateTime::currentDateTime()}});
+  if (adminPasswordHash)
+    db.exec(QStringLiteral("INSERT INTO usertable (userid, username, pwd, purviewid, create_time, create_man) "
+                           "VALUES ('ADMIN', :name, :pwd, '01', :t, 'ADMIN')"),
+            {{"name", QStringLiteral("管理员")}, {"pwd", *adminPasswordHash}, {"t", QDateTime::currentDateTime()}});
   addDefaultReports(db);
+  tx.commit();
+}
+
+}  // namespace
+
+void createSchema(Db& db, const QString& adminPasswordHash) { create(db, &adminPasswordHash); }
+
+void createTillSchema(Db& db) { create(db, nullptr); }
+
+void initialise(Db& db, Contents contents, const QString& adminPasswordHash, const Clock& clock,
+                const std::function<void(const QString&)>& progress) {
+  auto say = [&](const QString& line) {
+    if (progress) progress(line);
+  };
+  Transaction tx(db);
+  say(QStringLiteral("creating schema version %1...").arg(kSchemaVersion));
+  if (contents == Contents::TillCache)
+    createTillSchema(db);
+  else
+    createSchema(db, adminPasswordHash);
+  if (contents == Contents::ShopWithDemo) {
+    say(QStringLiteral("adding the demo shop..."));
+    addDemoData(db, clock, adminPasswordHash);
+  }
+  say(QStringLiteral("saving..."));
   tx.commit();
 }
 

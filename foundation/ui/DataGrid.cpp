@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include "foundation/ui/FileDialogs.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -205,8 +206,8 @@ void DataGrid::exportWithDialog(Prompt& prompt) {
     prompt.inform(kExportRefused);
     return;
   }
-  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("导出"), defaultExportPath(QDate::currentDate()),
-                                                      QStringLiteral("Excel 工作簿 (*.xlsx)"));
+  const QString chosen = files::saveFileName(this, QStringLiteral("导出"), defaultExportPath(QDate::currentDate()),
+                                               QStringLiteral("Excel 工作簿 (*.xlsx)"));
   if (chosen.isEmpty()) return;
   exportTo(chosen, prompt);
 }

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include "foundation/ui/FileDialogs.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -129,8 +130,7 @@ void ReportPreview::print() {
 }
 
 void ReportPreview::savePdf() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存PDF"), title_ + QStringLiteral(".pdf"),
-                                                    QStringLiteral("PDF (*.pdf)"));
+  const QString path = files::saveFileName(this, QStringLiteral("保存PDF"), title_ + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   QString error;
   const QString file = path.endsWith(u".pdf", Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
@@ -141,8 +141,7 @@ void ReportPreview::savePdf() {
 }
 
 void ReportPreview::saveImage() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), title_ + QStringLiteral(".png"),
-                                                    QStringLiteral("PNG (*.png)"));
+  const QString path = files::saveFileName(this, QStringLiteral("保存图片"), title_ + QStringLiteral(".png"), QStringLiteral("PNG (*.png)"));
   if (path.isEmpty() || doc_.pages.isEmpty()) return;
   const QString file = path.endsWith(u".png", Qt::CaseInsensitive) ? path : path + QStringLiteral(".png");
   if (!report::renderImage(doc_.pages[page_], 200).save(file)) {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include "foundation/ui/FileDialogs.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -155,8 +156,8 @@ void TFormMain::openCashierScreen(bool touch) {
 }
 
 void TFormMain::chooseSkin() {
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("更换皮肤"), programFile(QStringLiteral("skin")),
-                                                    QStringLiteral("皮肤 (*.skn *.qss);;所有文件 (*)"));
+  const QString file = files::openFileName(this, QStringLiteral("更换皮肤"), QStringLiteral("皮肤 (*.skn *.qss);;所有文件 (*)"),
+                                             programFile(QStringLiteral("skin")));
   if (file.isEmpty()) return;
   // A file that cannot be read leaves the look and the configuration as they were.
   if (!skin::choose(config_, file)) prompt_.inform(skin::kUnusable.arg(QDir::toNativeSeparators(file)));

@@ -21,7 +21,7 @@
 #include "foundation/ReportPrint.h"
 #include "foundation/ui/ReportDesigner.h"
 
-#include <QFileDialog>
+#include "foundation/ui/FileDialogs.h"
 #include <QSaveFile>
 
 namespace kelvo::frontdesk {
@@ -88,8 +88,8 @@ TFormSet::TFormSet(Session& session, Prompt& prompt, AppConfig& config, QWidget*
 }
 
 void TFormSet::designReceipt() {
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("小票格式设计"), programFile(QStringLiteral("report")),
-                                                    QStringLiteral("报表 (*.frf *.FRF);;所有文件 (*)"));
+  const QString file = files::openFileName(this, QStringLiteral("小票格式设计"), QStringLiteral("报表 (*.frf *.FRF);;所有文件 (*)"),
+                                             programFile(QStringLiteral("report")));
   if (file.isEmpty()) return;
   QString error;
   auto t = loadTemplateFile(file, &error);

@@ -1,7 +1,7 @@
 #include "masterdata/ui/TFormLBZL.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
+#include "foundation/ui/FileDialogs.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -219,8 +219,7 @@ void TFormLBZL::exportText() {
     prompt_.inform(CategoryLogic::kNoData);
     return;
   }
-  const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                    QStringLiteral("记事本格式 (*.txt)"));
+  const QString path = files::saveFileName(this, QString(), QString(), QStringLiteral("记事本格式 (*.txt)"));
   if (path.isEmpty()) return;
   logic_.exportText(list_, path);
 }

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
+#include "foundation/ui/FileDialogs.h"
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -267,7 +267,7 @@ void TFormSPZL::printBarcode() {
 void TFormSPZL::exportScale(ScaleMake make) {
   finishLoading();
   if (!scaleExportAllowed(prompt_, list_.rows())) return;
-  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("导出"));
+  const QString chosen = files::saveFileName(this, QStringLiteral("导出"));
   if (chosen.isEmpty()) return;
   QString error;
   if (!writeScaleFile(chosen, list_.rows(), make, &error)) prompt_.dbError(error);

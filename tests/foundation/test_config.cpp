@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "foundation/AppConfig.h"
@@ -100,8 +101,9 @@ TEST(AppConfig, DefaultsWithoutFile) {
   const auto main = c.mainDatabase();
   EXPECT_TRUE(main.usable);
   EXPECT_EQ(main.settings.engine, Engine::SQLite);
-  EXPECT_EQ(main.settings.database, dir.filePath("kelvo.db"));
-  EXPECT_EQ(c.localDatabase().settings.database, dir.filePath("kelvo_local.db"));
+  // A new database goes to the user's data folder, not beside the program.
+  EXPECT_EQ(main.settings.database, QDir(AppConfig::dataFolder()).filePath("kelvo.db"));
+  EXPECT_EQ(c.localDatabase().settings.database, QDir(AppConfig::dataFolder()).filePath("kelvo_local.db"));
   EXPECT_EQ(c.backOfficeMachine(), "");
   EXPECT_EQ(c.tillMachine(), "");
   EXPECT_FALSE(c.printReceipt());

@@ -106,14 +106,14 @@ TEST_P(PickerDialogTest, GoodsSearchByNameOrPinyinWithBundlesPerKind) {
   EXPECT_TRUE(GoodsPickerLogic::showsPurchasePrice("jh", false));
 }
 
-TEST_P(PickerDialogTest, GoodsSearchIgnoresCaseAndKeepsTypedWildcards) {
+TEST_P(PickerDialogTest, GoodsSearchIgnoresCaseAndTakesTypedWildcardsAsText) {
   // Initials unlike the names, so the names alone must match.
   goods("100004", "6904", "Cola Zero", "X1", 0, "", "4");
   goods("100005", "6905", "Apfel SAFT", "X2", 0, "", "5");
   for (const auto& [text, expected] : QList<QPair<QString, QStringList>>{
            {"cola z", {"100004"}},
-           {"COLA%ZERO", {"100004"}},
-           {"c_la", {"100004"}},
+           {"COLA%ZERO", {}},
+           {"c_la", {}},
            {"apfel s", {"100005"}},
            {"x1", {"100004"}},
            {"x%y", {}}}) {

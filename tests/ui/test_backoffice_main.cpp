@@ -151,29 +151,39 @@ TEST_P(BackOfficeMainTest, MenuHoldsOnlyFunctionsThatExist) {
 }
 
 TEST_P(BackOfficeMainTest, ActionsFollowThePermissionSet) {
+  enum class Expect { All, None, AllButAdministrative };
   const struct {
     const char* name;
     bool newSet;     // a user in a fresh set
     bool withQx;     // that set has its qx row
-    bool expected;   // flagged actions enabled
+    bool readFails;  // the flags cannot be read
+    Expect expected;
   } cases[] = {
-      {"admin", false, true, true},
-      {"new set: every flagged action off", true, true, false},
-      {"set without a qx row: nothing restricted", true, false, true},
+      {"admin", false, true, false, Expect::All},
+      {"new set: every flagged action off", true, true, false, Expect::None},
+      {"set without a qx row: all but the administrative windows", true, false, false,
+       Expect::AllButAdministrative},
+      {"flags cannot be read: every flagged action off", false, true, true, Expect::None},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     if (c.newSet) userInNewSet("8001", c.withQx);
+    if (c.readFails) db().exec("ALTER TABLE qx RENAME TO qx_away");
     auto w = makeMain();
-    for (const auto& def : backoffice::actionTable())
-      if (!def.flag.isEmpty()) EXPECT_EQ(w->action(def.name)->isEnabled(), c.expected) << qPrintable(def.name);
-    EXPECT_EQ(w->flags().has_value(), c.withQx);
+    for (const auto& def : backoffice::actionTable()) {
+      if (def.flag.isEmpty()) continue;
+      const bool expected = c.expected == Expect::All ||
+                            (c.expected == Expect::AllButAdministrative && !isAdministrativeFlag(def.flag));
+      EXPECT_EQ(w->action(def.name)->isEnabled(), expected) << qPrintable(def.name);
+    }
+    EXPECT_EQ(w->flags().has_value(), c.withQx && !c.readFails);
+    EXPECT_EQ(prompt.dbErrors.isEmpty(), !c.readFails);
     EXPECT_TRUE(w->action("N13")->isEnabled());  // no flag
     // A disabled action opens nothing, not even through run().
     w->run("actUSER");
-    EXPECT_EQ(w->childWindow("actUSER") != nullptr, c.expected);
+    EXPECT_EQ(w->childWindow("actUSER") != nullptr, c.expected == Expect::All);
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/PasswordHash.h"
+#include "foundation/Session.h"
+#include "foundation/schema/Schema.h"
 #include "support/DbFixture.h"
 #include "users/Login.h"
 #include "users/Permissions.h"
@@ -86,6 +88,57 @@ TEST_P(LoginTest, TillRefusesSetsWithoutDlsy) {
   EXPECT_FALSE(flags->value("spzl"));
   EXPECT_TRUE(backOfficeFlagsOf(db(), "admin")->value("upgrade"));
   EXPECT_FALSE(backOfficeFlagsOf(db(), "orphan").has_value());
+}
+
+TEST_P(LoginTest, OfflineWithoutDownloadedUsersIsRefusedWithTheReason) {
+  db().exec("DELETE FROM usertable");  // a till database before its first download
+  session.WorkMode = Session::kOffline;
+  session.IsOnline = false;
+  EXPECT_EQ(login("ADMIN", "123456"), LoginLogic::Result::Rejected);
+  EXPECT_EQ(prompt.messages, QStringList{LoginLogic::kNoLocalUsers});
+  prompt.clear();
+  // Online the same empty table is a plain wrong login.
+  session.WorkMode = Session::kOnline;
+  session.IsOnline = true;
+  EXPECT_EQ(login("ADMIN", "123456"), LoginLogic::Result::Rejected);
+  EXPECT_EQ(prompt.messages, QStringList{LoginLogic::kWrongUserOrPassword});
+  // After a download the downloaded users log in offline.
+  prompt.clear();
+  session.WorkMode = Session::kOffline;
+  addUser("c1", password::md5Hex("pw"));
+  EXPECT_EQ(login("ADMIN", "123456"), LoginLogic::Result::Rejected);
+  EXPECT_EQ(prompt.messages, QStringList{LoginLogic::kWrongUserOrPassword});
+  EXPECT_EQ(login("c1", "pw"), LoginLogic::Result::Accepted);
+}
+
+TEST_P(LoginTest, PermissionsDenyWhenTheyCannotBeRead) {
+  addUser("orphan", password::md5Hex("x"), "77");  // a set without flag rows
+  addUser("cash", password::md5Hex("x"), "03");
+  // A set without a row restricts only the administrative functions.
+  const Access orphan = Access::backOffice(db(), "orphan");
+  EXPECT_FALSE(orphan.readFailed());
+  EXPECT_TRUE(orphan.allows("spzl"));
+  EXPECT_TRUE(orphan.allows("cgjh"));
+  for (const char* admin : {"ryzl", "stsz", "sjkbf", "upgrade", "cxfxq"}) EXPECT_FALSE(orphan.allows(admin)) << admin;
+  const Access orphanTill = Access::frontDesk(db(), "orphan");
+  EXPECT_TRUE(orphanTill.allows("qtxsls"));
+  EXPECT_FALSE(orphanTill.allows("qtxtsz"));
+  EXPECT_TRUE(Access::backOffice(db(), "ADMIN").allows("ryzl"));
+  EXPECT_FALSE(Access::backOffice(db(), "cash").allows("spzl"));
+  // The flags cannot be read: nothing flagged is allowed, whatever the set.
+  db().exec("ALTER TABLE qx RENAME TO qx_away");
+  db().exec("ALTER TABLE qtqx RENAME TO qtqx_away");
+  for (const char* user : {"ADMIN", "orphan"}) {
+    SCOPED_TRACE(user);
+    const Access back = Access::backOffice(db(), user);
+    EXPECT_TRUE(back.readFailed());
+    EXPECT_FALSE(back.error().isEmpty());
+    for (const QString& flag : schema::backOfficeFlags()) EXPECT_FALSE(back.allows(flag)) << flag.toStdString();
+    EXPECT_TRUE(back.allows({}));  // what needs no flag stays
+    const Access till = Access::frontDesk(db(), user);
+    EXPECT_TRUE(till.readFailed());
+    EXPECT_FALSE(till.allows("dlsy"));
+  }
 }
 
 KELVO_DB_TEST(LoginTest);

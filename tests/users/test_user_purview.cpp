@@ -163,6 +163,30 @@ TEST_P(UserPurviewTest, FlagsRoundTrip) {
   EXPECT_FALSE(logic.setFlags("30")->backOffice.value("cgjh"));
 }
 
+TEST_P(UserPurviewTest, SetThatGainsAUserWhileAskingIsNotDeleted) {
+  // The user joins from another machine between the check and the answer.
+  class JoinWhileAsking : public ScriptedPrompt {
+  public:
+    explicit JoinWhileAsking(Db& db) : db_(db) {}
+    bool confirm(const QString& text) override {
+      db_.exec("INSERT INTO usertable (userid, username, purviewid) VALUES ('7001', '新人', '20')");
+      ScriptedPrompt::confirm(text);
+      return true;
+    }
+
+  private:
+    Db& db_;
+  };
+  ASSERT_TRUE(logic.addSet("20", QStringLiteral("临时")));
+  JoinWhileAsking asking(db());
+  L racing{session, asking, QStringLiteral("654321")};
+  EXPECT_FALSE(racing.deleteSet("20"));
+  EXPECT_EQ(asking.last(), L::kSetHasUsers);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM purview WHERE purviewid = :id", "20"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM qx WHERE purviewid = :id", "20"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM qtqx WHERE purviewid = :id", "20"), 1);
+}
+
 TEST_P(UserPurviewTest, FlagsOfSetsWithoutRows) {
   db().exec("INSERT INTO purview (purviewid, p_name) VALUES ('40', '外来')");
   EXPECT_FALSE(logic.setFlags("40"));  // no qx row: the dialog does not open

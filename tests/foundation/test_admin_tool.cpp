@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "foundation/ConfigPassword.h"
+#include "foundation/Db.h"
+#include "foundation/Dialect.h"
+#include "foundation/schema/Schema.h"
+
+using namespace kelvo;
+
+namespace {
+
+QString adminTool() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath("kelvo-admin");
+}
+
+struct ToolRun {
+  int exitCode = -1;
+  QString out, err;
+};
+
+ToolRun admin(const QStringList& args, const QByteArray& input = {}) {
+  QProcess p;
+  p.start(adminTool(), args);
+  p.write(input);
+  p.closeWriteChannel();
+  p.waitForFinished(120000);
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+          QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString writeConfig(const QTemporaryDir& dir, const QString& text) {
+  const QString path = dir.filePath("KVconfig.ini");
+  QFile f(path);
+  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  f.write(text.toUtf8());
+  return path;
+}
+
+}  // namespace
+
+class AdminTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QFile::exists(adminTool())) GTEST_SKIP() << "kelvo-admin is not built beside the tests";
+  }
+};
+
+TEST_F(AdminTool, EncodePasswordReadsStandardInput) {
+  const ToolRun fromInput = admin({"encode-password"}, "s3cret pass\n");
+  EXPECT_EQ(fromInput.exitCode, 0);
+  EXPECT_EQ(fromInput.out.trimmed(), EncodeConfigPassword("s3cret pass"));
+  // The argument stays for scripts.
+  EXPECT_EQ(admin({"encode-password", "s3cret"}).out.trimmed(), EncodeConfigPassword("s3cret"));
+}
+
+TEST_F(AdminTool, InitDbMakesOwnerOnlyFilesAndATillDatabaseWithoutUsers) {
+  QTemporaryDir dir;
+  const QString config = writeConfig(
+      dir, "[DataConfig]\ndatabase=shop.db\n[LocalDataConfig]\nLocalDatabase=till.db\n");
+  ASSERT_EQ(admin({"--config", config, "init-db"}).exitCode, 0);
+  ASSERT_EQ(admin({"--config", config, "--local", "init-db"}).exitCode, 0);
+  const int ownerGroupOther = 0x7077;
+  for (const char* f : {"shop.db", "till.db"})
+    EXPECT_EQ(int(QFile::permissions(dir.filePath(f))) & ownerGroupOther,
+              int(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        << f;
+  ConnectionSettings s;
+  s.database = dir.filePath("till.db");
+  auto till = Db::open(s, "till");
+  EXPECT_EQ(till->scalar("SELECT COUNT(*) FROM usertable").toInt(), 0);
+  s.database = dir.filePath("shop.db");
+  auto shop = Db::open(s, "shop");
+  EXPECT_EQ(shop->scalar("SELECT COUNT(*) FROM usertable WHERE userid = 'ADMIN'").toInt(), 1);
+  // Other commands never make a database.
+  const QString other = writeConfig(dir, "[DataConfig]\ndatabase=none.db\n");
+  EXPECT_NE(admin({"--config", other, "upgrade-db"}).exitCode, 0);
+  EXPECT_FALSE(QFile::exists(dir.filePath("none.db")));
+}
+
+TEST_F(AdminTool, DemoKilledHalfwayLeavesNoHalfShopAndRunsAgain) {
+  QTemporaryDir dir;
+  const QString config = writeConfig(dir, "[DataConfig]\ndatabase=demo.db\n");
+  {
+    QProcess p;
+    p.start(adminTool(), {"--config", config, "init-db", "--demo"});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray seen;
+    // Progress arrives line by line, while the work goes on.
+    while (!seen.contains("demo shop...") && p.state() == QProcess::Running) {
+      p.waitForReadyRead(20000);
+      seen += p.readAllStandardOutput();
+    }
+    p.kill();
+    p.waitForFinished();
+    EXPECT_TRUE(seen.contains("demo shop...")) << seen.toStdString();
+  }
+  {
+    ConnectionSettings s;
+    s.database = dir.filePath("demo.db");
+    auto db = Db::open(s, "killed");
+    const bool empty = db->dialect().tables(*db).isEmpty();
+    const bool complete = !empty && db->scalar("SELECT COUNT(*) FROM spzl").toInt() > 100;
+    EXPECT_TRUE(empty || complete);  // never the schema without the shop
+  }
+  const ToolRun again = admin({"--config", config, "init-db", "--demo"});
+  ConnectionSettings s;
+  s.database = dir.filePath("demo.db");
+  auto db = Db::open(s, "again");
+  EXPECT_EQ(schema::storedVersion(*db), schema::kSchemaVersion);
+  EXPECT_GT(db->scalar("SELECT COUNT(*) FROM spzl").toInt(), 100) << again.err.toStdString();
+}
+
+TEST_F(AdminTool, UnreadableConfigurationAndNewerDatabaseAreRefused) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir("folder.ini");
+  const ToolRun unreadable = admin({"--config", dir.filePath("folder.ini"), "init-db"});
+  EXPECT_NE(unreadable.exitCode, 0);
+  EXPECT_TRUE(unreadable.err.contains(dir.filePath("folder.ini")));
+  const QString config = writeConfig(dir, "[DataConfig]\ndatabase=shop.db\n");
+  ASSERT_EQ(admin({"--config", config, "init-db"}).exitCode, 0);
+  {
+    ConnectionSettings s;
+    s.database = dir.filePath("shop.db");
+    auto db = Db::open(s, "bump");
+    db->exec("INSERT INTO schema_version (version) VALUES (:v)",
+             {{"v", schema::kSchemaVersion + 1}});
+  }
+  const ToolRun newer = admin({"--config", config, "upgrade-db"});
+  EXPECT_NE(newer.exitCode, 0);
+  EXPECT_TRUE(newer.err.contains("upgrade the program")) << newer.err.toStdString();
+}
