@@ -22,20 +22,20 @@ QList<TillButton>& buttons() {
   // clang-format off
   static QList<TillButton> b = {
       // name            caption          picture            key  built  right     online only
-      {"btn_sale",      "收银(1)",       "pic/SY.PNG",      1},
-      {"btn_changePSW", "更改密码(2)",   "pic/PWD.PNG",     2,   true,  {},       true},
-      {"btn_up",        "上传数据(3)",   "pic/UP.PNG",      3,   false, {},       true},
-      {"btn_down",      "下载数据(4)",   "pic/DOWN.PNG",    4,   false, {},       true},
-      {"btn_set",       "系统设置(5)",   "pic/SET.PNG",     5,   true,  "qtxtsz"},
-      {"btn_PD",        "盘点(6)",       "pic/PD.PNG",      6,   false, {},       true},
-      {"btn_skin",      "更换皮肤(7)",   "pic/skin.PNG",    7,   true},
-      {"btn_close",     "退出(0)",       "pic/CLOSE.PNG",   0,   true},
-      {"btn_xsls",      "销售流水",      "pic/ls.PNG",      -1,  false, "qtxsls"},
-      {"btn_sphz",      "商品汇总",      "pic/SPHZ.PNG",    -1,  false, "qtsphz"},
-      {"btn_syhz",      "收银汇总",      "pic/SYHZ.PNG",    -1,  false, "qtsyhz"},
-      {"btn_stock",     "库存查询",      "pic/stock.PNG",   -1,  false, "qtkccx"},
-      {"btn_diaobo",    "仓库调拨",      "pic/dbgl.PNG",    -1,  false, {},       true},
-      {"btn_TOUCH",     "收银(触摸)",    "pic/TOUCH.PNG"},
+      {"btn_sale",       "收银(1)",      "pic/SY.PNG",     1,   false,  {},        false},
+      {"btn_changePSW",  "更改密码(2)",  "pic/PWD.PNG",    2,   true,   {},        true},
+      {"btn_up",         "上传数据(3)",  "pic/UP.PNG",     3,   false,  {},        true},
+      {"btn_down",       "下载数据(4)",  "pic/DOWN.PNG",   4,   false,  {},        true},
+      {"btn_set",        "系统设置(5)",  "pic/SET.PNG",    5,   true,   "qtxtsz",  false},
+      {"btn_PD",         "盘点(6)",      "pic/PD.PNG",     6,   false,  {},        true},
+      {"btn_skin",       "更换皮肤(7)",  "pic/skin.PNG",   7,   true,   {},        false},
+      {"btn_close",      "退出(0)",      "pic/CLOSE.PNG",  0,   true,   {},        false},
+      {"btn_xsls",       "销售流水",     "pic/ls.PNG",     -1,  false,  "qtxsls",  false},
+      {"btn_sphz",       "商品汇总",     "pic/SPHZ.PNG",   -1,  false,  "qtsphz",  false},
+      {"btn_syhz",       "收银汇总",     "pic/SYHZ.PNG",   -1,  false,  "qtsyhz",  false},
+      {"btn_stock",      "库存查询",     "pic/stock.PNG",  -1,  false,  "qtkccx",  false},
+      {"btn_diaobo",     "仓库调拨",     "pic/dbgl.PNG",   -1,  false,  {},        true},
+      {"btn_TOUCH",      "收银(触摸)",   "pic/TOUCH.PNG",  -1,  false,  {},        false},
   };
   // clang-format on
   return b;
