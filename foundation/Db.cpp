@@ -61,14 +61,19 @@ void Db::setUpSession() {
 }
 
 void Db::reopen() {
-  // The new session keeps the schema search path the old one had.
-  QVariant searchPath;
+  // The new session keeps the schema search path the old one had (as last set, when the
+  // old session is gone already).
+  const bool wasReopening = reopening_;
+  reopening_ = true;
+  struct Reset {
+    bool& flag;
+    bool value;
+    ~Reset() { flag = value; }
+  } reset{reopening_, wasReopening};
+  QVariant searchPath = searchPath_;
   if (settings_.engine == Engine::PostgreSQL) {
-    try {
-      searchPath = scalar(QStringLiteral("SELECT current_setting('search_path')"));
-    } catch (const DbError&) {
-      // The old connection is gone already: the server's default applies.
-    }
+    QSqlQuery q(database());
+    if (q.exec(QStringLiteral("SELECT current_setting('search_path')")) && q.next()) searchPath = q.value(0);
   }
   QSqlDatabase d = database();
   if (d.isOpen()) d.close();
@@ -77,8 +82,10 @@ void Db::reopen() {
   ++generation_;
   if (!d.open()) throw DbError(d.lastError().text(), {}, true);
   setUpSession();
-  if (!searchPath.isNull())
+  if (!searchPath.isNull()) {
     exec(QStringLiteral("SELECT set_config('search_path', :p, false)"), {{"p", searchPath.toString()}});
+    searchPath_ = searchPath;
+  }
 }
 
 QString Db::dateTimeText(const QDateTime& dt) {
@@ -128,6 +135,11 @@ void Db::bindAll(QSqlQuery& q, const Params& params) const {
   }
 }
 
+void Db::rememberSearchPath() {
+  QSqlQuery q(database());
+  if (q.exec(QStringLiteral("SELECT current_setting('search_path')")) && q.next()) searchPath_ = q.value(0);
+}
+
 bool Db::alive() {
   if (!database().isOpen()) return false;
   QSqlQuery q(database());
@@ -137,7 +149,7 @@ bool Db::alive() {
 bool Db::recovered(bool& lost) {
   lost = false;
   // Inside a transaction the session's state is the transaction's: it is not replaced.
-  if (depth_ > 0 || engine() != Engine::PostgreSQL || alive()) return false;
+  if (reopening_ || depth_ > 0 || engine() != Engine::PostgreSQL || alive()) return false;
   lost = true;
   try {
     reopen();
@@ -177,7 +189,10 @@ QSqlQuery Db::exec(const QString& sql, const Params& params) {
         ok = q.exec();
       }
     }
-    if (ok) return q;
+    if (ok) {
+      if (sql.startsWith(QLatin1String("SET search_path"), Qt::CaseInsensitive)) rememberSearchPath();
+      return q;
+    }
     bool lost = false;
     // A read after a server restart runs once more on the new session.
     if (attempt == 0 && isRead(sql) && recovered(lost)) continue;

@@ -60,6 +60,8 @@ private:
   QString sql_;
   QSqlQuery q_;
   int generation_ = 0;
+  bool reopening_ = false;
+  QVariant searchPath_;  // PostgreSQL: as last set, for a session replaced after it was lost
 };
 
 // The working connection (con1, con_local). Every statement goes through here with bound
@@ -118,6 +120,7 @@ private:
   [[noreturn]] void fail(const QSqlQuery& q, const QString& sql);
   // After a failure outside a transaction: true when the connection was lost and is open again.
   bool recovered(bool& lost);
+  void rememberSearchPath();
 
   ConnectionSettings settings_;
   QString name_;
@@ -125,6 +128,8 @@ private:
   int depth_ = 0;
   bool rollbackOnly_ = false;
   int generation_ = 0;
+  bool reopening_ = false;
+  QVariant searchPath_;  // PostgreSQL: as last set, for a session replaced after it was lost
 };
 
 }  // namespace kelvo
