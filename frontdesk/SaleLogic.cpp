@@ -47,8 +47,20 @@ struct SaleLogic::Goods {
 
 SaleLogic::SaleLogic(Session& session, Prompt& prompt, CustomerDisplay* display)
     : session_(session), prompt_(prompt), display_(display), db_(session.db()) {
-  prepareStatements();
-  reloadSettings();
+  // A screen opened while the server is away opens all the same and offers the reconnect;
+  // its statements are prepared at first use.
+  try {
+    prepareStatements();
+    reloadSettings();
+  } catch (const DbError& e) {
+    preparedGeneration_ = -1;
+    reportDbError(e);
+    try {
+      reloadSettings();
+    } catch (const DbError&) {
+      // The built-in defaults stay until the settings can be read.
+    }
+  }
 }
 
 SaleLogic::~SaleLogic() { onScreens().remove(dh_); }
