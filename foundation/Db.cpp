@@ -98,26 +98,34 @@ void Db::setUpSession() {
 }
 
 void Db::reopen() {
-  // The new session keeps the schema search path the old one had.
-  QVariant searchPath;
+  // The new session keeps the schema search path the old one had (as last set, when the
+  // old session is gone already).
+  const bool wasReopening = reopening_;
+  reopening_ = true;
+  struct Reset {
+    bool& flag;
+    bool value;
+    ~Reset() { flag = value; }
+  } reset{reopening_, wasReopening};
+  QVariant searchPath = searchPath_;
   if (settings_.engine == Engine::PostgreSQL) {
-    try {
-      searchPath = scalar(QStringLiteral("SELECT current_setting('search_path')"));
-    } catch (const DbError&) {
-      // The old connection is gone already: the server's default applies.
-    }
+    QSqlQuery q(database());
+    if (q.exec(QStringLiteral("SELECT current_setting('search_path')")) && q.next()) searchPath = q.value(0);
   }
   QSqlDatabase d = database();
   if (d.isOpen()) d.close();
   depth_ = 0;
   rollbackOnly_ = false;
+  ++generation_;
   if (!d.open()) {
     qCWarning(logDb).noquote() << "cannot reopen" << name_ << ":" << reasonForLog(d.lastError());
-    throw DbError(d.lastError().text());
+    throw DbError(d.lastError().text(), {}, true);
   }
   setUpSession();
-  if (!searchPath.isNull())
+  if (!searchPath.isNull()) {
     exec(QStringLiteral("SELECT set_config('search_path', :p, false)"), {{"p", searchPath.toString()}});
+    searchPath_ = searchPath;
+  }
 }
 
 QString Db::dateTimeText(const QDateTime& dt) {
@@ -167,34 +175,95 @@ void Db::bindAll(QSqlQuery& q, const Params& params) const {
   }
 }
 
-void Db::fail(const QSqlQuery& q, const QString& sql) const {
+void Db::rememberSearchPath() {
+  QSqlQuery q(database());
+  if (q.exec(QStringLiteral("SELECT current_setting('search_path')")) && q.next()) searchPath_ = q.value(0);
+}
+
+bool Db::alive() {
+  if (!database().isOpen()) return false;
+  QSqlQuery q(database());
+  return q.exec(QStringLiteral("SELECT 1"));
+}
+
+bool Db::recovered(bool& lost) {
+  lost = false;
+  // Inside a transaction the session's state is the transaction's: it is not replaced.
+  if (reopening_ || depth_ > 0 || engine() != Engine::PostgreSQL || alive()) return false;
+  lost = true;
+  try {
+    reopen();
+    return true;
+  } catch (const DbError&) {
+    return false;
+  }
+}
+
+void Db::fail(const QSqlQuery& q, const QString& sql) {
   // Bound values stay out of the text: they may hold a password.
   QString text = q.lastError().text().trimmed();
   if (text.isEmpty()) text = QStringLiteral("statement failed");
   qCWarning(logDb).noquote() << name_ << "statement failed:" << reasonForLog(q.lastError()) << "\n"
                              << sql.trimmed();
-  throw DbError(text, sql);
+  bool lost = false;
+  recovered(lost);
+  throw DbError(text, sql, lost);
 }
 
+namespace {
+bool isRead(const QString& sql) {
+  const QString t = sql.trimmed();
+  return t.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
+         t.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
+}
+}  // namespace
+
 QSqlQuery Db::exec(const QString& sql, const Params& params) {
-  QSqlQuery q(database());
-  if (params.isEmpty()) {
-    if (!q.exec(sql)) fail(q, sql);
-    return q;
+  for (int attempt = 0;; ++attempt) {
+    QSqlQuery q(database());
+    bool ok;
+    if (params.isEmpty()) {
+      ok = q.exec(sql);
+    } else {
+      ok = q.prepare(sql);
+      if (ok) {
+        bindAll(q, params);
+        ok = q.exec();
+      }
+    }
+    if (ok) {
+      if (sql.startsWith(QLatin1String("SET search_path"), Qt::CaseInsensitive)) rememberSearchPath();
+      return q;
+    }
+    bool lost = false;
+    // A read after a server restart runs once more on the new session.
+    if (attempt == 0 && isRead(sql) && recovered(lost)) continue;
+    if (lost) {
+      qCWarning(logDb).noquote() << name_ << "connection lost:" << reasonForLog(q.lastError()) << "\n" << sql.trimmed();
+      throw DbError(q.lastError().text().trimmed(), sql, true);
+    }
+    fail(q, sql);
   }
-  if (!q.prepare(sql)) fail(q, sql);
-  bindAll(q, params);
-  if (!q.exec()) fail(q, sql);
-  return q;
 }
 
 QSqlQuery Db::stream(const QString& sql, const Params& params) {
-  QSqlQuery q(database());
-  q.setForwardOnly(true);
-  if (!q.prepare(sql)) fail(q, sql);
-  bindAll(q, params);
-  if (!q.exec()) fail(q, sql);
-  return q;
+  for (int attempt = 0;; ++attempt) {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+      bindAll(q, params);
+      ok = q.exec();
+    }
+    if (ok) return q;
+    bool lost = false;
+    if (attempt == 0 && isRead(sql) && recovered(lost)) continue;
+    if (lost) {
+      qCWarning(logDb).noquote() << name_ << "connection lost:" << reasonForLog(q.lastError()) << "\n" << sql.trimmed();
+      throw DbError(q.lastError().text().trimmed(), sql, true);
+    }
+    fail(q, sql);
+  }
 }
 
 std::optional<QSqlRecord> Db::first(const QString& sql, const Params& params) {
@@ -259,14 +328,32 @@ void Db::rollback() {
   execQuietly(QStringLiteral("ROLLBACK"));
 }
 
-Prepared::Prepared(Db& db, const QString& sql) : db_(&db), sql_(sql), q_(db.database()) {
-  if (!q_.prepare(sql)) db_->fail(q_, sql);
+Prepared::Prepared(Db& db, const QString& sql) : db_(&db), sql_(sql) { prepare(); }
+
+void Prepared::prepare() {
+  q_ = QSqlQuery(db_->database());
+  generation_ = db_->generation();
+  if (!q_.prepare(sql_)) db_->fail(q_, sql_);
+}
+
+QSqlQuery& Prepared::query() {
+  // A statement of a session closed by a reopen is prepared again on the new one.
+  if (generation_ != db_->generation()) prepare();
+  return q_;
 }
 
 QSqlQuery& Prepared::run(const Params& params) {
+  query();
   db_->bindAll(q_, params);
-  if (!q_.exec()) db_->fail(q_, sql_);
-  return q_;
+  if (q_.exec()) return q_;
+  bool lost = false;
+  if (isRead(sql_) && db_->recovered(lost)) {
+    prepare();
+    db_->bindAll(q_, params);
+    if (q_.exec()) return q_;
+  }
+  if (lost) throw DbError(q_.lastError().text().trimmed(), sql_, true);
+  db_->fail(q_, sql_);
 }
 
 }  // namespace kelvo

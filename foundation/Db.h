@@ -28,14 +28,17 @@ struct ConnectionSettings {
 
 class DbError : public std::runtime_error {
 public:
-  DbError(const QString& text, const QString& sql = {})
-      : std::runtime_error(text.toStdString()), text_(text), sql_(sql) {}
+  DbError(const QString& text, const QString& sql = {}, bool connectionLost = false)
+      : std::runtime_error(text.toStdString()), text_(text), sql_(sql), connectionLost_(connectionLost) {}
   const QString& text() const { return text_; }
   const QString& sql() const { return sql_; }
+  // The statement failed because the server went away (not because of the statement).
+  bool connectionLost() const { return connectionLost_; }
 
 private:
   QString text_;
   QString sql_;
+  bool connectionLost_ = false;
 };
 
 // Named values for a statement: {{"dh", dh}, {"bm", bm}}; the leading colon is optional.
@@ -49,12 +52,16 @@ class Prepared {
 public:
   Prepared(Db& db, const QString& sql);
   QSqlQuery& run(const Params& params = {});
-  QSqlQuery& query() { return q_; }
+  QSqlQuery& query();
 
 private:
+  void prepare();
   Db* db_;
   QString sql_;
   QSqlQuery q_;
+  int generation_ = 0;
+  bool reopening_ = false;
+  QVariant searchPath_;  // PostgreSQL: as last set, for a session replaced after it was lost
 };
 
 // The working connection (con1, con_local). Every statement goes through here with bound
@@ -75,6 +82,12 @@ public:
   // Closes and opens the same connection again (the till's reconnect). Statements prepared
   // before are invalid afterwards. Throws DbError when it cannot open.
   void reopen();
+  // Counts the reopens: statements prepared under an older count belong to a closed session.
+  int generation() const { return generation_; }
+  // Outside a transaction: whether the server still answers. A lost connection found by a
+  // failing statement outside a transaction is reopened at once when the server is back, so
+  // the next action works again; reads are then run once more.
+  bool alive();
 
   QSqlQuery exec(const QString& sql, const Params& params = {});
   // For reading many rows once, front to back: the driver keeps no copy of rows passed.
@@ -104,13 +117,19 @@ private:
   Db(ConnectionSettings settings, QString name);
   void setUpSession();
   void bindAll(QSqlQuery& q, const Params& params) const;
-  [[noreturn]] void fail(const QSqlQuery& q, const QString& sql) const;
+  [[noreturn]] void fail(const QSqlQuery& q, const QString& sql);
+  // After a failure outside a transaction: true when the connection was lost and is open again.
+  bool recovered(bool& lost);
+  void rememberSearchPath();
 
   ConnectionSettings settings_;
   QString name_;
   std::unique_ptr<Dialect> dialect_;
   int depth_ = 0;
   bool rollbackOnly_ = false;
+  int generation_ = 0;
+  bool reopening_ = false;
+  QVariant searchPath_;  // PostgreSQL: as last set, for a session replaced after it was lost
 };
 
 }  // namespace kelvo

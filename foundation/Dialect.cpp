@@ -60,6 +60,20 @@ public:
                     {{"t", table}})
         .has_value();
   }
+  QStringList setNotNullDefault(const QString& table, const QStringList& columns, const QString& value,
+                                const QStringList& allColumns, const QString& copy, const QString& createCopy,
+                                const QStringList& recreate) const override {
+    QStringList out;
+    for (const QString& c : columns) out << QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL").arg(table, c, value);
+    // SQLite changes a column only by copying the table under its new definition.
+    out << createCopy;
+    const QString list = allColumns.join(QStringLiteral(", "));
+    out << QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(copy, list, table);
+    out << QStringLiteral("DROP TABLE %1").arg(table);
+    out << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(copy, table);
+    out << recreate;
+    return out;
+  }
   bool columnExists(Db& db, const QString& table, const QString& column) const override {
     return columns(db, table).contains(column.toLower());
   }
@@ -142,6 +156,17 @@ public:
                                    "table_schema = current_schema() AND table_name = lower(:t)"),
                     {{"t", table}})
         .has_value();
+  }
+  QStringList setNotNullDefault(const QString& table, const QStringList& columns, const QString& value,
+                                const QStringList&, const QString&, const QString&,
+                                const QStringList&) const override {
+    QStringList out;
+    for (const QString& c : columns) {
+      out << QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL").arg(table, c, value);
+      out << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3, ALTER COLUMN %2 SET NOT NULL")
+                 .arg(table, c, value);
+    }
+    return out;
   }
   bool columnExists(Db& db, const QString& table, const QString& column) const override {
     return columns(db, table).contains(column.toLower());

@@ -65,6 +65,13 @@ public:
   // engine has no such index.
   virtual QStringList containsIndex(const QString& name, const QString& table, const QString& column) const = 0;
 
+  // Makes columns NOT NULL with a default, old NULLs set to it. `createCopy` creates the
+  // table's new definition under the name `copy` and `recreate` its indexes, for an engine
+  // that can only change a column by copying the table.
+  virtual QStringList setNotNullDefault(const QString& table, const QStringList& columns, const QString& value,
+                                        const QStringList& allColumns, const QString& copy,
+                                        const QString& createCopy, const QStringList& recreate) const = 0;
+
   // Catalogue look-ups.
   virtual bool tableExists(Db& db, const QString& table) const = 0;
   virtual bool columnExists(Db& db, const QString& table, const QString& column) const = 0;

@@ -31,8 +31,25 @@ Money Money::fromDouble(double v) {
   return parse(QString::number(v, 'f', 10)).value_or(Money());
 }
 
+namespace {
+// Full-width forms (U+FF01..U+FF5E) stand for their ASCII characters.
+QChar narrow(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= 0xFF01 && u <= 0xFF5E) return QChar(char16_t(u - 0xFF01 + 0x21));
+  if (u == 0x3000) return QChar(u' ');
+  return c;
+}
+bool asciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+}  // namespace
+
+QString Money::narrowed(const QString& text) {
+  QString s = text;
+  for (QChar& c : s) c = narrow(c);
+  return s;
+}
+
 std::optional<Money> Money::parse(const QString& text) {
-  const QString s = text.trimmed();
+  const QString s = narrowed(text).trimmed();
   if (s.isEmpty()) return std::nullopt;
   int i = 0;
   bool negative = false;
@@ -42,15 +59,15 @@ std::optional<Money> Money::parse(const QString& text) {
   }
   __int128 whole = 0;
   int digits = 0;
-  for (; i < s.size() && s[i].isDigit(); ++i, ++digits) {
+  for (; i < s.size() && asciiDigit(s[i]); ++i, ++digits) {
     whole = whole * 10 + (s[i].unicode() - '0');
-    if (whole > __int128(INT64_MAX / kScale)) return std::nullopt;
+    if (whole > __int128(kMaxUnits / kScale)) return std::nullopt;
   }
   __int128 frac = 0;
   int fracDigits = 0;
   if (i < s.size() && s[i] == u'.') {
     ++i;
-    for (; i < s.size() && s[i].isDigit(); ++i, ++fracDigits) {
+    for (; i < s.size() && asciiDigit(s[i]); ++i, ++fracDigits) {
       if (fracDigits < 18) frac = frac * 10 + (s[i].unicode() - '0');
     }
   }
@@ -102,6 +119,12 @@ QString Money::toString(int decimals) const {
 
 Money Money::operator*(Money o) const {
   return Money(divRoundHalfEven(__int128(units_) * o.units_, kScale));
+}
+
+std::optional<Money> Money::times(Money o) const {
+  const __int128 p = __int128(units_) * o.units_ / kScale;
+  if (p > kMaxUnits || p < -__int128(kMaxUnits)) return std::nullopt;
+  return *this * o;
 }
 
 Money Money::dividedBy(Money o) const {

@@ -16,7 +16,11 @@ public:
   constexpr Money() = default;
   static constexpr Money fromUnits(int64_t units) { return Money(units); }
   static Money fromDouble(double v);                   // nearest 1/10000, halves to even
-  static std::optional<Money> parse(const QString& s); // "-12.3456", at most 4 decimals kept (rest rounded)
+  // "-12.3456", at most 4 decimals kept (rest rounded). Full-width digits, point and signs (an
+  // input method in full-width mode) read as their ASCII forms; other digits, separators and
+  // amounts beyond the range are refused.
+  static std::optional<Money> parse(const QString& s);
+  static QString narrowed(const QString& s);  // full-width forms as ASCII
   static Money fromVariant(const QVariant& v);         // double, integer or decimal text
 
   constexpr int64_t units() const { return units_; }
@@ -30,6 +34,9 @@ public:
   Money& operator+=(Money o) { units_ += o.units_; return *this; }
   Money& operator-=(Money o) { units_ -= o.units_; return *this; }
   Money operator*(Money o) const;           // product rounded to 4 decimals, half to even
+  // The product, or nothing when it leaves the range amounts may take.
+  std::optional<Money> times(Money o) const;
+  static constexpr int64_t kMaxUnits = INT64_MAX / 2;
   Money operator*(int64_t n) const { return Money(units_ * n); }
   Money dividedBy(Money o) const;           // quotient rounded to 4 decimals, half to even
   bool isZero() const { return units_ == 0; }

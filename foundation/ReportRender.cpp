@@ -512,7 +512,11 @@ QStringList plainLines(const Template& t, const Document& doc) {
           for (int c = from; c < to; ++c) cells[c] = QStringLiteral("-");
           continue;
         }
-        QString text = it.text.simplified();
+        // Control characters (C0, DEL, C1) would be printer commands: a name could open the
+        // drawer or reset the printer.
+        QString text = it.text;
+        text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Control && ch != u'\t' && ch != u'\n'; });
+        text = text.simplified();
         const int span = to - from;
         while (displayWidth(text) > span && !text.isEmpty()) text.chop(1);
         const int w = displayWidth(text);

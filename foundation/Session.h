@@ -34,7 +34,8 @@ public:
   QString TillWarehouseId;
   bool PrintReceipt = false;
   bool CustomerDisplayOn = false;
-  bool SeeMe = true;  // the till's sales queries show the cashier's own sales only
+  bool SeeMe = true;
+  QString ReturnPasswordDefault = QStringLiteral("888888");  // in force until one is set  // the till's sales queries show the cashier's own sales only
   ConnectionSettings LocalSettings;
 
   std::unique_ptr<Db> con1;

@@ -2,7 +2,9 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QHash>
 #include <QSet>
+#include <QUuid>
 #include <map>
 #include <memory>
 
@@ -221,6 +223,42 @@ QString inList(const QStringList& values, const QString& prefix, Params& params)
 
 }  // namespace
 
+QString localTillId(Db& local) {
+  const QVariant id = local.scalar(QStringLiteral("SELECT tillid FROM till ORDER BY registered LIMIT 1"));
+  if (!id.isNull() && !id.toString().isEmpty()) return id.toString();
+  const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  local.exec(QStringLiteral("INSERT INTO till (tillid, machineno, registered) VALUES (:id, '', :t)"),
+             {{"id", made}, {"t", QDateTime::currentDateTime()}});
+  return made;
+}
+
+bool registerTill(Db& main, Db& local, const QString& machineNo, QString* reason) {
+  const QString id = localTillId(local);
+  auto refuse = [&] {
+    if (reason) *reason = kMachineTaken.arg(machineNo);
+    return false;
+  };
+  const auto holder = main.first(QStringLiteral("SELECT tillid FROM till WHERE machineno = :m"), {{"m", machineNo}});
+  if (holder) {
+    if (holder->value(0).toString() != id) return refuse();
+  } else {
+    try {
+      Transaction tx(main);
+      // A till given a new machine number gives up the old one.
+      main.exec(QStringLiteral("DELETE FROM till WHERE tillid = :id"), {{"id", id}});
+      main.exec(QStringLiteral("INSERT INTO till (tillid, machineno, registered) VALUES (:id, :m, :t)"),
+                {{"id", id}, {"m", machineNo}, {"t", QDateTime::currentDateTime()}});
+      tx.commit();
+    } catch (const DbError&) {
+      // Another till registered the number at the same moment.
+      const auto again = main.first(QStringLiteral("SELECT tillid FROM till WHERE machineno = :m"), {{"m", machineNo}});
+      if (!again || again->value(0).toString() != id) return refuse();
+    }
+  }
+  local.exec(QStringLiteral("UPDATE till SET machineno = :m WHERE tillid = :id"), {{"m", machineNo}, {"id", id}});
+  return true;
+}
+
 UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(const QString&)>& status,
                                 const std::function<void()>& rowCopied, const std::function<void(UploadPoint)>& fault) {
   auto say = [&](const QString& s) {
@@ -236,6 +274,16 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
     if (sales.isEmpty()) {
       say(kNothingToUpload);
       return result;
+    }
+    // A till whose machine number the main database gives to another till sends nothing:
+    // its numbers may be that till's.
+    const auto me = local.first(QStringLiteral("SELECT tillid, machineno FROM till WHERE machineno <> '' LIMIT 1"));
+    if (me) {
+      QString reason;
+      if (!registerTill(main, local, me->value(1).toString(), &reason)) {
+        say(kUploadFailed + QStringLiteral("：") + reason);
+        return result;
+      }
     }
     say(kUploading);
 
@@ -259,24 +307,45 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
       const QList<QSqlRecord> chunk = sales.mid(from, kSalesPerTransaction);
       QStringList numbers;
       for (const QSqlRecord& h : chunk) numbers << h.value(0).toString();
+      QStringList marking;  // sent now or sent before; a refused number stays unmarked
       {
         Transaction mainTx(main);
         // The main database refuses a sale number it already holds, open or closed.
         Params known;
         const QString a = inList(numbers, QStringLiteral("a"), known), b = inList(numbers, QStringLiteral("b"), known);
-        QSqlQuery there = main.exec(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh IN (%1) UNION ALL "
-                                                   "SELECT dh FROM SaleMaster WHERE dh IN (%2)")
+        QSqlQuery there = main.exec(QStringLiteral("SELECT dh, xstime, syyid, yingshou, shishou FROM SaleMaster_temp "
+                                                   "WHERE dh IN (%1) UNION ALL "
+                                                   "SELECT dh, xstime, syyid, yingshou, shishou FROM SaleMaster "
+                                                   "WHERE dh IN (%2)")
                                         .arg(a, b),
                                     known);
-        QSet<QString> already;
-        while (there.next()) already.insert(there.value(0).toString().toCaseFolded());
+        // What identifies a sale beyond its number: a number the main database holds with
+        // other content is another till's sale, not this one sent before.
+        auto fingerprint = [](const QVariant& xstime, const QVariant& syyid, const QVariant& yingshou,
+                              const QVariant& shishou) {
+          return QStringLiteral("%1|%2|%3|%4")
+              .arg(Db::toDateTime(xstime).toString(QStringLiteral("yyyyMMddHHmmss")),
+                   syyid.toString().trimmed().toCaseFolded(), Money::fromVariant(yingshou).toString(2),
+                   Money::fromVariant(shishou).toString(2));
+        };
+        QHash<QString, QString> already;
+        while (there.next())
+          already.insert(there.value(0).toString().toCaseFolded(),
+                         fingerprint(there.value(1), there.value(2), there.value(3), there.value(4)));
         QStringList sending;
         for (const QSqlRecord& h : chunk) {
           const QString dh = h.value(0).toString();
-          if (already.contains(dh.toCaseFolded())) {
-            ++result.alreadyThere;
+          const auto found = already.constFind(dh.toCaseFolded());
+          if (found != already.cend()) {
+            if (*found == fingerprint(h.value("xstime"), h.value("syyid"), h.value("yingshou"), h.value("shishou"))) {
+              ++result.alreadyThere;
+              marking << dh;
+            } else {
+              result.refused << dh;
+            }
             continue;
           }
+          marking << dh;
           sending << dh;
           insertHeads.add({dh, when(h.value("xstime")), when(h.value("xsdate")), text(h.value("syyid")),
                            text(h.value("yyyid")), money(h.value("shoukuan")), money(h.value("zhaohui")),
@@ -310,11 +379,18 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
       }
       if (fault) fault(UploadPoint::AfterMainCommit);
       Params marks;
-      local.exec(QStringLiteral("UPDATE SaleMaster_temp SET upload = 1 WHERE dh IN (%1) AND upload = 0")
-                     .arg(inList(numbers, QStringLiteral("m"), marks)),
-                 marks);
+      if (!marking.isEmpty())
+        local.exec(QStringLiteral("UPDATE SaleMaster_temp SET upload = 1 WHERE dh IN (%1) AND upload = 0")
+                       .arg(inList(marking, QStringLiteral("m"), marks)),
+                   marks);
     }
-    local.exec(QStringLiteral("UPDATE SaleDetail_temp SET upload = 1 WHERE upload = 0"));
+    // Lines follow their header's mark; a refused sale keeps its lines unsent too.
+    local.exec(QStringLiteral("UPDATE SaleDetail_temp SET upload = 1 WHERE upload = 0 AND dh IN "
+                              "(SELECT dh FROM SaleMaster_temp WHERE upload = 1)"));
+    if (!result.refused.isEmpty()) {
+      say(kSaleConflict + result.refused.join(QStringLiteral("、")));
+      return result;
+    }
     say(kUploadSucceeded);
   } catch (const std::exception&) {
     say(kUploadFailed);

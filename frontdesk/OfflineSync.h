@@ -40,7 +40,17 @@ inline const QString kUploadFailed = QStringLiteral("数据上传失败");
 struct UploadResult {
   int sent = 0;         // sales written into the main database
   int alreadyThere = 0; // sales the main database already held (sent before): only marked
+  QStringList refused;  // numbers the main database holds with other content: kept, not marked
 };
+
+// The till's identity: made once in its local database, registered in the main database
+// with the machine number, which no other till may then use (the number is part of every
+// sale number, and an upload takes a number it finds as sent before).
+QString localTillId(Db& local);
+inline const QString kMachineTaken = QStringLiteral("机号%1已被另一台收银机使用，请在本机设置中更换机号");
+// False with the reason when another till holds the machine number. Throws DbError.
+bool registerTill(Db& main, Db& local, const QString& machineNo, QString* reason = nullptr);
+inline const QString kSaleConflict = QStringLiteral("数据上传失败：总部已有单号相同而内容不同的销售单：");
 
 // Points at which tests make the upload fail.
 enum class UploadPoint { AfterHeader, BeforeMainCommit, AfterMainCommit };

@@ -1,5 +1,9 @@
 #include "frontdesk/SaleLogic.h"
 
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlRecord>
+
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -7,12 +11,23 @@
 #include "foundation/Transaction.h"
 #include "foundation/schema/RetailStock.h"
 #include "frontdesk/CustomerDisplay.h"
+#include "frontdesk/TillShell.h"
 
 namespace kelvo {
 
 namespace {
 const Money kOne = Money::fromUnits(Money::kScale);
 const Money kHundred = Money::fromUnits(100 * Money::kScale);
+
+// Only a sale still being rung up or held may change: a paid one is the shop's record.
+const char* kUnpaidLines =
+    " AND EXISTS (SELECT 1 FROM SaleMaster_temp m WHERE m.dh = SaleDetail_temp.dh AND COALESCE(m.js, 0) IN (0, 2))";
+
+// The sales on the screens of this program, which are not left over from a crash.
+QSet<QString>& onScreens() {
+  static QSet<QString> s;
+  return s;
+}
 
 // The cost price a line records: the stock cost of the till's warehouse (any warehouse
 // when it has no row), or the purchase price.
@@ -32,16 +47,29 @@ struct SaleLogic::Goods {
 
 SaleLogic::SaleLogic(Session& session, Prompt& prompt, CustomerDisplay* display)
     : session_(session), prompt_(prompt), display_(display), db_(session.db()) {
-  prepareStatements();
-  reloadSettings();
+  // A screen opened while the server is away opens all the same and offers the reconnect;
+  // its statements are prepared at first use.
+  try {
+    prepareStatements();
+    reloadSettings();
+  } catch (const DbError& e) {
+    preparedGeneration_ = -1;
+    reportDbError(e);
+    try {
+      reloadSettings();
+    } catch (const DbError&) {
+      // The built-in defaults stay until the settings can be read.
+    }
+  }
 }
 
-SaleLogic::~SaleLogic() = default;
+SaleLogic::~SaleLogic() { onScreens().remove(dh_); }
 
-namespace {
-// Bumped by every reconnect: statements prepared before it belong to the closed connection.
-int connectionGeneration = 0;
-}  // namespace
+void SaleLogic::setDh(const QString& dh) {
+  if (!dh_.isEmpty()) onScreens().remove(dh_);
+  dh_ = dh;
+  if (!dh_.isEmpty()) onScreens().insert(dh_);
+}
 
 void SaleLogic::prepareStatements() {
   byCode_.reset();
@@ -59,14 +87,16 @@ void SaleLogic::prepareStatements() {
       db_, QStringLiteral("SELECT d.saleid, s.bm, s.tm, s.pm, s.guige, s.dw, s.sj, s.hyj, d.sl, d.spsj, d.ysxj, "
                           "d.sjsj, d.sjxj, s.tj, d.yyyid FROM SaleDetail_temp d LEFT OUTER JOIN spzl s "
                           "ON s.bm = d.bm WHERE d.dh = :dh ORDER BY d.saleid"));
+  // A line joins only a sale that is not paid (another screen may have paid it meanwhile).
   insertLine_ = std::make_unique<Prepared>(
       db_, QStringLiteral("INSERT INTO SaleDetail_temp (dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, yyyid, upload) "
-                          "VALUES (:dh, :bm, :sl, :jj, :spsj, :sjsj, :ysxj, :sjxj, :yyyid, :upload)"));
-  preparedGeneration_ = connectionGeneration;
+                          "SELECT :dh, :bm, :sl, :jj, :spsj, :sjsj, :ysxj, :sjxj, :yyyid, :upload "
+                          "FROM SaleMaster_temp WHERE dh = :dh2 AND COALESCE(js, 0) IN (0, 2)"));
+  preparedGeneration_ = db_.generation();
 }
 
 void SaleLogic::ensurePrepared() {
-  if (preparedGeneration_ != connectionGeneration) prepareStatements();
+  if (preparedGeneration_ != db_.generation()) prepareStatements();
 }
 
 void SaleLogic::reloadSettings() {
@@ -86,12 +116,55 @@ void SaleLogic::refresh(int keepRow) {
     lines_ = RowSet();
     current_ = -1;
   } else {
-    ensurePrepared();
-    lines_ = RowSet::fromQuery(linesQuery_->run({{"dh", dh_}}));
+    try {
+      ensurePrepared();
+      lines_ = RowSet::fromQuery(linesQuery_->run({{"dh", dh_}}));
+    } catch (const DbError&) {
+      // The lines last read stay shown; the failure that led here has been reported.
+      return;
+    }
     // The newest line is current, unless a changed line should stay current.
     current_ = keepRow >= 0 && keepRow < lines_.rowCount() ? keepRow : lines_.rowCount() - 1;
   }
   showLineOnDisplay();
+}
+
+void SaleLogic::reportDbError(const DbError& e) {
+  if (e.connectionLost() || !db_.alive()) {
+    if (prompt_.confirm(kConnectionLost)) reconnect();
+    return;
+  }
+  prompt_.dbError(e.text());
+}
+
+bool SaleLogic::unlockReturn(const QString& typed) {
+  try {
+    returnUnlocked_ = checkReturnPassword(db_, prompt_, typed, session_.ReturnPasswordDefault);
+  } catch (const DbError& e) {
+    reportDbError(e);
+    returnUnlocked_ = false;
+  }
+  return returnUnlocked_;
+}
+
+bool SaleLogic::adoptPaid(const QString& dh) {
+  std::optional<QSqlRecord> head;
+  try {
+    head = db_.first(QStringLiteral("SELECT yingshou, shoukuan, zhaohui, vipzc, COALESCE(js, 0) AS js "
+                                    "FROM SaleMaster_temp WHERE dh = :dh"),
+                     {{"dh", dh}});
+  } catch (const DbError&) {
+    return false;
+  }
+  if (!head || head->value("js").toInt() != 1) return false;
+  lastYingshou_ = Money::fromVariant(head->value("yingshou"));
+  lastShoukuan_ = Money::fromVariant(head->value("shoukuan"));
+  const Money zhaohui = Money::fromVariant(head->value("zhaohui"));
+  lastZhaohui_ = zhaohui.isZero() ? Money::fromVariant(head->value("vipzc")) : zhaohui;
+  lastPaidDh_ = dh;
+  foundPaid_ = true;
+  clearSale(true);
+  return true;
 }
 
 void SaleLogic::setCurrentLine(int row) {
@@ -195,7 +268,7 @@ void SaleLogic::ensureHeader() {
             // recalling it keeps the card.
             {"vipid", card_.vipid.isEmpty() ? QVariant() : QVariant(card_.vipid)},
             {"upload", session_.IsOnline ? 1 : 0}});
-  dh_ = dh;
+  setDh(dh);
 }
 
 Money SaleLogic::lineCost(const Goods& g, const QString& entry, bool stockCost) {
@@ -222,6 +295,7 @@ Money SaleLogic::lineCost(const Goods& g, const QString& entry, bool stockCost) 
 void SaleLogic::insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Money sjxj, Money jj) {
   ensurePrepared();
   insertLine_->run({{"dh", dh_},
+                    {"dh2", dh_},
                     {"bm", g.bm},
                     {"sl", db_.money(sl)},
                     {"jj", db_.money(jj)},
@@ -231,6 +305,7 @@ void SaleLogic::insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Mon
                     {"sjxj", db_.money(sjxj)},
                     {"yyyid", yyyid_.isEmpty() ? QVariant() : QVariant(yyyid_)},
                     {"upload", session_.IsOnline ? 1 : 0}});
+  if (insertLine_->query().numRowsAffected() != 1) throw DbError(kAlreadyPaid);
 }
 
 bool SaleLogic::isScaleCode(const QString& text) const {
@@ -264,6 +339,17 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
         return EntryResult::NotFound;
       }
       const Money sl = quantity_;
+      if (sl > Money::fromUnits(kMaxCount * Money::kScale) || sl < Money::fromUnits(-kMaxCount * Money::kScale) ||
+          sl.isZero()) {
+        prompt_.inform(kCountRange);
+        quantity_ = kOne;
+        return EntryResult::Refused;
+      }
+      if (sl < Money() && !returnUnlocked_) {
+        prompt_.inform(kReturnNeedsPassword);
+        quantity_ = kOne;
+        return EntryResult::Refused;
+      }
       const Money jj = lineCost(*g, t, panel);
       Money sjsj = g->sj, sjxj = g->sj * sl;
       if (!card_.vipid.isEmpty() && !g->tj) {
@@ -284,6 +370,7 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
       ensureHeader();
       insertLine(*g, sl, g->sj * sl, sjsj, sjxj, jj);
       quantity_ = kOne;
+      if (sl < Money()) returnUnlocked_ = false;  // one return line per password
     } else {
       auto g = findScaleGoods(t.left(7));
       if (!g) {
@@ -321,7 +408,11 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
       insertLine(plain, sl, amount, sjsj, sjxj, lineCost(plain, t));
     }
   } catch (const DbError& e) {
-    prompt_.dbError(e.text());
+    if (!dh_.isEmpty() && adoptPaid(dh_)) {
+      prompt_.inform(kAlreadyPaid);
+      return EntryResult::Refused;
+    }
+    reportDbError(e);
     refresh();
     return EntryResult::Refused;
   }
@@ -330,24 +421,44 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
 }
 
 void SaleLogic::multiply(const QString& typed) {
-  bool ok = false;
-  const qint64 n = typed.trimmed().toLongLong(&ok);
-  if (ok && n <= 0) return;  // only the box is cleared
+  // A whole number of at most five digits: a longer one is refused, never wrapped round.
+  static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+  const QString t = Money::narrowed(typed).trimmed();
+  bool ok = whole.match(t).hasMatch();
+  if (ok) {
+    QString digits = t;
+    const bool negative = digits.startsWith(u'-');
+    if (negative || digits.startsWith(u'+')) digits.remove(0, 1);
+    while (digits.size() > 1 && digits.startsWith(u'0')) digits.remove(0, 1);
+    if (negative || digits == u"0") return;  // only the box is cleared
+    if (digits.size() > 5 || digits.toLongLong() > kMaxCount) {
+      prompt_.inform(kCountRange);
+      return;
+    }
+  }
+  const qint64 n = ok ? t.toLongLong(&ok) : 0;
   if (!ok || current_ < 0) {
     refresh();
     return;
   }
   const Money sl = Money::fromUnits(n * Money::kScale);
+  const auto ysxj = Money::fromVariant(lineValue("spsj")).times(sl);
+  const auto sjxj = Money::fromVariant(lineValue("sjsj")).times(sl);
+  if (!ysxj || !sjxj) {
+    prompt_.inform(kCountRange);
+    return;
+  }
   try {
     db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sl = :sl, ysxj = :ysxj, sjxj = :sjxj "
-                            "WHERE dh = :dh AND saleid = :saleid"),
+                            "WHERE dh = :dh AND saleid = :saleid") + QString::fromLatin1(kUnpaidLines),
              {{"sl", db_.money(sl)},
-              {"ysxj", db_.money(Money::fromVariant(lineValue("spsj")) * sl)},
-              {"sjxj", db_.money(Money::fromVariant(lineValue("sjsj")) * sl)},
+              {"ysxj", db_.money(*ysxj)},
+              {"sjxj", db_.money(*sjxj)},
               {"dh", dh_},
               {"saleid", lineValue("saleid")}});
-  } catch (const DbError&) {
-    // As before: a failed quantity change leaves the line as it was.
+  } catch (const DbError& e) {
+    // A failed quantity change leaves the line as it was.
+    if (e.connectionLost()) reportDbError(e);
   }
   refresh(current_);
 }
@@ -378,7 +489,7 @@ void SaleLogic::chooseCard(const SaleCard& card) {
              {{"vipid", card.vipid}, {"dh", dh_}});
     tx.commit();
   } catch (const DbError& e) {
-    prompt_.dbError(e.text());
+    reportDbError(e);
   }
   refresh();
 }
@@ -395,10 +506,11 @@ bool SaleLogic::singleItemDiscount(Money k) {
   try {
     db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :zk1, %1), "
                             "sjxj = ROUND(sl * spsj * :zk2, %1) WHERE dh = :dh AND saleid = :saleid")
-                 .arg(settings_.xsws),
+                     .arg(settings_.xsws) + QString::fromLatin1(kUnpaidLines),
              {{"zk1", db_.money(k)}, {"zk2", db_.money(k)}, {"dh", dh_}, {"saleid", lineValue("saleid")}});
-  } catch (const DbError&) {
-    prompt_.inform(QStringLiteral("更改单品折扣失败"));
+  } catch (const DbError& e) {
+    if (e.connectionLost()) reportDbError(e);
+    else prompt_.inform(QStringLiteral("更改单品折扣失败"));
     return false;
   }
   refresh(keep);
@@ -411,22 +523,46 @@ void SaleLogic::deleteCurrentLine() {
     return;
   }
   try {
-    db_.exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh AND saleid = :saleid"),
-             {{"dh", dh_}, {"saleid", lineValue("saleid")}});
-  } catch (const DbError&) {
+    const int n = db_.execAffected(
+        QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh AND saleid = :saleid") +
+            QString::fromLatin1(kUnpaidLines),
+        {{"dh", dh_}, {"saleid", lineValue("saleid")}});
+    if (n == 0 && adoptPaid(dh_)) {
+      prompt_.inform(kAlreadyPaid);
+      return;
+    }
+  } catch (const DbError& e) {
+    if (e.connectionLost()) reportDbError(e);
   }
   refresh();
 }
 
+namespace {
+// Deletes a sale that is not paid, header first so that a sale paid meanwhile is found.
+// Returns false when the header is paid (or gone).
+bool deleteUnpaid(Db& db, const QString& dh, const QString& states) {
+  Transaction tx(db);
+  const int n = db.execAffected(
+      QStringLiteral("DELETE FROM SaleMaster_temp WHERE dh = :dh AND COALESCE(js, 0) IN (%1)").arg(states),
+      {{"dh", dh}});
+  if (n != 1) return false;  // the guard rolls back
+  db.exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh"), {{"dh", dh}});
+  tx.commit();
+  return true;
+}
+}  // namespace
+
 bool SaleLogic::deleteSale() {
   if (dh_.isEmpty() || !prompt_.confirm(QStringLiteral("你确定要删除整张单吗？"))) return false;
   try {
-    Transaction tx(db_);
-    db_.exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh"), {{"dh", dh_}});
-    db_.exec(QStringLiteral("DELETE FROM SaleMaster_temp WHERE dh = :dh"), {{"dh", dh_}});
-    tx.commit();
+    if (!deleteUnpaid(db_, dh_, QStringLiteral("0, 2"))) {
+      // Paid by a commit whose answer was lost, or on another screen: it is kept.
+      if (!adoptPaid(dh_)) clearSale(false);
+      prompt_.inform(kAlreadyPaid);
+      return false;
+    }
   } catch (const DbError& e) {
-    prompt_.dbError(e.text());
+    reportDbError(e);
     return false;
   }
   clearSale(false);
@@ -436,18 +572,16 @@ bool SaleLogic::deleteSale() {
 void SaleLogic::discardOpenSale() {
   if (dh_.isEmpty()) return;
   try {
-    Transaction tx(db_);
-    db_.exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh"), {{"dh", dh_}});
-    db_.exec(QStringLiteral("DELETE FROM SaleMaster_temp WHERE dh = :dh"), {{"dh", dh_}});
-    tx.commit();
+    deleteUnpaid(db_, dh_, QStringLiteral("0, 2"));
   } catch (const DbError&) {
+    // Left for the next start of this till, which offers it again.
   }
-  dh_.clear();
+  setDh(QString());
   refresh();
 }
 
 void SaleLogic::clearSale(bool resetCard) {
-  dh_.clear();
+  setDh(QString());
   yyyid_.clear();
   yyyname_.clear();
   const SaleCard keep = card_;
@@ -468,9 +602,16 @@ bool SaleLogic::hold() {
     return false;
   }
   try {
-    db_.exec(QStringLiteral("UPDATE SaleMaster_temp SET js = 2 WHERE dh = :dh"), {{"dh", dh_}});
+    const int n = db_.execAffected(
+        QStringLiteral("UPDATE SaleMaster_temp SET js = 2 WHERE dh = :dh AND COALESCE(js, 0) IN (0, 2)"),
+        {{"dh", dh_}});
+    if (n != 1) {
+      if (!adoptPaid(dh_)) clearSale(false);
+      prompt_.inform(kAlreadyPaid);
+      return false;
+    }
   } catch (const DbError& e) {
-    prompt_.dbError(e.text());
+    reportDbError(e);
     return false;
   }
   clearSale(false);
@@ -497,13 +638,80 @@ RowSet SaleLogic::heldLines(const QString& dh) {
   return RowSet::fromQuery(q);
 }
 
-void SaleLogic::recall(const HeldSale& sale) {
-  dh_ = sale.dh;
+bool SaleLogic::recall(const HeldSale& sale) {
+  // Claimed back to "being rung up": a second screen finds it no longer held.
+  try {
+    const int n = db_.execAffected(QStringLiteral("UPDATE SaleMaster_temp SET js = 0 WHERE dh = :dh AND js = 2"),
+                                   {{"dh", sale.dh}});
+    if (n != 1) {
+      prompt_.inform(kHeldElsewhere);
+      return false;
+    }
+  } catch (const DbError& e) {
+    reportDbError(e);
+    return false;
+  }
+  setDh(sale.dh);
   yyyid_ = sale.yyyid;
   yyyname_ = sale.username;
   card_.vipid = sale.vipid;
   card_.vipname = sale.vipname;
   refresh();
+  return true;
+}
+
+QStringList SaleLogic::leftOpenSales() {
+  // The number is working date, machine number and time: this till's are recognised by it.
+  QStringList out;
+  if (session_.MachineNo.isEmpty()) return out;
+  auto q = db_.exec(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE COALESCE(js, 0) = 0 AND syyid = :syyid "
+                                   "ORDER BY dh"),
+                    {{"syyid", session_.CurrentUserId}});
+  while (q.next()) {
+    const QString dh = q.value(0).toString();
+    if (dh.size() == 8 + session_.MachineNo.size() + 6 && dh.mid(8, session_.MachineNo.size()) == session_.MachineNo &&
+        !onScreens().contains(dh))
+      out << dh;
+  }
+  return out;
+}
+
+void SaleLogic::offerLeftOpenSales() {
+  QStringList left;
+  try {
+    left = leftOpenSales();
+  } catch (const DbError& e) {
+    reportDbError(e);
+    return;
+  }
+  for (const QString& dh : left) {
+    if (onScreens().contains(dh)) continue;  // another screen took it meanwhile
+    Money total;
+    int count = 0;
+    try {
+      auto row = db_.first(QStringLiteral("SELECT COUNT(*), SUM(sjxj) FROM SaleDetail_temp WHERE dh = :dh"),
+                           {{"dh", dh}});
+      count = row ? row->value(0).toInt() : 0;
+      total = row ? Money::fromVariant(row->value(1)) : Money();
+    } catch (const DbError& e) {
+      reportDbError(e);
+      return;
+    }
+    const QString what = QStringLiteral("上次未完成的销售单 %1（%2 行，合计 %3）").arg(dh).arg(count).arg(total.toString(2));
+    if (dh_.isEmpty() && prompt_.confirm(what + QStringLiteral("，是否继续此单？"))) {
+      setDh(dh);
+      refresh();
+      continue;
+    }
+    if (!prompt_.confirm(what + QStringLiteral("，是否作废此单？"))) continue;
+    try {
+      // It never moved stock: an open sale reduces it only when paid.
+      deleteUnpaid(db_, dh, QStringLiteral("0"));
+    } catch (const DbError& e) {
+      reportDbError(e);
+      return;
+    }
+  }
 }
 
 bool SaleLogic::mayCheckout() {
@@ -534,46 +742,105 @@ void SaleLogic::wholeSaleDiscount(Money k) {
       db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :k1, %1), "
                               "sjxj = ROUND(sl * spsj * :k2, %1), zkl = :k3 WHERE dh = :dh AND "
                               "bm IN (SELECT bm FROM spzl WHERE COALESCE(tj, 0) = 0)")
-                   .arg(settings_.xsws),
+                       .arg(settings_.xsws) + QString::fromLatin1(kUnpaidLines),
                {{"k1", db_.money(k)}, {"k2", db_.money(k)}, {"k3", db_.money(k)}, {"dh", dh_}});
     } else {
-      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = spsj, sjxj = sl * spsj, zkl = 1 WHERE dh = :dh"),
+      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = spsj, sjxj = sl * spsj, zkl = 1 WHERE dh = :dh") +
+                   QString::fromLatin1(kUnpaidLines),
                {{"dh", dh_}});
     }
   } catch (const DbError& e) {
-    prompt_.dbError(e.text());
+    reportDbError(e);
   }
   refresh();
 }
 
 bool SaleLogic::allLinesSpecialPrice() {
-  const int plain = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM SaleDetail_temp d JOIN spzl s ON s.bm = d.bm "
+  int plain = 1;
+  try {
+    plain = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM SaleDetail_temp d JOIN spzl s ON s.bm = d.bm "
                                               "WHERE d.dh = :dh AND COALESCE(s.tj, 0) = 0"),
                                {{"dh", dh_}})
-                        .toInt();
+                .toInt();
+  } catch (const DbError& e) {
+    reportDbError(e);
+  }
   return plain == 0;
 }
 
-Money SaleLogic::finalAmount(Money typed, Money yingshou) {
-  const QString onlyPlain = settings_.tjzsyh ? QString() : QStringLiteral(" AND COALESCE(s.tj, 0) = 0");
-  const Money units = Money::fromVariant(db_.scalar(
-      QStringLiteral("SELECT SUM(d.sl) FROM SaleDetail_temp d LEFT OUTER JOIN spzl s ON s.bm = d.bm WHERE d.dh = :dh") +
-          onlyPlain,
-      {{"dh", dh_}}));
-  if (units.isZero()) return sumSjxj();
-  // The reduction per unit, spread over every participating unit from retail prices.
-  const Money d = (yingshou - typed).dividedBy(units);
-  const QString where = settings_.tjzsyh ? QStringLiteral("dh = :dh")
-                                         : QStringLiteral("dh = :dh AND bm IN (SELECT bm FROM spzl WHERE "
-                                                          "COALESCE(tj, 0) = 0)");
-  db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = spsj - :d1, sjxj = (spsj - :d2) * sl WHERE ") + where,
-           {{"d1", db_.money(d)}, {"d2", db_.money(d)}, {"dh", dh_}});
+bool SaleLogic::finalAmountNeedsPassword(Money typed, Money yingshou) const {
+  if (typed < Money()) return true;
+  return yingshou > Money() && typed < yingshou * settings_.zdzk;
+}
+
+std::optional<Money> SaleLogic::finalAmount(Money typed, Money yingshou) {
+  if (finalAmountNeedsPassword(typed, yingshou)) {
+    if (!returnUnlocked_) {
+      prompt_.inform(kBelowFloor);
+      return std::nullopt;
+    }
+    returnUnlocked_ = false;
+  }
+  struct Line {
+    QVariant saleid;
+    Money spsj, sl, sjxj;
+    bool takesPart;
+  };
+  QList<Line> lines;
+  Money units;
+  try {
+    auto q = db_.exec(QStringLiteral("SELECT d.saleid, d.spsj, d.sl, d.sjxj, COALESCE(s.tj, 0) AS tj FROM "
+                                     "SaleDetail_temp d LEFT OUTER JOIN spzl s ON s.bm = d.bm WHERE d.dh = :dh "
+                                     "ORDER BY d.saleid"),
+                      {{"dh", dh_}});
+    while (q.next()) {
+      Line l{q.value(0), Money::fromVariant(q.value(1)), Money::fromVariant(q.value(2)),
+             Money::fromVariant(q.value(3)), settings_.tjzsyh || q.value(4).toInt() == 0};
+      if (l.takesPart) units += l.sl;
+      lines << l;
+    }
+    if (units.isZero()) return sumSjxj();
+    // The reduction per unit, spread over every participating unit from retail prices; the
+    // last participating line takes what the rounding of the others leaves, so the lines
+    // add up to the amount typed.
+    const Money d = (yingshou - typed).dividedBy(units);
+    Money total;
+    int last = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+      Line& l = lines[i];
+      if (l.takesPart) {
+        const auto x = (l.spsj - d).times(l.sl);
+        if (!x) throw DbError(kCountRange);
+        l.sjxj = *x;
+        last = i;
+      }
+      total += l.sjxj;
+    }
+    lines[last].sjxj += typed - total;
+    Transaction tx(db_);
+    for (const Line& l : lines) {
+      if (!l.takesPart) continue;
+      const int n = db_.execAffected(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = :sjsj, sjxj = :sjxj "
+                                                    "WHERE dh = :dh AND saleid = :saleid") +
+                                         QString::fromLatin1(kUnpaidLines),
+                                     {{"sjsj", db_.money(l.spsj - d)},
+                                      {"sjxj", db_.money(l.sjxj)},
+                                      {"dh", dh_},
+                                      {"saleid", l.saleid}});
+      if (n != 1) throw DbError(kAlreadyPaid);
+    }
+    tx.commit();
+  } catch (const DbError& e) {
+    reportDbError(e);
+    refresh();
+    return std::nullopt;
+  }
   refresh();
   return typed;
 }
 
 std::optional<SaleLogic::CardBalance> SaleLogic::findActiveCard(const QString& vipid) {
-  auto row = db_.first(QStringLiteral("SELECT vipid, vipname, balance FROM vip WHERE stoped = 0 AND vipid = :vipid"),
+  auto row = db_.first(QStringLiteral("SELECT vipid, vipname, COALESCE(balance, 0) FROM vip WHERE stoped = 0 AND vipid = :vipid"),
                        {{"vipid", vipid.trimmed()}});
   if (!row) return std::nullopt;
   return CardBalance{row->value(0).toString(), row->value(1).toString(), Money::fromVariant(row->value(2))};
@@ -582,6 +849,7 @@ std::optional<SaleLogic::CardBalance> SaleLogic::findActiveCard(const QString& v
 bool SaleLogic::post(const Payment& p) {
   const Money change = p.change();
   const bool toCard = !p.changeCard.isEmpty();
+  foundPaid_ = false;
   try {
     Transaction tx(db_);
     // Only an unpaid sale is paid: a second attempt finds nothing to update.
@@ -608,7 +876,7 @@ bool SaleLogic::post(const Payment& p) {
     const QDateTime day(session_.workDate(), QTime(0, 0));
     auto logMove = [&](const QString& vipid, Money amount, const QString& kind) {
       const Money balance = Money::fromVariant(
-          db_.scalar(QStringLiteral("SELECT balance FROM vip WHERE vipid = :vipid"), {{"vipid", vipid}}));
+          db_.scalar(QStringLiteral("SELECT COALESCE(balance, 0) FROM vip WHERE vipid = :vipid"), {{"vipid", vipid}}));
       db_.exec(QStringLiteral("INSERT INTO vipxfls (dh, vipid, xfje, yue, xfdate, xftime, bz) "
                               "VALUES (:dh, :vipid, :xfje, :yue, :xfdate, :xftime, :bz)"),
                {{"dh", dh_}, {"vipid", vipid}, {"xfje", db_.money(amount)}, {"yue", db_.money(balance)},
@@ -617,14 +885,15 @@ bool SaleLogic::post(const Payment& p) {
     if (!p.payCard.isEmpty() && !p.vipxf.isZero()) {
       // Relative and conditional: two tills on one card never take more than it holds.
       const int paid = db_.execAffected(
-          QStringLiteral("UPDATE vip SET balance = balance - :xf WHERE vipid = :vipid AND stoped = 0 AND balance >= :xf2"),
+          QStringLiteral("UPDATE vip SET balance = COALESCE(balance, 0) - :xf WHERE vipid = :vipid AND stoped = 0 "
+                         "AND COALESCE(balance, 0) >= :xf2"),
           {{"xf", db_.money(p.vipxf)}, {"vipid", p.payCard}, {"xf2", db_.money(p.vipxf)}});
       if (paid != 1) throw DbError(QStringLiteral("card balance insufficient"));
       logMove(p.payCard, -p.vipxf, QStringLiteral("消费"));
     }
     if (toCard) {
       const int credited = db_.execAffected(
-          QStringLiteral("UPDATE vip SET balance = balance + :zl WHERE vipid = :vipid AND stoped = 0"),
+          QStringLiteral("UPDATE vip SET balance = COALESCE(balance, 0) + :zl WHERE vipid = :vipid AND stoped = 0"),
           {{"zl", db_.money(change)}, {"vipid", p.changeCard}});
       if (credited != 1) throw DbError(QStringLiteral("card not found"));
       logMove(p.changeCard, change, QStringLiteral("找零"));
@@ -634,8 +903,15 @@ bool SaleLogic::post(const Payment& p) {
     // Online the shop's stock follows at once; offline sales reduce it when uploaded.
     if (session_.IsOnline) reduceStockForRetailSale(db_, dh_);
     tx.commit();
-  } catch (const DbError&) {
+    if (faultAfterCommit_) faultAfterCommit_();
+  } catch (const DbError& e) {
+    // The commit may have reached the server even when its answer did not.
+    if (adoptPaid(dh_)) {
+      prompt_.inform(kFoundPaid);
+      return true;
+    }
     prompt_.inform(kPostFailed);
+    if (e.connectionLost() || !db_.alive()) reportDbError(e);
     refresh();
     return false;
   }
@@ -669,7 +945,7 @@ report::ReportData SaleLogic::receiptData(const QString& dh) {
 }
 
 bool SaleLogic::reconnect() {
-  ++connectionGeneration;
+  preparedGeneration_ = -1;
   byCode_.reset();
   byBarcode_.reset();
   byExtra_.reset();
@@ -683,6 +959,8 @@ bool SaleLogic::reconnect() {
     return false;
   }
   prompt_.inform(kReconnected);
+  // A checkout whose answer was lost with the connection may have been committed.
+  if (!dh_.isEmpty() && adoptPaid(dh_)) prompt_.inform(kFoundPaid);
   refresh();
   return true;
 }

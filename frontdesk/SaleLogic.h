@@ -1,6 +1,8 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,6 +13,7 @@
 namespace kelvo {
 
 class Db;
+class DbError;
 class Prepared;
 class Prompt;
 class Session;
@@ -72,6 +75,14 @@ public:
   static inline const QString kTooLittle = QStringLiteral("收款不足");
   static inline const QString kPostFailed =
       QStringLiteral("此单提交失败,请重新结帐,请尝试重新连接数据库后再结帐");
+  static inline const QString kConnectionLost = QStringLiteral("与数据库的连接已断开，是否重新连接数据库？");
+  static inline const QString kAlreadyPaid = QStringLiteral("此单已经结帐，不能再修改或删除");
+  static inline const QString kFoundPaid = QStringLiteral("此单已经结帐成功（连接中断时已提交）");
+  static inline const QString kHeldElsewhere = QStringLiteral("此单已被其他收银屏调出或已结帐");
+  static inline const QString kReturnNeedsPassword = QStringLiteral("退货需要先输入退货密码(F9)");
+  static inline const QString kCountRange = QStringLiteral("数量必须在1到99999之间");
+  static inline const QString kBelowFloor = QStringLiteral("优惠后的金额低于最低折扣或为负数，需要输入退货密码");
+  static constexpr int64_t kMaxCount = 99999;
 
   const SaleSettings& settings() const { return settings_; }
   void reloadSettings();
@@ -89,6 +100,10 @@ public:
   // Entry box state.
   Money quantity() const { return quantity_; }
   void setQuantity(Money q) { quantity_ = q; }
+  // The return gate: the return password unlocks one negative line or one final amount below
+  // zero or below the discount floor. The configured default is in force until one is set.
+  bool unlockReturn(const QString& typed);
+  bool returnUnlocked() const { return returnUnlocked_; }
   bool checkQuantity();  // leaving the box: "请输入正数" and 1 when not positive
   const SaleCard& card() const { return card_; }
   QString salespersonId() const { return yyyid_; }
@@ -115,7 +130,12 @@ public:
   bool hold();
   QList<HeldSale> heldSales();
   RowSet heldLines(const QString& dh);
-  void recall(const HeldSale& sale);
+  bool recall(const HeldSale& sale);  // false when another screen took it first
+
+  // Sales of this till left open by a crash (not on any screen of this program): offered at
+  // the opening of a sale screen to continue (one) or void.
+  QStringList leftOpenSales();
+  void offerLeftOpenSales();
 
   // Checkout.
   bool mayCheckout();  // "没有销售商品，无需结帐" when there is nothing to pay
@@ -123,10 +143,18 @@ public:
   bool acceptPayment(const Payment& p);
   void wholeSaleDiscount(Money k);
   bool allLinesSpecialPrice();
-  Money finalAmount(Money typed, Money yingshou);  // spreads the reduction; returns the new amount to charge
+  // Spreads the reduction, the last line taking the remainder; returns the new amount to
+  // charge. Below zero or below yingshou x zdzk only after unlockReturn; nothing otherwise.
+  std::optional<Money> finalAmount(Money typed, Money yingshou);
+  bool finalAmountNeedsPassword(Money typed, Money yingshou) const;
   // Posts the paid sale in one transaction; false after the failure message (the sale stays
   // open). On success the screen's sale is cleared and the previous-sale figures set.
+  // A sale the database already holds as paid (a commit whose answer was lost, or another
+  // screen paid it) is taken as posted: foundPaid() is then true and the screen is cleared.
   bool post(const Payment& p);
+  bool foundPaid() const { return foundPaid_; }
+  // Tests: runs after the posting's commit (a lost answer is a DbError thrown here).
+  void setFaultAfterCommit(std::function<void()> f) { faultAfterCommit_ = std::move(f); }
   Money lastYingshou() const { return lastYingshou_; }
   Money lastShoukuan() const { return lastShoukuan_; }
   Money lastZhaohui() const { return lastZhaohui_; }
@@ -153,6 +181,8 @@ public:
   // "重新连接数据库": reopens con1 ("重新连接数据库成功" / "重新连接数据库失败,请检查网络情况")
   // and reloads the open sale. Other sale screens prepare their statements again on next use.
   bool reconnect();
+  // After a failed statement: a lost connection offers the reconnect, anything else is shown.
+  void reportDbError(const DbError& e);
   static inline const QString kReconnected = QStringLiteral("重新连接数据库成功");
   static inline const QString kReconnectFailed = QStringLiteral("重新连接数据库失败,请检查网络情况");
 
@@ -170,6 +200,8 @@ private:
   void insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Money sjxj, Money jj);
   void clearSale(bool resetCard);
   void showLineOnDisplay();
+  bool adoptPaid(const QString& dh);  // takes a sale found paid as posted
+  void setDh(const QString& dh);
 
   Session& session_;
   Prompt& prompt_;
@@ -185,6 +217,9 @@ private:
   Money lastYingshou_, lastShoukuan_, lastZhaohui_;
   QString lastPaidDh_;
   int preparedGeneration_ = -1;
+  bool returnUnlocked_ = false;
+  bool foundPaid_ = false;
+  std::function<void()> faultAfterCommit_;
   bool lineDisplay_ = true;
   std::unique_ptr<Prepared> byCode_, byBarcode_, byExtra_, linesQuery_, insertLine_;
 };

@@ -166,8 +166,8 @@ RowSet findSalespeople(Db& db, const QString& text) {
   return RowSet::fromQuery(q);
 }
 
-bool checkReturnPassword(Db& db, Prompt& prompt, const QString& typed) {
-  const QString stored = SysPara(db).tuiHuoPwd().value_or(QString());
+bool checkReturnPassword(Db& db, Prompt& prompt, const QString& typed, const QString& defaultPassword) {
+  const QString stored = SysPara(db).tuiHuoPwd().value_or(defaultPassword);
   if (password::verifyReturnPassword(stored, typed)) return true;
   prompt.inform(QStringLiteral("密码错误"));
   return false;

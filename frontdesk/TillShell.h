@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "foundation/AppConfig.h"
 #include "foundation/RowSet.h"
 #include "users/Permissions.h"
 
@@ -84,7 +85,8 @@ bool unlockTill(Session& session, Prompt& prompt, const QString& typed);
 // TFormSelectUser: salespeople (set "04") whose name contains the text.
 RowSet findSalespeople(Db& db, const QString& text);
 
-// TFormInputPWD: the return password; without a stored one an empty entry passes.
-bool checkReturnPassword(Db& db, Prompt& prompt, const QString& typed);
+// TFormInputPWD: the return password; without a stored one the configured default is in force.
+bool checkReturnPassword(Db& db, Prompt& prompt, const QString& typed,
+                         const QString& defaultPassword = AppConfig::kDefaultReturnPassword);
 
 }  // namespace kelvo

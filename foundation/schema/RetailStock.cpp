@@ -82,7 +82,7 @@ void reduceStockForRetailSales(Db& db, const QStringList& dhs) {
   // Rows already there change relatively; goods leaving a warehouse without a row then get one
   // that starts negative, at the goods' purchase price. Under the goods lock nobody else
   // adds those rows meanwhile.
-  db.exec(QStringLiteral("UPDATE stock SET kcsl = kcsl - t.q, xj = (kcsl - t.q) * cbj "
+  db.exec(QStringLiteral("UPDATE stock SET kcsl = COALESCE(kcsl, 0) - t.q, xj = (COALESCE(kcsl, 0) - t.q) * cbj "
                          "FROM (SELECT bm, ckid, SUM(q) AS q FROM retail_moves GROUP BY bm, ckid) t "
                          "WHERE stock.bm = t.bm AND stock.ckid = t.ckid"));
   db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "

@@ -9,7 +9,7 @@ namespace {
 
 // Columns written as "name KIND" pairs separated by commas: T text, D decimal, F flag
 // (default 0), I integer, DT date-time, B bytes, ID line-order identity. A trailing "!"
-// makes the column NOT NULL.
+// makes the column NOT NULL; "D0" is a decimal that defaults to 0.
 QList<Column> cols(const char* spec) {
   QList<Column> out;
   for (const QString& part : QString::fromLatin1(spec).split(u',', Qt::SkipEmptyParts)) {
@@ -21,6 +21,8 @@ QList<Column> cols(const char* spec) {
       c.notNull = true;
       kind.chop(1);
     }
+    const bool zero = kind == u"D0";
+    if (zero) kind.chop(1);
     if (kind == u"T") c.kind = Kind::Text;
     else if (kind == u"D") c.kind = Kind::Decimal;
     else if (kind == u"F") { c.kind = Kind::Flag; c.defaultValue = QStringLiteral("0"); }
@@ -29,6 +31,7 @@ QList<Column> cols(const char* spec) {
     else if (kind == u"B") c.kind = Kind::Blob;
     else if (kind == u"ID") c.kind = Kind::Identity;
     else Q_ASSERT_X(false, "schema", "unknown column kind");
+    if (zero) c.defaultValue = QStringLiteral("0");
     out << c;
   }
   return out;
@@ -88,7 +91,7 @@ QList<Table> buildTables() {
              {"yhktypeid"}, {}};
   t << Table{"vip",
              cols("bh T!, vipid T!, vipname T, sex T, tel T, mobile T, address T, remark T, "
-                  "birthday DT, ctime DT, createid T, stoped F, yhktypeid T, jf D, balance D"),
+                  "birthday DT, ctime DT, createid T, stoped F, yhktypeid T, jf D0!, balance D0!"),
              {"bh"},
              {idx("ux_vip_vipid", {"vipid"}, true), idx("ix_vip_mobile", {"mobile"})}};
   t << Table{"stock", cols("bm T!, ckid T!, kcsl D, cbj D, xj D"), {"bm", "ckid"},
@@ -103,6 +106,10 @@ QList<Table> buildTables() {
   t << Table{"syspara", cols("paraname T!, parameter T, remark T, pwd T, yesorno F"), {"paraname"}, {}};
   t << Table{"report", cols("ReportName T!, ReportFile B, Remark T"), {"ReportName"}, {}};
   t << Table{"lut", cols("LastUpdateTime DT"), {}, {}};
+  // The tills: in a till's local database its own identity, in the main database every till
+  // registered, one per machine number (the number is part of every sale number).
+  t << Table{"till", cols("tillid T!, machineno T!, registered DT"), {"tillid"},
+             {idx("ux_till_machineno", {"machineno"}, true)}};
 
   // Bills: header and lines.
   t << Table{"cgjhzd",
@@ -235,31 +242,42 @@ const Table* table(const QString& name) {
   return nullptr;
 }
 
+namespace {
+QString createTable(const Dialect& d, const Table& t, const QString& name) {
+  QStringList defs;
+  for (const Column& c : t.columns) {
+    if (c.kind == Kind::Identity) {
+      defs << d.identityColumn(c.name);
+      continue;
+    }
+    QString def = c.name + u' ' + columnType(d, c.kind);
+    if (c.notNull) def += QStringLiteral(" NOT NULL");
+    if (!c.defaultValue.isEmpty()) def += QStringLiteral(" DEFAULT ") + c.defaultValue;
+    defs << def;
+  }
+  if (!t.key.isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.key.join(u", "));
+  return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(name, defs.join(QStringLiteral(",\n  ")));
+}
+
+QStringList createIndexes(const Dialect& d, const Table& t) {
+  QStringList out;
+  for (const Index& i : t.indexes) {
+    if (i.contains) {
+      out << d.containsIndex(i.name, t.name, i.columns.first());
+      continue;
+    }
+    out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name, i.columns.join(u", "));
+  }
+  return out;
+}
+}  // namespace
+
 QStringList createStatements(const Dialect& d) {
   QStringList out = d.prepareSchema();
   for (const Table& t : tables()) {
-    QStringList defs;
-    for (const Column& c : t.columns) {
-      if (c.kind == Kind::Identity) {
-        defs << d.identityColumn(c.name);
-        continue;
-      }
-      QString def = c.name + u' ' + columnType(d, c.kind);
-      if (c.notNull) def += QStringLiteral(" NOT NULL");
-      if (!c.defaultValue.isEmpty()) def += QStringLiteral(" DEFAULT ") + c.defaultValue;
-      defs << def;
-    }
-    if (!t.key.isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.key.join(u", "));
-    out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, defs.join(QStringLiteral(",\n  ")));
-    for (const Index& i : t.indexes) {
-      if (i.contains) {
-        out << d.containsIndex(i.name, t.name, i.columns.first());
-        continue;
-      }
-      out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                 .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name,
-                      i.columns.join(u", "));
-    }
+    out << createTable(d, t, t.name);
+    out << createIndexes(d, t);
   }
   out << barcodeRegistryTriggers(d);
   return out;
@@ -316,6 +334,24 @@ const QList<UpgradeStep>& upgradeSteps() {
                for (const QString& sql : d.containsIndex(i.name, t.name, i.columns.first())) db.exec(sql);
          // The stock report sums per goods and cost price from this index alone.
          db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_stock_bm_cbj ON stock (bm, cbj, kcsl)"));
+       }},
+      {3, QStringLiteral("会员卡余额与积分不再为空（默认0），收银机身份表"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         // Amounts that SQL adds to: NULL + x stays NULL and the credit is lost.
+         const Table& vip = *table(QStringLiteral("vip"));
+         QStringList all;
+         for (const Column& c : vip.columns) all << c.name;
+         for (const QString& sql :
+              d.setNotNullDefault(vip.name, {QStringLiteral("jf"), QStringLiteral("balance")}, QStringLiteral("0"), all,
+                                  QStringLiteral("vip_upgrade"), createTable(d, vip, QStringLiteral("vip_upgrade")),
+                                  createIndexes(d, vip)))
+           db.exec(sql);
+         const Table& till = *table(QStringLiteral("till"));
+         if (!d.tableExists(db, till.name)) {
+           db.exec(createTable(d, till, till.name));
+           for (const QString& sql : createIndexes(d, till)) db.exec(sql);
+         }
        }},
   };
   return steps;

@@ -1,5 +1,7 @@
 #include "frontdesk/ui/CheckoutDialogs.h"
 
+#include <QRegularExpression>
+
 #include <QApplication>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -63,8 +65,13 @@ void selectAll(QLineEdit* e) {
 }  // namespace
 
 std::optional<Money> parseAmount(const QString& text, bool emptyIsZero) {
-  QString t = text.trimmed();
-  t.remove(QLatin1Char(','));
+  QString t = Money::narrowed(text).trimmed();
+  if (t.contains(QLatin1Char(','))) {
+    // Only true thousands groups: "1,5" is a decimal comma and is not read as 15.
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+    if (!grouped.match(t).hasMatch()) return std::nullopt;
+    t.remove(QLatin1Char(','));
+  }
   if (t.isEmpty()) return emptyIsZero ? std::optional<Money>(Money()) : std::nullopt;
   return Money::parse(t);
 }
@@ -684,14 +691,20 @@ void TFormJieZhang::finalAmount() {
   }
   TFormZSYH dlg(pay_.shishou, prompt_, this);
   if (dlg.exec() == QDialog::Accepted) {
-    try {
-      const Money typed = logic_.finalAmount(dlg.amount(), pay_.yingshou);
-      if (onLinesChanged) onLinesChanged();
+    // Below zero or below the discount floor the return password decides.
+    if (logic_.finalAmountNeedsPassword(dlg.amount(), pay_.yingshou) && !logic_.returnUnlocked()) {
+      prompt_.inform(SaleLogic::kBelowFloor);
+      if (!askReturnPassword || !askReturnPassword()) {
+        focusCash();
+        return;
+      }
+    }
+    const auto typed = logic_.finalAmount(dlg.amount(), pay_.yingshou);
+    if (onLinesChanged) onLinesChanged();
+    if (typed) {
       pay_.yingshou = logic_.sumYsxj();
       edt_yingshou->setText(amountText(pay_.yingshou));
-      setShishou(typed);
-    } catch (const DbError& e) {
-      prompt_.dbError(e.text());
+      setShishou(*typed);
     }
   }
   focusCash();

@@ -143,6 +143,7 @@ public:
                 QWidget* parent = nullptr);
   const Payment& payment() const { return pay_; }
   std::function<void()> onLinesChanged;  // the calling screen reloads its grid
+  std::function<bool()> askReturnPassword;  // the screen's return gate
 
   void wholeSaleDiscount();  // F1
   void bankCard();           // F2

@@ -62,6 +62,13 @@ void TFormDownLoad::start() {
   progress.rowCopied = breathe;
   try {
     if (!session_.con_local) throw DbError(QStringLiteral("local database not open"));
+    // A till whose machine number another till holds gets nothing to sell offline with.
+    QString reason;
+    if (!offline::registerTill(session_.db(), *session_.con_local, session_.MachineNo, &reason)) {
+      btn1->setEnabled(true);
+      prompt_.inform(reason);
+      return;
+    }
     offline::download(session_.db(), *session_.con_local, session_.stamp(), progress);
   } catch (const DbError&) {
     std::optional<QDateTime> last;

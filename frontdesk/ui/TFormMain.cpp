@@ -29,6 +29,7 @@ namespace kelvo::frontdesk {
 TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidget* parent)
     : QMainWindow(parent), session_(session), prompt_(prompt), config_(config), shell_(session, prompt) {
   setObjectName(QStringLiteral("TFormMain"));
+  session_.ReturnPasswordDefault = config_.returnPasswordDefault();
   setWindowTitle(QStringLiteral("Lanbo商业管理软件主窗口"));
   for (const TillAction& a : tillActions()) setTillButtonBuilt(a.button, true);
 

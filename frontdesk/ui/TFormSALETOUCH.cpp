@@ -65,7 +65,7 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
     QFont f = b->font();
     f.setPointSize(11);
     b->setFont(f);
-    connect(b, &QPushButton::clicked, this, [this, b] { touchGoods(b->property("bm").toString()); });
+    connect(b, &QPushButton::clicked, this, [this, b] { guarded([&] { touchGoods(b->property("bm").toString()); }); });
     gg->addWidget(b, i / kGoodsColumns, i % kGoodsColumns);
     goodsPanels_ << b;
   }

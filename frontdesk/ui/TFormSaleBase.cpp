@@ -152,7 +152,7 @@ QPushButton* TFormSaleBase::makeButton(const char* name, const QString& text, vo
   b->setAutoDefault(false);
   b->setMinimumHeight(touch_ ? 46 : 40);
   setPoints(b, touch_ ? 10 : 11);
-  if (slot) connect(b, &QPushButton::clicked, this, slot);
+  if (slot) connect(b, &QPushButton::clicked, this, [this, slot] { guarded([&] { (this->*slot)(); }); });
   buttons_ << b;
   return b;
 }
@@ -293,6 +293,8 @@ void TFormSaleBase::start() {
 
   // The form sees keys before its controls.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  // Sales of this till a crash left open: continue one or void them.
+  logic_.offerLeftOpenSales();
   syncFromLogic();
   edt_tm->setFocus();
 }
@@ -325,14 +327,31 @@ void TFormSaleBase::syncFromLogic() {
   lineChanged();
 }
 
+void TFormSaleBase::guarded(const std::function<void()>& action) {
+  // Nothing thrown may leave an event handler: the till would end with the sale on it.
+  try {
+    action();
+  } catch (const DbError& e) {
+    logic_.reportDbError(e);
+    try {
+      syncFromLogic();
+    } catch (...) {
+    }
+  } catch (const std::exception& e) {
+    prompt_.inform(QString::fromUtf8(e.what()));
+  }
+}
+
 bool TFormSaleBase::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
-    if (handleKey(static_cast<QKeyEvent*>(event), watched)) return true;
+    bool handled = false;
+    guarded([&] { handled = handleKey(static_cast<QKeyEvent*>(event), watched); });
+    if (handled) return true;
   }
   if (event->type() == QEvent::FocusIn && watched == edt_sl) {
     QTimer::singleShot(0, edt_sl, &QLineEdit::selectAll);
   }
-  if (event->type() == QEvent::FocusOut && watched == edt_sl) commitQuantity();
+  if (event->type() == QEvent::FocusOut && watched == edt_sl) guarded([this] { commitQuantity(); });
   return QWidget::eventFilter(watched, event);
 }
 
@@ -342,14 +361,18 @@ void TFormSaleBase::commitQuantity() {
   const auto q = parseAmount(edt_sl->text());
   logic_.setQuantity(q ? *q : Money());
   // The keyboard screen wants a positive quantity when the box is left; the touch screen
-  // takes what is typed.
+  // takes what is typed, a negative one only with the return password.
   if (!touch_) logic_.checkQuantity();
   else if (!q) logic_.setQuantity(Money::fromUnits(Money::kScale));
+  else if (*q < Money() && !logic_.returnUnlocked() && !askReturnPassword())
+    logic_.setQuantity(Money::fromUnits(Money::kScale));
   edt_sl->setText(logic_.quantity().toString(2));
 }
 
 void TFormSaleBase::keyPressEvent(QKeyEvent* e) {
-  if (!handleKey(e, this)) QWidget::keyPressEvent(e);
+  bool handled = false;
+  guarded([&] { handled = handleKey(e, this); });
+  if (!handled) QWidget::keyPressEvent(e);
 }
 
 bool TFormSaleBase::handleKey(QKeyEvent* e, QObject* watched) {
@@ -438,22 +461,32 @@ void TFormSaleBase::checkout() {
   }
   TFormJieZhang dlg(logic_, session_, prompt_, &display_, this);
   dlg.onLinesChanged = [this] { syncFromLogic(); };
+  dlg.askReturnPassword = [this] { return askReturnPassword(); };
   const int r = dlg.exec();
   if (r == QDialog::Accepted) {
     const Payment p = dlg.payment();
     const QString dh = logic_.dh();
-    if (logic_.post(p)) {
-      lbl_yingshou->setText(plainNumber(logic_.lastYingshou()));
-      lbl_shoukuan->setText(plainNumber(logic_.lastShoukuan()));
-      lbl_zhaohui->setText(plainNumber(logic_.lastZhaohui()));
-      syncFromLogic();
-      edt_tm->clear();
-      if (session_.PrintReceipt) printReceipt(dh);
-    }
+    if (logic_.post(p)) afterPosted(dh);
   }
   syncFromLogic();
   if (r == TFormJieZhang::kHeld) edt_tm->clear();
   edt_tm->setFocus();
+}
+
+void TFormSaleBase::afterPosted(const QString& dh) {
+  lbl_yingshou->setText(plainNumber(logic_.lastYingshou()));
+  lbl_shoukuan->setText(plainNumber(logic_.lastShoukuan()));
+  lbl_zhaohui->setText(plainNumber(logic_.lastZhaohui()));
+  syncFromLogic();
+  edt_tm->clear();
+  // A sale found already paid had its receipt never printed: the cashier decides.
+  const bool print = logic_.foundPaid() ? prompt_.confirm(QStringLiteral("是否打印此单小票？")) : session_.PrintReceipt;
+  if (print) printReceipt(dh);
+}
+
+bool TFormSaleBase::askReturnPassword() {
+  TFormInputPWD pwd([this](const QString& typed) { return logic_.unlockReturn(typed); }, this);
+  return pwd.exec() == QDialog::Accepted;
 }
 
 void TFormSaleBase::printReceipt(const QString& dh) {
@@ -487,7 +520,10 @@ void TFormSaleBase::deleteLine() {
 }
 
 void TFormSaleBase::deleteSale() {
+  const bool paidBefore = logic_.foundPaid();
+  const QString dh = logic_.dh();
   if (logic_.deleteSale()) edt_tm->clear();
+  else if (!paidBefore && logic_.foundPaid() && logic_.lastPaidDh() == dh) afterPosted(dh);
   syncFromLogic();
   edt_tm->setFocus();
 }
@@ -529,12 +565,9 @@ void TFormSaleBase::recallSale() {
 }
 
 void TFormSaleBase::returnGoods() {
-  {
-    TFormInputPWD pwd(session_.db(), prompt_, this);
-    if (pwd.exec() != QDialog::Accepted) {
-      edt_tm->setFocus();
-      return;
-    }
+  if (!askReturnPassword()) {
+    edt_tm->setFocus();
+    return;
   }
   TFormTuiHuoSL qty(prompt_, this);
   if (qty.exec() == QDialog::Accepted) {

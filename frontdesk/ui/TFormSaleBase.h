@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/SaleLogic.h"
@@ -62,6 +63,10 @@ protected:
   void commitQuantity();                 // a quantity typed in edt_sl goes to the sale
   void enterCode(const QString& code);   // the goods entry on this screen
   void printReceipt(const QString& dh);
+  void afterPosted(const QString& dh);   // previous-sale figures, receipt
+  bool askReturnPassword();              // the return gate; true when unlocked
+  // Runs an action of a key or button: whatever it throws is reported, never let out.
+  void guarded(const std::function<void()>& action);
   QWidget* makeInfoPanel();              // shop, date, clock, mode, machine, hint
   QWidget* makePreviousSalePanel();      // "上单信息："
   QWidget* makeSaleFields();             // number, salesperson, card, entry and quantity

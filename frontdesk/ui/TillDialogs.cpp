@@ -118,7 +118,8 @@ void TFormSelectUser::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
-TFormInputPWD::TFormInputPWD(Db& db, Prompt& prompt, QWidget* parent) : QDialog(parent), db_(db), prompt_(prompt) {
+TFormInputPWD::TFormInputPWD(std::function<bool(const QString&)> check, QWidget* parent)
+    : QDialog(parent), check_(std::move(check)) {
   setObjectName(QStringLiteral("TFormInputPWD"));
   setWindowTitle(QStringLiteral("请输入密码"));
   auto* label = new QLabel(QStringLiteral("请输入退货密码"), this);
@@ -132,6 +133,7 @@ TFormInputPWD::TFormInputPWD(Db& db, Prompt& prompt, QWidget* parent) : QDialog(
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
+  label->setBuddy(edt_pwd);
   layout->addWidget(label);
   layout->addWidget(edt_pwd);
   layout->addLayout(buttons);
@@ -141,13 +143,9 @@ TFormInputPWD::TFormInputPWD(Db& db, Prompt& prompt, QWidget* parent) : QDialog(
 }
 
 void TFormInputPWD::check() {
-  try {
-    if (checkReturnPassword(db_, prompt_, edt_pwd->text())) {
-      accept();
-      return;
-    }
-  } catch (const DbError& e) {
-    prompt_.dbError(e.text());
+  if (check_(edt_pwd->text())) {
+    accept();
+    return;
   }
   edt_pwd->setFocus();
   edt_pwd->selectAll();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QDialog>
 
 class QLineEdit;
@@ -54,12 +55,12 @@ private:
 class TFormInputPWD : public QDialog {
   Q_OBJECT
 public:
-  TFormInputPWD(Db& db, Prompt& prompt, QWidget* parent = nullptr);
+  // The sale's return gate checks the typed password (and unlocks the return on success).
+  TFormInputPWD(std::function<bool(const QString&)> check, QWidget* parent = nullptr);
 
 private:
   void check();
-  Db& db_;
-  Prompt& prompt_;
+  std::function<bool(const QString&)> check_;
   QLineEdit* edt_pwd;
 };
 

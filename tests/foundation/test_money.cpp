@@ -58,3 +58,33 @@ TEST(Money, FromNumbersOfTheDatabase) {
   EXPECT_EQ(Money::fromVariant(QVariant(7)).units(), 70000);
   EXPECT_EQ(Money::fromVariant(QVariant()).units(), 0);
 }
+
+TEST(Money, DigitsAsTyped) {
+  // A Chinese input method in full-width mode gives full-width digits, point and signs.
+  struct Case {
+    const char* in;
+    const char* out;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"\xef\xbc\x92", "2.0000"},                                    // ２
+      {"\xef\xbc\x91\xef\xbc\x92\xef\xbc\x8e\xef\xbc\x95", "12.5000"},  // １２．５
+      {"\xef\xbc\x8d\xef\xbc\x93", "-3.0000"},                    // －３
+      {"\xd9\xa1", nullptr},                                          // Arabic-Indic one
+      {"\xdb\xb5", nullptr},                                          // extended Arabic-Indic five
+      {"\xe0\xa5\xa7", nullptr},                                     // Devanagari one
+      {"1,5", nullptr},
+      {"922337203685477", nullptr},  // beyond the range amounts may take
+  };
+  for (const Case& c : cases) {
+    const auto v = Money::parse(QString::fromUtf8(c.in));
+    if (c.out) {
+      ASSERT_TRUE(v.has_value()) << c.in;
+      EXPECT_EQ(v->toString(4), QString::fromLatin1(c.out)) << c.in;
+    } else {
+      EXPECT_FALSE(v.has_value()) << c.in;
+    }
+  }
+  const Money big = *Money::parse("400000000000");
+  EXPECT_FALSE(big.times(big).has_value());
+  EXPECT_EQ(Money::parse("3")->times(*Money::parse("2.5")), Money::parse("7.5"));
+}

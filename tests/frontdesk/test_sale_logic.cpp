@@ -288,7 +288,8 @@ TEST_P(SaleTest, HoldRecallReturnAndClose) {
   // Another cashier's held sale is not offered.
   db().exec("INSERT INTO SaleMaster_temp (dh, syyid, js) VALUES ('OTHER', '1002', 2)");
   clock.advance(5000);
-  s.setQuantity(m("-1"));  // a return
+  ASSERT_TRUE(s.unlockReturn("888888"));  // a return, with the return password
+  s.setQuantity(m("-1"));
   s.enter("100002");
   EXPECT_EQ(s.sumSjxj(), m("-20"));
   ASSERT_TRUE(s.post(cash(s, "0")));

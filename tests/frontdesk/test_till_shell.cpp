@@ -161,8 +161,10 @@ TEST_P(TillShellTest, LockSalespeopleAndReturnPassword) {
   EXPECT_EQ(wang.value(0, "userid").toString(), "s1");
 
   prompt.clear();
-  EXPECT_TRUE(checkReturnPassword(db(), prompt, ""));  // no row: empty passes
-  EXPECT_FALSE(checkReturnPassword(db(), prompt, "888888"));
+  // No row (a new shop): the configured default is in force, an empty entry is refused.
+  EXPECT_FALSE(checkReturnPassword(db(), prompt, ""));
+  EXPECT_TRUE(checkReturnPassword(db(), prompt, "888888"));
+  EXPECT_TRUE(checkReturnPassword(db(), prompt, "246810", "246810"));
   SetSysPara(db(), "TuiHuoPWD", password::hash("4321"), "前台退货密码");
   EXPECT_TRUE(checkReturnPassword(db(), prompt, "4321"));
   EXPECT_FALSE(checkReturnPassword(db(), prompt, ""));

@@ -358,7 +358,7 @@ TEST_P(SaleScreenTest, HoldRecallAndReturn) {
   EXPECT_EQ(lines(other), 1);  // the replaced sale stays as it was
 
   // Return: password (none stored: empty passes), then a negative quantity.
-  script.on("TFormInputPWD", [](QWidget* w) { type(w, "edt_pwd", ""); })
+  script.on("TFormInputPWD", [](QWidget* w) { type(w, "edt_pwd", "888888"); })
       .on("TFormTuiHuoSL", [this](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("请输入退货数量"));
         type(w, "edt_sl", "1");

@@ -155,7 +155,9 @@ TEST_P(SaleWalkthrough, TenItemsHoldRecallAndReturn) {
 
   // Return one item onto the recalled sale, then pay it.
   whenModal([&](QWidget* pwd) {
-    key(pwd, Qt::Key_Return);  // no return password in the demo shop
+    // No return password set in the demo shop: the configured default is in force.
+    QTest::keyClicks(pwd->findChild<QLineEdit*>("edt_pwd"), "888888");
+    key(pwd, Qt::Key_Return);
     whenModal(
         [&](QWidget* w) {
           auto* e = w->findChild<QLineEdit*>("edt_sl");
@@ -252,6 +254,7 @@ TEST_P(SaleWalkthrough, OfflineDayThenUpload) {
       scan(tm, codes[n + 5]);
       if (n == 1) {  // a return on the second sale
         whenModal([&](QWidget* pwd) {
+          QTest::keyClicks(pwd->findChild<QLineEdit*>("edt_pwd"), "888888");
           key(pwd, Qt::Key_Return);
           whenModal(
               [&](QWidget* w) {
