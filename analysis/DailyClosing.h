@@ -30,6 +30,7 @@ public:
       QStringLiteral("该日还有%1张挂单、%2张未结帐的销售，日结只转已结帐的销售，这些单据结帐后可再日结");
 
   DailyClosing(Session& session, Prompt& prompt);
+  Prompt& prompt() { return prompt_; }
 
   // Every sales date with a sale in the open tables, oldest first: xsdate, and the counts
   // paid (js 1), held (js 2) and open (anything else).

@@ -63,6 +63,17 @@ SalesTables salesTables(SalesData data) {
   return {QStringLiteral("SaleMaster_temp"), QStringLiteral("SaleDetail_temp")};
 }
 
+QueryDefinition eitherData(QueryDefinition current, QueryDefinition history) {
+  QueryDefinition def;
+  def.dateColumn = current.dateColumn;
+  def.bar = current.bar;
+  def.build = [current, history](const Dialect& d, const QueryInput& in) {
+    const QueryDefinition& chosen = in.values.value(kHistoryValue).toBool() ? history : current;
+    return queryStatement(d, chosen, in);
+  };
+  return def;
+}
+
 std::optional<QString> tillCashier(const Session& session) {
   if (session.SeeMe) return session.CurrentUserId;
   return std::nullopt;

@@ -23,6 +23,10 @@ SalesTables salesTables(SalesData data);
 // Values of the windows' own boxes, as QueryInput::values.
 inline const QString kCashierValue = QStringLiteral("syyid");   // "收银员", trimmed
 inline const QString kWarehouseValue = QStringLiteral("ckid");  // "仓库", trimmed
+inline const QString kHistoryValue = QStringLiteral("history");  // true: "历史"
+
+// One definition over either pair of tables: kHistoryValue of the input picks which.
+QueryDefinition eitherData(QueryDefinition current, QueryDefinition history);
 
 // Who the till's queries are restricted to: with seeme on, the logged-in cashier whatever
 // the cashier box says; otherwise nobody (the box decides).
