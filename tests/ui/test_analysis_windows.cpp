@@ -18,6 +18,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "frontdesk/SaleLogic.h"
+#include "frontdesk/ui/TFormSale.h"
 #include "support/DbFixture.h"
 
 using namespace kelvo;
@@ -177,6 +178,28 @@ TEST_P(AnalysisWindowsTest, CardConditionAlwaysAppliesAndConversionLogFinds) {
   TFormjfzjejl log(session, prompt);
   log.findChild<QPushButton*>("btn_find")->click();
   EXPECT_EQ(column(log.list()->grid()->data(), "vipname"), QStringList{"王五"});
+}
+
+// Alt+R on the sale screen opens the till's sales stream.
+TEST_P(AnalysisWindowsTest, AltROpensTheStreamFromTheSaleScreen) {
+  frontdesk::TFormSale screen(session, prompt);
+  screen.setAttribute(Qt::WA_DeleteOnClose, false);
+  screen.show();
+  QString opened;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&opened] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      opened = w->objectName();
+      w->close();
+    }
+  });
+  poll.start();
+  auto* tm = screen.findChild<QLineEdit*>("edt_tm");
+  ASSERT_NE(tm, nullptr);
+  tm->setFocus();
+  QTest::keyClick(tm, Qt::Key_R, Qt::AltModifier);
+  EXPECT_EQ(opened, "TFormSaleStreamyDialog");
 }
 
 KELVO_DB_TEST(AnalysisWindowsTest);
