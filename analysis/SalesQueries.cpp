@@ -133,12 +133,27 @@ QueryDefinition cashierSummary(SalesData data, std::optional<QString> forcedCash
 
 namespace {
 
-// Goods totals of the lines `sd` of paid sales `sm`.
-QString goodsTotals() {
-  const QString jj = sumOf(QStringLiteral("sd.sl * sd.jj"));
-  const QString sj = sumOf(QStringLiteral("sd.sjxj"));
-  return QStringLiteral("%1 AS sl, %2 AS jjtot, %3 AS sjtot, %3 - %2 AS lrtot, %4 AS lrl")
-      .arg(sumOf(QStringLiteral("sd.sl")), jj, sj, margin(sj + QStringLiteral(" - ") + jj, sj));
+// Goods totals: the lines `sd` of the paid sales `sm` summed per code first (the conditions
+// may name `spzl`), the goods' own columns joined to those sums afterwards; grouping the
+// lines by every shown column costs twice as much on PostgreSQL.
+QueryStatement goodsTotals(const Dialect& d, const QueryInput& in, Parts& p, const SalesTables& t, bool categories) {
+  p.select = QStringLiteral("SELECT sd.bm AS bm, %1 AS sl, %2 AS jjtot, %3 AS sjtot FROM %4 sd "
+                            "INNER JOIN %5 sm ON sd.dh = sm.dh LEFT OUTER JOIN spzl ON sd.bm = spzl.bm")
+                 .arg(sumOf(QStringLiteral("sd.sl")), sumOf(QStringLiteral("sd.sl * sd.jj")),
+                      sumOf(QStringLiteral("sd.sjxj")), t.detail, t.master);
+  p.where << QStringLiteral("sm.js = 1");
+  p.dateColumn = QStringLiteral("sm.xsdate");
+  p.tail = QStringLiteral("GROUP BY sd.bm");
+  QueryStatement inner = p.statement(d, in);
+  QueryStatement st;
+  st.params = inner.params;
+  st.sql = QStringLiteral("SELECT g.bm, g_spzl.tm, g_spzl.pm, %1g_spzl.dw, g.sl, g.jjtot, g.sjtot, g.sjtot - g.jjtot AS lrtot, "
+                          "%2 AS lrl FROM (%3) g LEFT OUTER JOIN spzl g_spzl ON g.bm = g_spzl.bm %4 ORDER BY %5g.bm")
+               .arg(categories ? QStringLiteral("g_spzl.lbid, lbzl.lbname, ") : QString(),
+                    margin(QStringLiteral("g.sjtot - g.jjtot"), QStringLiteral("g.sjtot")), inner.sql,
+                    categories ? QStringLiteral("LEFT OUTER JOIN lbzl ON g_spzl.lbid = lbzl.lbid") : QString(),
+                    categories ? QStringLiteral("g_spzl.lbid, ") : QString());
+  return st;
 }
 
 }  // namespace
@@ -156,16 +171,8 @@ QueryDefinition goodsSummary(SalesData data) {
                        {QStringLiteral("单位"), QStringLiteral("spzl.dw")}});
   def.build = [t](const Dialect& d, const QueryInput& in) {
     Parts p;
-    // Lines of goods since deleted from the catalogue keep their own code.
-    p.select = QStringLiteral("SELECT sd.bm AS bm, spzl.tm, spzl.pm, spzl.lbid, lbzl.lbname, spzl.dw, %1 FROM %2 sd "
-                              "INNER JOIN %3 sm ON sd.dh = sm.dh LEFT OUTER JOIN spzl ON sd.bm = spzl.bm "
-                              "LEFT OUTER JOIN lbzl ON spzl.lbid = lbzl.lbid")
-                   .arg(goodsTotals(), t.detail, t.master);
-    p.where << QStringLiteral("sm.js = 1");
-    p.dateColumn = QStringLiteral("sm.xsdate");
     p.warehouse(QStringLiteral("sm.ckid"), in);
-    p.tail = QStringLiteral("GROUP BY sd.bm, spzl.tm, spzl.pm, spzl.dw, spzl.lbid, lbzl.lbname ORDER BY spzl.lbid, sd.bm");
-    return p.statement(d, in);
+    return goodsTotals(d, in, p, t, true);
   };
   return def;
 }
@@ -182,14 +189,8 @@ QueryDefinition tillGoodsSummary(std::optional<QString> forcedCashier) {
                        QStringLiteral("<>")});
   def.build = [t, forcedCashier](const Dialect& d, const QueryInput& in) {
     Parts p;
-    p.select = QStringLiteral("SELECT sd.bm AS bm, spzl.tm, spzl.pm, spzl.dw, %1 FROM %2 sd "
-                              "INNER JOIN %3 sm ON sd.dh = sm.dh LEFT OUTER JOIN spzl ON sd.bm = spzl.bm")
-                   .arg(goodsTotals(), t.detail, t.master);
-    p.where << QStringLiteral("sm.js = 1");
-    p.dateColumn = QStringLiteral("sm.xsdate");
     p.cashier(QStringLiteral("sm.syyid"), in, forcedCashier);
-    p.tail = QStringLiteral("GROUP BY sd.bm, spzl.tm, spzl.pm, spzl.dw ORDER BY sd.bm");
-    return p.statement(d, in);
+    return goodsTotals(d, in, p, t, false);
   };
   return def;
 }
@@ -217,7 +218,9 @@ QueryDefinition goodsSaleDetail(SalesData data) {
     p.where << QStringLiteral("sm.js = 1");
     p.dateColumn = QStringLiteral("sm.xsdate");
     p.warehouse(QStringLiteral("sm.ckid"), in);
-    p.tail = QStringLiteral("ORDER BY sm.xstime, sd.dh, sd.saleid");
+    // The line number keeps a sale's lines together; sorting by the sale number (text without
+    // case on PostgreSQL) would cost twice as much.
+    p.tail = QStringLiteral("ORDER BY sm.xstime, sd.saleid");
     QueryInput rest = in;
     if (in.term.active() && in.term.field->caption == kSpecialOnly) {
       // Not a comparison: the goods' special-price flag.
