@@ -76,6 +76,7 @@ SalesQueryWindow::SalesQueryWindow(Session& session, Prompt& prompt, SalesPlace 
   QHBoxLayout* row = extraBoxes();
   auto labelled = [this, row](const QString& caption, QWidget* box) {
     auto* l = new QLabel(caption, this);
+    l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     l->setBuddy(box);
     box->setAccessibleName(caption);
     row->addWidget(l);

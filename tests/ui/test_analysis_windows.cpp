@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include "analysis/ui/ClosingWindows.h"
 #include "analysis/ui/SalesWindows.h"
 #include "foundation/ReportPrint.h"
+#include "foundation/ReportRender.h"
+#include "foundation/ui/Printing.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "frontdesk/SaleLogic.h"
@@ -200,6 +203,84 @@ TEST_P(AnalysisWindowsTest, AltROpensTheStreamFromTheSaleScreen) {
   tm->setFocus();
   QTest::keyClick(tm, Qt::Key_R, Qt::AltModifier);
   EXPECT_EQ(opened, "TFormSaleStreamyDialog");
+}
+
+// With KELVO_SCREENSHOTS set: every window after a day's sales, and each printout as PDF.
+TEST_P(AnalysisWindowsTest, ScreensAndPrintoutsOfADay) {
+  const QString shots = qEnvironmentVariable("KELVO_SCREENSHOTS");
+  if (shots.isEmpty() || GetParam() != Engine::SQLite) GTEST_SKIP() << "screenshots on demand";
+  QDir().mkpath(shots);
+  db().exec("INSERT INTO vip (bh, vipid, vipname, mobile) VALUES ('1', 'C001', '王五', '13800000000')");
+  sell("1001", {"100001", "100002", "100002"});
+  sell("1002", {"100001"});
+  QString printed;
+  setPreviewRunner([&printed, shots](const report::Document& doc, const QString&, QWidget*) {
+    report::writePdf(doc, QDir(shots).filePath(printed + ".pdf"));
+    report::writeImage(doc, QDir(shots).filePath(printed + ".png"), 100);
+  });
+  auto look = [&](QueryWindow& w, const QString& name) {
+    w.resize(1000, 600);
+    w.show();
+    w.findChild<QPushButton*>("btn_refresh")->click();
+    w.grid()->setCurrentRow(0);
+    QApplication::processEvents();
+    w.grab().save(QDir(shots).filePath(name + ".png"));
+    printed = name + "-print";
+    if (auto* print = w.findChild<QPushButton*>("btn_print")) print->click();
+  };
+  {
+    TFormSaleStreamy w(session, prompt);
+    look(w, "stream");
+  }
+  {
+    TFormSaleCollect w(session, prompt);
+    look(w, "cashier-summary");
+  }
+  {
+    TFormSPCollect w(session, prompt);
+    look(w, "goods-summary");
+  }
+  {
+    TFormSPSaleDEtail w(session, prompt);
+    look(w, "goods-detail");
+  }
+  {
+    TFormSaleStreamy w(session, prompt, SalesPlace::Till);
+    look(w, "till-stream");
+  }
+  {
+    TFormSPCollect w(session, prompt, SalesPlace::Till);
+    look(w, "till-goods-summary");
+  }
+  {
+    TFormRJCL w(session, prompt);
+    w.show();
+    w.grab().save(QDir(shots).filePath("closing.png"));
+    w.findChild<QPushButton*>("btn_rj")->click();
+  }
+  {
+    TFormRJJL w(session, prompt);
+    look(w, "closing-records");
+  }
+  db().exec("UPDATE SaleMaster SET vipid = 'C001'");
+  {
+    TFormYHKXFLSCX w(session, prompt);
+    w.conditionBox()->setCurrentIndex(1);
+    w.contentBox()->setText("C001");
+    look(w, "card-detail");
+  }
+  {
+    TFormYHKXFHZ w(session, prompt);
+    w.conditionBox()->setCurrentIndex(1);
+    w.contentBox()->setText("C001");
+    look(w, "card-summary");
+  }
+  {
+    TFormYHKXFPH w(session, prompt);
+    look(w, "card-ranking");
+  }
+  setPreviewRunner(nullptr);
+  EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
 }
 
 KELVO_DB_TEST(AnalysisWindowsTest);
