@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QSet>
 
+#include "analysis/ui/Actions.h"
 #include "backoffice/ui/TFormDAOHANG.h"
 #include "backoffice/ui/TFormMain.h"
 #include "backoffice/ui/TFormReportDesign.h"
@@ -32,7 +33,7 @@ QList<ActionDef> frameActions() {
 // Every subsystem's list; a new subsystem list is one line here.
 QList<ActionDef> registered() {
   QList<ActionDef> all;
-  all << masterdataActions() << membersActions() << billsActions() << usersActions() << frameActions();
+  all << masterdataActions() << membersActions() << billsActions() << usersActions() << analysisActions() << frameActions();
   return all;
 }
 

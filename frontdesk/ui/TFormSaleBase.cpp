@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "analysis/ui/SalesWindows.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/ReportPrint.h"
@@ -625,7 +626,8 @@ void TFormSaleBase::singleItemDiscount() {
 }
 
 void TFormSaleBase::reprint() {
-  // Reprinting belongs to the sales stream window, which this till does not have yet.
+  TFormSaleStreamy::runFrontDesk(session_, prompt_, this, receiptPrinter_);
+  edt_tm->setFocus();
 }
 
 void TFormSaleBase::reconnect() {

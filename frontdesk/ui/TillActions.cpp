@@ -1,5 +1,6 @@
 #include "frontdesk/ui/TillActions.h"
 
+#include "analysis/ui/Actions.h"
 #include "bills/ui/Actions.h"
 #include "frontdesk/ui/TFormDownLoad.h"
 #include "frontdesk/ui/TFormMain.h"
@@ -37,7 +38,7 @@ const QList<TillAction>& tillActions() {
   // Every subsystem's list; a new subsystem list is one line here.
   static const QList<TillAction> all = [] {
     QList<TillAction> a;
-    a << frontdeskTillActions() << billsTillActions();
+    a << frontdeskTillActions() << billsTillActions() << analysisTillActions();
     return a;
   }();
   return all;

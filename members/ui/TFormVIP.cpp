@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "analysis/ui/CardWindows.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/MessageBoxPrompt.h"
@@ -40,7 +41,6 @@ TFormVIP::TFormVIP(Session& session, Prompt& prompt, QWidget* parent)
   auto* btn_pladd = button(bar, QStringLiteral("批量增加"), "btn_pladd");
   auto* btn_AddJf = button(bar, QStringLiteral("增加积分"), "btn_AddJf");
   btn_jfzjejl = button(bar, QStringLiteral("积分转金额记录"), "btn_jfzjejl");
-  btn_jfzjejl->hide();  // the conversion log window does not exist yet
   auto* btn_excel = button(bar, QStringLiteral("导出"), "btn_excel", "pic/excel.png");
   auto* btn_print = button(bar, QStringLiteral("打印"), "btn_print", "pic/print.png");
   bar->addStretch();
@@ -106,6 +106,10 @@ TFormVIP::TFormVIP(Session& session, Prompt& prompt, QWidget* parent)
   connect(btn_print, &QPushButton::clicked, this, &TFormVIP::printList);
   connect(btn_pladd, &QPushButton::clicked, this, &TFormVIP::batchAdd);
   connect(btn_AddJf, &QPushButton::clicked, this, &TFormVIP::addPoints);
+  connect(btn_jfzjejl, &QPushButton::clicked, this, [this] {
+    TFormjfzjejl dlg(session_, prompt_, this);
+    dlg.exec();
+  });
   connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
   conditionChanged();
 

@@ -64,7 +64,7 @@ TEST_P(MemberWindowsTest, ListSearchBarAndStoppedRows) {
   auto* value = w.findChild<QLineEdit*>("edt_neirong");
   ASSERT_TRUE(cond && op && value);
   EXPECT_TRUE(w.findChild<QCheckBox*>("chk_stoped")->isChecked());
-  EXPECT_FALSE(w.findChild<QPushButton*>("btn_jfzjejl")->isVisible());
+  EXPECT_TRUE(w.findChild<QPushButton*>("btn_jfzjejl")->isVisible());
   EXPECT_EQ(cond->currentText(), "所有");
   EXPECT_FALSE(op->isEnabled());
   EXPECT_FALSE(value->isEnabled());

@@ -1,0 +1,107 @@
+#include "analysis/DailyClosing.h"
+
+#include "foundation/Db.h"
+#include "foundation/Dialect.h"
+#include "foundation/Prompt.h"
+#include "foundation/Session.h"
+#include "foundation/Transaction.h"
+
+namespace kelvo {
+namespace {
+
+constexpr int kBatch = 200;
+
+const char* kMasterColumns =
+    "dh, xsdate, xstime, syyid, yyyid, ckid, vipid, js, yingshou, shishou, youhui, shoukuan, zhaohui, shuaka, vipxf, "
+    "vipzc, jf, upload";
+const char* kDetailColumns = "dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, zkl, yyyid, upload";
+
+// The sale numbers into the connection's table for this transaction, a batch per statement.
+void fillSales(Db& db, const QStringList& dhs) {
+  for (int at = 0; at < dhs.size(); at += kBatch) {
+    const int n = std::min<int>(kBatch, dhs.size() - at);
+    QStringList marks;
+    Params p;
+    for (int i = 0; i < n; ++i) {
+      const QString name = QStringLiteral("d%1").arg(i);
+      marks << QStringLiteral("(:") + name + u')';
+      p << qMakePair(name, QVariant(dhs[at + i]));
+    }
+    db.exec(QStringLiteral("INSERT INTO rj_sales (dh) VALUES ") + marks.join(u','), p);
+  }
+}
+
+}  // namespace
+
+DailyClosing::DailyClosing(Session& session, Prompt& prompt) : session_(session), prompt_(prompt) {}
+
+RowSet DailyClosing::openDates() {
+  QSqlQuery q = session_.db().exec(QStringLiteral(
+      "SELECT xsdate, SUM(CASE WHEN js = 1 THEN 1 ELSE 0 END) AS paid, "
+      "SUM(CASE WHEN js = 2 THEN 1 ELSE 0 END) AS held, "
+      "SUM(CASE WHEN js = 1 OR js = 2 THEN 0 ELSE 1 END) AS unfinished "
+      "FROM SaleMaster_temp WHERE COALESCE(js, 0) <> 9 GROUP BY xsdate ORDER BY xsdate"));
+  return RowSet::fromQuery(q);
+}
+
+QString DailyClosing::stillOpenReason(const RowSet& dates, int row) {
+  if (row < 0 || row >= dates.rowCount()) return {};
+  const int held = dates.value(row, "held").toInt();
+  const int unfinished = dates.value(row, "unfinished").toInt();
+  if (held == 0 && unfinished == 0) return {};
+  return kStillOpen.arg(held).arg(unfinished);
+}
+
+int DailyClosing::close(const QDate& date) {
+  if (!date.isValid()) {
+    prompt_.inform(kNothingToClose);
+    return 0;
+  }
+  Db& db = session_.db();
+  int moved = 0;
+  try {
+    Transaction tx(db);
+    const Dialect& d = db.dialect();
+    const DateCondition day = dateRangeCondition(QStringLiteral("xsdate"), DateRange(date, date), QStringLiteral("d"));
+    // The day's paid sales, locked: a second closing waits here and then finds them gone.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE js = 1 AND ") + day.sql +
+                              QStringLiteral(" ORDER BY dh") + d.lockRowsSuffix(),
+                          day.params);
+    QStringList dhs;
+    while (q.next()) dhs << q.value(0).toString();
+    q.finish();
+    if (!dhs.isEmpty()) {
+      // Exactly the locked sales move, even if a till pays another one meanwhile.
+      db.exec(d.createTransactionTable(QStringLiteral("rj_sales"), QStringLiteral("dh ") + d.textType()));
+      db.exec(QStringLiteral("DELETE FROM rj_sales"));
+      fillSales(db, dhs);
+      const QString in = QStringLiteral(" WHERE dh IN (SELECT dh FROM rj_sales)");
+      db.exec(QStringLiteral("INSERT INTO SaleMaster (%1) SELECT %1 FROM SaleMaster_temp").arg(QLatin1String(kMasterColumns)) +
+              in + QStringLiteral(" ORDER BY dh"));
+      db.exec(QStringLiteral("INSERT INTO SaleDetail (%1) SELECT %1 FROM SaleDetail_temp").arg(QLatin1String(kDetailColumns)) +
+              in + QStringLiteral(" ORDER BY saleid"));
+      db.exec(QStringLiteral("DELETE FROM SaleDetail_temp") + in);
+      moved = db.execAffected(QStringLiteral("DELETE FROM SaleMaster_temp") + in);
+      db.exec(QStringLiteral("INSERT INTO rjjl (rj_time, rj_id, sale_date) VALUES (:t, :u, :d)"),
+              {{"t", session_.clock().now()}, {"u", session_.CurrentUserId}, {"d", QDateTime(date, QTime(0, 0))}});
+    }
+    tx.commit();
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return -1;
+  }
+  if (moved == 0) prompt_.inform(kNoPaidSales.arg(date.toString(QStringLiteral("yyyy-MM-dd"))));
+  return moved;
+}
+
+QueryDefinition DailyClosing::records() {
+  QueryDefinition def;
+  def.select = QStringLiteral(
+      "SELECT rjjl.rj_time, rjjl.rj_id, rjjl.sale_date, usertable.username FROM rjjl "
+      "LEFT OUTER JOIN usertable ON usertable.userid = rjjl.rj_id");
+  def.dateColumn = QStringLiteral("rjjl.sale_date");
+  def.tail = QStringLiteral("ORDER BY rjjl.ID");
+  return def;
+}
+
+}  // namespace kelvo
