@@ -97,6 +97,44 @@ Lookup readLookup(Db& db, const QString& sql) {
   return l;
 }
 
+// Rows go in many at a time: one statement per batch keeps the round trips to a database
+// server few. `row` is one row's VALUES tuple with "%1" after each placeholder name.
+class BatchInsert {
+public:
+  BatchInsert(Db& db, QString head, QString row, QStringList names, int batch = 200)
+      : db_(db), head_(std::move(head)), row_(std::move(row)), names_(std::move(names)), batch_(batch) {}
+  void add(QVariantList values) {
+    pending_ << std::move(values);
+    if (pending_.size() == batch_) flush();
+  }
+  void flush() {
+    if (pending_.isEmpty()) return;
+    const int n = int(pending_.size());
+    std::unique_ptr<Prepared>& st = n == batch_ ? full_ : tail_;
+    if (!st || (n != batch_ && n != tailRows_)) {
+      QStringList tuples;
+      for (int i = 0; i < n; ++i) tuples << row_.arg(QStringLiteral("_%1").arg(i));
+      st = std::make_unique<Prepared>(db_, head_ + tuples.join(u','));
+      if (n != batch_) tailRows_ = n;
+    }
+    Params params;
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < names_.size(); ++c)
+        params << qMakePair(QStringLiteral("%1_%2").arg(names_[c]).arg(i), pending_[i][c]);
+    st->run(params);
+    pending_.clear();
+  }
+
+private:
+  Db& db_;
+  QString head_, row_;
+  QStringList names_;
+  int batch_;
+  QList<QVariantList> pending_;
+  std::unique_ptr<Prepared> full_, tail_;
+  int tailRows_ = -1;
+};
+
 }  // namespace
 
 QList<GoodsField> allGoodsFields() {
@@ -408,11 +446,15 @@ bool GoodsImport::apply(const Plan& plan, const ImportProgress& progress, Import
     for (const QString& vid : plan.newVendors)
       db.exec(QStringLiteral("INSERT INTO vendor (vid, vname, stoped) VALUES (:vid, :vname, 0)"),
               {{"vid", vid}, {"vname", vid}});
-    Prepared insert(db, QStringLiteral(
-                            "INSERT INTO spzl (bm,tm,pm,py,dw,guige,jj,sj,hyj,pfj,lbid,tj,vid,stoped,nokc,sz,sztype,db,"
-                            "sx,xx,cx,CG,ctime,c_userid) VALUES (:bm,:tm,:pm,:py,:dw,:guige,:jj,:sj,:hyj,:pfj,:lbid,0,"
-                            ":vid,0,0,0,1,0,:sx,:xx,0,'',:ctime,:c_userid)"));
-    Prepared extra(db, QStringLiteral("INSERT INTO ypdm (bm, fztm) VALUES (:bm, :fztm)"));
+    BatchInsert insert(db,
+                       QStringLiteral("INSERT INTO spzl (bm,tm,pm,py,dw,guige,jj,sj,hyj,pfj,lbid,tj,vid,stoped,nokc,sz,"
+                                      "sztype,db,sx,xx,cx,CG,ctime,c_userid) VALUES "),
+                       QStringLiteral("(:bm%1,:tm%1,:pm%1,:py%1,:dw%1,:guige%1,:jj%1,:sj%1,:hyj%1,:pfj%1,:lbid%1,0,"
+                                      ":vid%1,0,0,0,1,0,:sx%1,:xx%1,0,'',:ctime%1,:cu%1)"),
+                       {"bm", "tm", "pm", "py", "dw", "guige", "jj", "sj", "hyj", "pfj", "lbid", "vid", "sx", "xx",
+                        "ctime", "cu"});
+    BatchInsert extra(db, QStringLiteral("INSERT INTO ypdm (bm, fztm) VALUES "), QStringLiteral("(:bm%1,:fztm%1)"),
+                      {"bm", "fztm"});
     const QDateTime stamp = session_.stamp();
     // A change sets only the row's chosen fields; each set of fields has its statement.
     QHash<QString, std::shared_ptr<Prepared>> updates;
@@ -424,10 +466,8 @@ bool GoodsImport::apply(const Plan& plan, const ImportProgress& progress, Import
       }
       ++done;
       if (!r.update) {
-        insert.run({{"bm", r.bm},     {"tm", r.tm},       {"pm", r.pm},     {"py", r.py},   {"dw", r.dw},
-                    {"guige", r.guige}, {"jj", r.jj},     {"sj", r.sj},     {"hyj", r.hyj}, {"pfj", r.pfj},
-                    {"lbid", r.lbid}, {"vid", r.vid},     {"sx", r.sx},     {"xx", r.xx},   {"ctime", stamp},
-                    {"c_userid", session_.CurrentUserId}});
+        insert.add({r.bm, r.tm, r.pm, r.py, r.dw, r.guige, r.jj, r.sj, r.hyj, r.pfj, r.lbid, r.vid, r.sx, r.xx,
+                    stamp, session_.CurrentUserId});
       } else {
         QStringList sets;
         Params params;
@@ -460,8 +500,10 @@ bool GoodsImport::apply(const Plan& plan, const ImportProgress& progress, Import
           st->run(params);
         }
       }
-      for (const QString& e : r.extras) extra.run({{"bm", r.bm}, {"fztm", e}});
+      for (const QString& e : r.extras) extra.add({r.bm, e});
     }
+    insert.flush();
+    extra.flush();  // after the goods they belong to
     if (progress && !progress(QStringLiteral("写入"), total, total)) {
       result->outcome = ImportResult::Cancelled;
       return false;
