@@ -90,6 +90,7 @@ TFormImportGoods::TFormImportGoods(Session& session, Prompt& prompt, QWidget* pa
   grd_map->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   grd_map->setColumnWidth(0, 80);
   grd_map->setMinimumWidth(330);
+  grd_map->verticalHeader()->hide();
 
   chk_header = new QCheckBox(QStringLiteral("第一行是标题(&T)"), this);
   chk_header->setObjectName(QStringLiteral("chk_header"));
