@@ -192,7 +192,10 @@ ImportResult GoodsImport::run(const ImportFile& file, const ColumnMap& map, cons
   switch (r.outcome) {
     case ImportResult::Done: prompt_.inform(summary(r)); break;
     case ImportResult::Cancelled: prompt_.inform(QStringLiteral("导入已取消，没有写入任何商品")); break;
-    case ImportResult::Failed: prompt_.dbError(r.error); break;
+    case ImportResult::Failed:
+      if (r.databaseError) prompt_.dbError(r.error);
+      else prompt_.inform(r.error);
+      break;
   }
   return r;
 }
@@ -209,7 +212,7 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
     // Without a code or barcode a row can only add; a change needs one of them.
     if (!(options.updateExisting && (map.has(F::Code) || map.has(F::Barcode)))) {
       result.outcome = ImportResult::Failed;
-      result.error = importmsg::kNoCodeColumn;
+      result.error = importmsg::kNeedNameAndPrice;
       return result;
     }
   }
@@ -399,6 +402,10 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
       for (const QString& e : std::as_const(p.extras)) fileBarcodes.insert(barcodeKey(e), rowNo);
       plan.rows << p;
     }
+    if (progress && !progress(QStringLiteral("检查"), total, total)) {
+      result.outcome = ImportResult::Cancelled;
+      return result;
+    }
     for (const QString& c : std::as_const(newCategories)) plan.newCategories << c;
     for (const QString& v : std::as_const(newVendors)) plan.newVendors << v;
 
@@ -423,6 +430,7 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
   } catch (const DbError& e) {
     result.outcome = ImportResult::Failed;
     result.error = e.text();
+    result.databaseError = true;
     return result;
   }
   for (const Plan::Row& r : std::as_const(plan.rows)) (r.update ? result.updated : result.added)++;
@@ -512,6 +520,7 @@ bool GoodsImport::apply(const Plan& plan, const ImportProgress& progress, Import
   } catch (const DbError& e) {
     result->outcome = ImportResult::Failed;
     result->error = QStringLiteral("导入失败，没有写入任何商品：%1").arg(e.text());
+    result->databaseError = true;
     return false;
   }
   return true;

@@ -37,7 +37,7 @@ inline const QString kBarcodeIsExtra = QStringLiteral("条码已经被用作辅�
 inline const QString kBarcodeOfOther = QStringLiteral("条码已被其他商品使用：%1");
 inline const QString kCodeTwice = QStringLiteral("编码与第%1行重复：%2");
 inline const QString kBarcodeTwice = QStringLiteral("条码与第%1行重复：%2");
-inline const QString kNoCodeColumn = QStringLiteral("必须对应“名称”和“售价”两列");
+inline const QString kNeedNameAndPrice = QStringLiteral("必须对应“名称”和“售价”两列");
 inline const QString kCodeNotNumber = QStringLiteral("最大的商品编码不是数字，无法生成新编码");
 inline const QString kEmptyFile = QStringLiteral("文件中没有数据行");
 inline const QString kUnknownKind = QStringLiteral("只能导入 .xlsx 或 .csv 文件");
@@ -85,6 +85,7 @@ struct ImportResult {
   int vendorsAdded = 0;
   QList<RefusedRow> refused;
   QString error;  // Failed: why nothing was written
+  bool databaseError = false;  // Failed because the database refused or broke off
 };
 
 // Told the rows done out of the total in each phase (checking, then writing); returns

@@ -242,34 +242,38 @@ ImportOptions TFormImportGoods::options() const {
   return o;
 }
 
-ImportProgress TFormImportGoods::progressDialog(bool* cancelled) {
-  auto* dlg = new QProgressDialog(QStringLiteral("正在检查..."), QStringLiteral("取消"), 0, 100, this);
-  dlg->setObjectName(QStringLiteral("dlg_progress"));
-  dlg->setWindowModality(Qt::WindowModal);
-  dlg->setMinimumDuration(300);
-  dlg->setAttribute(Qt::WA_DeleteOnClose);
-  return [dlg, cancelled](const QString& phase, int done, int total) {
-    dlg->setLabelText(QStringLiteral("正在%1：%2 / %3").arg(phase).arg(done).arg(total));
-    dlg->setMaximum(std::max(total, 1));
-    dlg->setValue(std::min(done, total));
+ImportResult TFormImportGoods::withProgress(const std::function<ImportResult(const ImportProgress&)>& work) {
+  QProgressDialog dlg(QStringLiteral("正在检查..."), QStringLiteral("取消"), 0, 100, this);
+  dlg.setObjectName(QStringLiteral("dlg_progress"));
+  dlg.setWindowModality(Qt::WindowModal);
+  dlg.setMinimumDuration(300);
+  dlg.setAutoClose(false);
+  dlg.setAutoReset(false);
+  const ImportProgress progress = [&dlg](const QString& phase, int done, int total) {
+    dlg.setLabelText(QStringLiteral("正在%1：%2 / %3").arg(phase).arg(done).arg(total));
+    dlg.setMaximum(std::max(total, 1));
+    dlg.setValue(std::min(done, total));
     QApplication::processEvents();
-    if (dlg->wasCanceled()) *cancelled = true;
-    if (done >= total || *cancelled) dlg->close();
-    return !*cancelled;
+    return !dlg.wasCanceled();
   };
+  ImportResult r;
+  try {
+    r = work(progress);
+  } catch (const std::exception& e) {
+    // Shown here; the result carries no text so that it is not shown twice.
+    r.outcome = ImportResult::Failed;
+    prompt_.dbError(QString::fromUtf8(e.what()));
+  }
+  return r;
 }
 
 void TFormImportGoods::checkRows() {
-  bool cancelled = false;
-  try {
-    result_ = import_.check(file_, columnMap(), options(), progressDialog(&cancelled));
-  } catch (const std::exception& e) {
-    prompt_.dbError(QString::fromUtf8(e.what()));
-    return;
-  }
+  result_ = withProgress([this](const ImportProgress& p) { return import_.check(file_, columnMap(), options(), p); });
   showRefused();
-  if (result_.outcome == ImportResult::Failed) prompt_.inform(result_.error);
-  else if (result_.outcome == ImportResult::Done)
+  if (result_.outcome == ImportResult::Failed && !result_.error.isEmpty()) {
+    if (result_.databaseError) prompt_.dbError(result_.error);
+    else prompt_.inform(result_.error);
+  } else if (result_.outcome == ImportResult::Done)
     prompt_.inform(QStringLiteral("检查完成：可新增 %1 个，可修改 %2 个，拒绝 %3 行")
                        .arg(result_.added)
                        .arg(result_.updated)
@@ -277,13 +281,7 @@ void TFormImportGoods::checkRows() {
 }
 
 void TFormImportGoods::importRows() {
-  bool cancelled = false;
-  try {
-    result_ = import_.run(file_, columnMap(), options(), progressDialog(&cancelled));
-  } catch (const std::exception& e) {
-    prompt_.dbError(QString::fromUtf8(e.what()));
-    return;
-  }
+  result_ = withProgress([this](const ImportProgress& p) { return import_.run(file_, columnMap(), options(), p); });
   if (result_.outcome == ImportResult::Done && result_.added + result_.updated > 0) imported_ = true;
   showRefused();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 
 #include "masterdata/GoodsImport.h"
 
@@ -36,7 +37,7 @@ private:
   void fillColumns();
   void fillPreview();
   void showRefused();
-  ImportProgress progressDialog(bool* cancelled);
+  ImportResult withProgress(const std::function<ImportResult(const ImportProgress&)>& work);
 
   Session& session_;
   Prompt& prompt_;
