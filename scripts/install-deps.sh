@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev
   qt6-serialport-dev qt6-translations-l10n libxlsxwriter-dev libzint-dev libsodium-dev
   libgtest-dev libbenchmark-dev zlib1g-dev fonts-noto-cjk postgresql
-  libpq-dev libsqlite3-dev
+  libpq-dev libsqlite3-dev dpkg-dev file  # dpkg-dev, file: the Debian package
   sqlite3 util-linux  # the shell and flock: the tests play another program on the same files
 )
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QMessageBox>
 
 #include "foundation/Log.h"
@@ -31,7 +33,19 @@ void MessageBoxPrompt::dbError(const QString& text) {
 }
 
 QString programFile(const QString& relative) {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(relative);
+  const QDir here(QCoreApplication::applicationDirPath());
+  const QString beside = here.filePath(relative);
+  if (QDir::isAbsolutePath(relative) || QFileInfo::exists(beside)) return beside;
+  // Installed: the data folder of the prefix the program is in (bin/ and share/kelvo/ side
+  // by side), then the XDG data folders.
+  QStringList roots{here.filePath(QStringLiteral("../share/kelvo"))};
+  for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    roots << QDir(d).filePath(QStringLiteral("kelvo"));
+  for (const QString& root : roots) {
+    const QString path = QDir::cleanPath(QDir(root).filePath(relative));
+    if (QFileInfo::exists(path)) return path;
+  }
+  return beside;
 }
 
 }  // namespace kelvo

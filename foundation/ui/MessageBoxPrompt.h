@@ -19,7 +19,8 @@ private:
   QPointer<QWidget> parent_;
 };
 
-// Where the program's pictures, skins and templates lie: beside the executable.
+// Where the program's pictures, skins and templates lie: beside the executable (the build
+// tree) when there, else under share/kelvo/ of the installation or of an XDG data folder.
 QString programFile(const QString& relative);
 
 }  // namespace kelvo

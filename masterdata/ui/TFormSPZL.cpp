@@ -25,6 +25,7 @@
 #include "foundation/ui/Printing.h"
 #include "masterdata/ScaleExport.h"
 #include "masterdata/ui/TFormEditSPZL.h"
+#include "masterdata/ui/TFormImportGoods.h"
 
 namespace kelvo {
 namespace {
@@ -102,6 +103,7 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   auto* btn_add = button(QStringLiteral("增加&A"), "btn_add");
   auto* btn_edit = button(QStringLiteral("修改&M"), "btn_edit");
   auto* btn_excel = button(QStringLiteral("导出&E"), "btn_excel");
+  auto* btn_import = button(QStringLiteral("导入商品"), "btn_import");
   auto* btn_print = button(QStringLiteral("打印&P"), "btn_print");
   auto* btn_barcode = button(QStringLiteral("打印条码"), "btn_barcode");
   auto* btn_dzc = new QToolButton(this);
@@ -115,7 +117,7 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   N2->setObjectName(QStringLiteral("N2"));
   btn_dzc->setMenu(menu);
   auto* btn_close = button(QStringLiteral("退出"), "btn_close", "pic/close.png");
-  for (QWidget* w : std::initializer_list<QWidget*>{btn_add, btn_edit, btn_excel, btn_print, btn_barcode, btn_dzc})
+  for (QWidget* w : std::initializer_list<QWidget*>{btn_add, btn_edit, btn_excel, btn_import, btn_print, btn_barcode, btn_dzc})
     bar->addWidget(w);
   auto* note = new QLabel(QStringLiteral("提示：红色是特价，黑色是停用"), this);
   note->setObjectName(QStringLiteral("lbl_note"));
@@ -178,6 +180,7 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   connect(btn_edit, &QPushButton::clicked, this, &TFormSPZL::editGoods);
   connect(DBGridEh1, &DataGrid::activated, this, &TFormSPZL::editGoods);
   connect(btn_excel, &QPushButton::clicked, this, &TFormSPZL::exportList);
+  connect(btn_import, &QPushButton::clicked, this, &TFormSPZL::importGoods);
   connect(btn_print, &QPushButton::clicked, this, &TFormSPZL::printList);
   connect(btn_barcode, &QPushButton::clicked, this, &TFormSPZL::printBarcode);
   connect(N1, &QAction::triggered, this, [this] { exportScale(ScaleMake::One); });
@@ -245,6 +248,12 @@ void TFormSPZL::editGoods() {
 void TFormSPZL::exportList() {
   finishLoading();
   DBGridEh1->exportWithDialog(prompt_);
+}
+
+void TFormSPZL::importGoods() {
+  TFormImportGoods dlg(session_, prompt_, this);
+  dlg.exec();
+  if (dlg.imported()) find();
 }
 
 void TFormSPZL::printList() {

@@ -29,6 +29,7 @@ public:
   void addGoods();
   void editGoods();
   void exportList();
+  void importGoods();
   void printList();
   void printBarcode();
   void exportScale(ScaleMake make);

@@ -371,6 +371,9 @@ int main(int argc, char** argv) {
   tile("dh_set.png", 64, slate, gear);
   tile("dh_backup.png", 64, teal, disk);
   tile("kelvo.png", 32, blue, box);
+  // Menu icons of the installed programs: back office and till.
+  tile("app_kelvo.png", 256, blue, box);
+  tile("app_kelvo_sale.png", 256, green, coins);
   arrow("dh_arrow.png");
   // The till's launcher, under the names the till asks for.
   tile("SY.PNG", 64, green, till);

@@ -1,0 +1,202 @@
+#include <xlsxwriter.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "foundation/Export.h"
+#include "foundation/Gbk.h"
+#include "foundation/SheetRead.h"
+#include "masterdata/GoodsImport.h"
+#include "support/DbFixture.h"
+
+using namespace kelvo;
+using kelvo::test::DbTest;
+
+// A shop brings its catalogue as a spreadsheet; the import checks every row first and
+// writes the good ones at once.
+class GoodsImportTest : public DbTest {
+protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped()) return;
+    session.CurrentUserId = "ADMIN";
+    db().exec("INSERT INTO lbzl (lbid, lbname, stoped) VALUES ('01', '饮料', 0), ('02', '零食', 0)");
+    db().exec("INSERT INTO vendor (vid, vname, stoped) VALUES ('V1', '甲供应商', 0)");
+    db().exec("INSERT INTO spzl (bm, tm, pm, py, dw, sj, hyj, pfj, jj, lbid, vid, sx, xx) VALUES "
+              "('100000', '6900000000001', '老商品', 'LSP', '个', 5, 5, 5, 3, '01', 'V1', 100, 10)");
+    db().exec("INSERT INTO ypdm (bm, fztm) VALUES ('100000', '6900000000999')");
+  }
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+  ImportFile read(const QString& path) {
+    ImportFile file;
+    QString error;
+    EXPECT_TRUE(readImportFile(path, &file, &error)) << error.toStdString();
+    return file;
+  }
+  int count(const char* sql) { return db().scalar(QString::fromUtf8(sql)).toInt(); }
+  QString reasonOf(const ImportResult& r, int row) {
+    for (const RefusedRow& x : r.refused)
+      if (x.row == row) return x.reason;
+    return {};
+  }
+  QTemporaryDir dir;
+};
+
+TEST_P(GoodsImportTest, GoodRowsGoInBadRowsAreListedWithTheirReason) {
+  // A GBK file from an older system, columns in its own order and under its own names.
+  const QString text = QStringLiteral(
+      "商品名称,零售价,条码,类别,供应商,进价,单位,辅助条码\r\n"
+      "可口可乐,3.5,6901000000001,饮料,V1,2.1,瓶,6901000000091\r\n"   // 2 good (category by name)
+      "薯片,6,6901000000002,02,V1,4,袋,\r\n"                          // 3 good
+      "雪碧,3.5,6901000000001,01,V1,2,瓶,\r\n"                        // 4 barcode twice in the file
+      "芬达,3.5,6900000000999,01,V1,2,瓶,\r\n"                        // 5 barcode is an extra code
+      "牛奶,4,6901000000005,09,V1,3,盒,\r\n"                          // 6 no such category
+      "面包,abc,6901000000006,02,V1,3,个,\r\n"                        // 7 price not a number
+      ",,,,,,,\r\n"                                                   // blank: skipped
+      "酸奶,-1,6901000000008,01,V1,3,杯,\r\n"                         // 9 negative price
+      "矿泉水,2,6901000000091,01,V1,1,瓶,\r\n");                      // 10 taken as row 2's extra
+  const ImportFile file = read(write("old.csv", toGbk(text)));
+  EXPECT_EQ(file.encoding, "GBK");
+  const ColumnMap map = recogniseHeader(file.rows.first());
+  GoodsImport import(session, prompt);
+  const ImportResult r = import.run(file, map, {});
+
+  EXPECT_EQ(r.outcome, ImportResult::Done);
+  EXPECT_EQ(r.added, 2);
+  ASSERT_EQ(r.refused.size(), 6);
+  EXPECT_EQ(reasonOf(r, 4), importmsg::kBarcodeTwice.arg(2).arg("6901000000001"));
+  EXPECT_EQ(reasonOf(r, 5), importmsg::kBarcodeIsExtra.arg("6900000000999"));
+  EXPECT_EQ(reasonOf(r, 6), importmsg::kNoCategoryFound.arg("09"));
+  EXPECT_EQ(reasonOf(r, 7), importmsg::kNotANumber.arg("售价", "abc"));
+  EXPECT_EQ(reasonOf(r, 9), importmsg::kNegative.arg("售价", "-1"));
+  EXPECT_EQ(reasonOf(r, 10), importmsg::kBarcodeTwice.arg(2).arg("6901000000091"));
+
+  // Codes follow the greatest as the goods dialog makes them; name, pinyin and category as meant.
+  auto cola = db().first("SELECT bm, pm, py, lbid, sj, hyj, pfj, jj, dw FROM spzl WHERE tm = '6901000000001'");
+  ASSERT_TRUE(cola);
+  EXPECT_EQ(cola->value(0).toString(), "100001");
+  EXPECT_EQ(cola->value(1).toString(), QStringLiteral("可口可乐"));
+  EXPECT_EQ(cola->value(2).toString(), "KKKL");
+  EXPECT_EQ(cola->value(3).toString(), "01");
+  EXPECT_DOUBLE_EQ(cola->value(4).toDouble(), 3.5);
+  EXPECT_DOUBLE_EQ(cola->value(5).toDouble(), 3.5);  // no member price: the retail price, never 0
+  EXPECT_DOUBLE_EQ(cola->value(6).toDouble(), 3.5);
+  EXPECT_DOUBLE_EQ(cola->value(7).toDouble(), 2.1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM ypdm WHERE bm = '100001' AND fztm = '6901000000091'"), 1);
+  EXPECT_EQ(prompt.last(), GoodsImport::summary(r));
+
+  // The refused rows saved, fixed and imported again.
+  const QString refusedPath = dir.filePath("refused.xlsx");
+  ASSERT_TRUE(GoodsImport::saveRefused(refusedPath, file.rows.first(), r.refused));
+  ImportFile again = read(refusedPath);
+  ASSERT_EQ(again.rows.size(), 7);
+  EXPECT_EQ(again.rows[0].last(), "原因");
+  EXPECT_EQ(again.rows[1][0], QStringLiteral("雪碧"));
+  again.rows[1][2] = "6901000000003";          // 雪碧: its own barcode
+  again.rows[2][2] = "6901000000004";          // 芬达
+  again.rows[3][3] = "01";                     // 牛奶: a category that exists
+  again.rows[4][1] = "5";                      // 面包
+  again.rows[5][1] = "4.5";                    // 酸奶
+  again.rows[6][2] = "6901000000010";          // 矿泉水
+  const ImportResult r2 = import.run(again, recogniseHeader(again.rows.first()), {});
+  EXPECT_EQ(r2.added, 6);
+  EXPECT_TRUE(r2.refused.isEmpty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM spzl"), 9);
+}
+
+TEST_P(GoodsImportTest, MissingCategoryAndVendorAreCreatedOnlyWhenChosen) {
+  const ImportFile file = read(write("new.csv", QStringLiteral("名称,售价,类别编号,供应商\n"
+                                                               "茶叶,30,03,V9\n").toUtf8()));
+  EXPECT_EQ(file.encoding, "UTF-8");
+  GoodsImport import(session, prompt);
+  ImportOptions options;
+  EXPECT_EQ(import.run(file, recogniseHeader(file.rows.first()), options).refused.size(), 1);
+  options.createMissing = true;
+  const ImportResult r = import.run(file, recogniseHeader(file.rows.first()), options);
+  EXPECT_EQ(r.added, 1);
+  EXPECT_EQ(r.categoriesAdded, 1);
+  EXPECT_EQ(r.vendorsAdded, 1);
+  EXPECT_EQ(db().scalar("SELECT lbname FROM lbzl WHERE lbid = '03'").toString(), "03");
+  EXPECT_EQ(db().scalar("SELECT vid FROM spzl WHERE pm = :pm", {{"pm", QStringLiteral("茶叶")}}).toString(), "V9");
+}
+
+TEST_P(GoodsImportTest, CancelLeavesNothingWritten) {
+  QByteArray csv = "名称,售价,类别编号,供应商,条码\n";
+  for (int i = 0; i < 1200; ++i) csv += QStringLiteral("商品%1,2,NEW,V1,69020000%2\n").arg(i).arg(i, 5, 10, QChar(u'0')).toUtf8();
+  const ImportFile file = read(write("many.csv", csv));
+  ImportOptions options;
+  options.createMissing = true;
+  GoodsImport import(session, prompt);
+  for (const QString phase : {QStringLiteral("检查"), QStringLiteral("写入")}) {
+    int calls = 0;
+    const ImportResult r = import.run(file, recogniseHeader(file.rows.first()), options,
+                                      [&](const QString& p, int done, int) { return !(p == phase && done > 0 && ++calls); });
+    EXPECT_EQ(r.outcome, ImportResult::Cancelled) << phase.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM spzl"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM lbzl WHERE lbid = 'NEW'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tm_registry"), 2);
+  }
+  EXPECT_EQ(import.run(file, recogniseHeader(file.rows.first()), options).added, 1200);
+}
+
+TEST_P(GoodsImportTest, ExistingGoodsChangeOnlyInTheChosenFieldsWhenAsked) {
+  const ImportFile file = read(write("prices.csv", QStringLiteral("条码,名称,售价,进价\n"
+                                                                  "6900000000001,改了名字,6.5,4\n").toUtf8()));
+  GoodsImport import(session, prompt);
+  ImportOptions options;
+  const ImportResult refused = import.run(file, recogniseHeader(file.rows.first()), options);
+  ASSERT_EQ(refused.refused.size(), 1);
+  EXPECT_EQ(refused.refused[0].reason, importmsg::kBarcodeExists.arg("6900000000001"));
+
+  options.updateExisting = true;
+  options.updateFields = {GoodsField::RetailPrice, GoodsField::PurchasePrice};
+  const ImportResult r = import.run(file, recogniseHeader(file.rows.first()), options);
+  EXPECT_EQ(r.updated, 1);
+  EXPECT_EQ(r.added, 0);
+  auto g = db().first("SELECT pm, py, sj, jj, hyj, lbid, luu FROM spzl WHERE bm = '100000'");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->value(0).toString(), QStringLiteral("老商品"));
+  EXPECT_EQ(g->value(1).toString(), "LSP");
+  EXPECT_DOUBLE_EQ(g->value(2).toDouble(), 6.5);
+  EXPECT_DOUBLE_EQ(g->value(3).toDouble(), 4);
+  EXPECT_DOUBLE_EQ(g->value(4).toDouble(), 5);
+  EXPECT_EQ(g->value(5).toString(), "01");
+  EXPECT_EQ(g->value(6).toString(), "ADMIN");
+}
+
+TEST_P(GoodsImportTest, XlsxWithSharedStringsAndNumbersReads) {
+  // A sheet as spreadsheet programs write it: shared strings, a barcode typed as a number,
+  // a skipped row and a skipped cell.
+  const QByteArray path = QFile::encodeName(dir.filePath("a.xlsx"));
+  lxw_workbook* wb = workbook_new(path.constData());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "商品");
+  worksheet_write_string(ws, 0, 0, "名称", nullptr);
+  worksheet_write_string(ws, 0, 1, "售价", nullptr);
+  worksheet_write_string(ws, 0, 2, "条码", nullptr);
+  worksheet_write_string(ws, 1, 0, "苹果", nullptr);
+  worksheet_write_number(ws, 1, 1, 3.2, nullptr);
+  worksheet_write_number(ws, 1, 2, 6903000000001, nullptr);
+  worksheet_write_string(ws, 3, 0, "梨", nullptr);
+  worksheet_write_number(ws, 3, 2, 6903000000002, nullptr);
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  const ImportFile file = read(dir.filePath("a.xlsx"));
+  ASSERT_EQ(file.rows.size(), 4);
+  EXPECT_EQ(file.rows[1], QStringList({QStringLiteral("苹果"), "3.2", "6903000000001"}));
+  EXPECT_TRUE(file.rows[2].isEmpty());
+  EXPECT_EQ(file.rows[3], QStringList({QStringLiteral("梨"), "", "6903000000002"}));
+  // The row numbers the person sees are the sheet's.
+  const ImportResult r = GoodsImport(session, prompt).check(file, recogniseHeader(file.rows[0]), {});
+  ASSERT_EQ(r.refused.size(), 2);  // no category or vendor column; 梨 has no price
+  EXPECT_EQ(r.refused[1].row, 4);
+  EXPECT_EQ(r.refused[1].reason, importmsg::kZeroPrice);
+  EXPECT_EQ(parseCsv("a,\"b,\"\"c\"\"\"\r\n\"x\ny\",2\n"),
+            QList<QStringList>({{"a", "b,\"c\""}, {"x\ny", "2"}}));
+}
+
+KELVO_DB_TEST(GoodsImportTest);
