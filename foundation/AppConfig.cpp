@@ -16,7 +16,14 @@ QString AppConfig::locate(const QStringList& arguments, const QString& programDi
   }
   const QString env = qEnvironmentVariable("KELVO_CONFIG");
   if (!env.isEmpty()) return QFileInfo(env).absoluteFilePath();
-  return QDir(programDir).filePath(kFileName);
+  // A file beside the program wins (the build tree, a copy run from a stick); an installed
+  // program keeps its configuration where the desktop keeps them.
+  const QString beside = QDir(programDir).filePath(kFileName);
+  if (QFileInfo::exists(beside)) return beside;
+  const QString relative = QStringLiteral("kelvo/") + kFileName;
+  const QString found = QStandardPaths::locate(QStandardPaths::GenericConfigLocation, relative);
+  if (!found.isEmpty()) return found;
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(relative);
 }
 
 AppConfig::AppConfig(const QString& path) : ini_(path) {

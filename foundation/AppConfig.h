@@ -15,7 +15,9 @@ public:
     bool usable = true;  // false when the scrambled password does not decode
   };
 
-  // --config FILE, then the KELVO_CONFIG environment variable, then beside the program.
+  // --config FILE, then the KELVO_CONFIG environment variable, then a file beside the
+  // program, then kelvo/KVconfig.ini in the XDG configuration folders (the user's, then
+  // /etc/xdg); none: the user's, created when first written.
   static QString locate(const QStringList& arguments, const QString& programDir);
   explicit AppConfig(const QString& path);
 

@@ -1,6 +1,8 @@
 #include "foundation/IniFile.h"
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace kelvo {
@@ -37,6 +39,8 @@ void IniFile::setText(const QString& text) {
 }
 
 bool IniFile::save(QString* error) const {
+  // The user's configuration folder may not exist yet on a new machine.
+  QDir().mkpath(QFileInfo(path_).absolutePath());
   QSaveFile f(path_);
   if (!f.open(QIODevice::WriteOnly)) {
     if (error) *error = f.errorString();

@@ -164,7 +164,15 @@ TEST(AppConfig, DatabaseSections) {
 
 TEST(AppConfig, LocateOrder) {
   qunsetenv("KELVO_CONFIG");
-  EXPECT_EQ(AppConfig::locate({"prog"}, "/opt/kelvo"), "/opt/kelvo/KVconfig.ini");
+  QTemporaryDir home, program;
+  const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+  // Installed: nothing beside the program, the user's configuration folder.
+  EXPECT_EQ(AppConfig::locate({"prog"}, program.path()), home.filePath("kelvo/KVconfig.ini"));
+  // A file beside the program wins (the build tree).
+  writeFile(program, "[Set]\nmachine=01\n");
+  EXPECT_EQ(AppConfig::locate({"prog"}, program.path()), QDir(program.path()).filePath("KVconfig.ini"));
+  qputenv("XDG_CONFIG_HOME", oldConfigHome);
   qputenv("KELVO_CONFIG", "/etc/kelvo/till.ini");
   EXPECT_EQ(AppConfig::locate({"prog"}, "/opt/kelvo"), "/etc/kelvo/till.ini");
   EXPECT_EQ(AppConfig::locate({"prog", "--config", "/tmp/a.ini"}, "/opt/kelvo"), "/tmp/a.ini");
