@@ -112,6 +112,8 @@ QString backupFileName(const QString& chosen) {
   return name.endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".bak");
 }
 
+bool isEmbedded(const Db& db) { return db.engine() == Engine::SQLite; }
+
 QString postgresTool(const QString& name) {
   const QString onPath = QStandardPaths::findExecutable(name);
   if (!onPath.isEmpty()) return onPath;
@@ -130,7 +132,7 @@ void backUp(Db& db, const QString& target, const Progress& progress) {
   if (target.trimmed().isEmpty()) throw DbError(QStringLiteral("没有选择备份文件"));
   if (db.transactionDepth() > 0) throw DbError(QStringLiteral("数据库正在处理其他事务，请稍后再备份"));
   const QString path = QFileInfo(target).absoluteFilePath();
-  if (db.engine() == Engine::SQLite) {
+  if (isEmbedded(db)) {
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(db.settings().database).canonicalFilePath())
       throw DbError(QStringLiteral("备份文件不能是数据库文件本身"));
     backUpSqlite(db, path, progress);

@@ -22,6 +22,10 @@ QString backupFileName(const QString& chosen);
 // leaves an existing `target` as it was. Throws DbError saying why.
 void backUp(Db& db, const QString& target, const Progress& progress = {});
 
+// Whether the database is an embedded file (restored here) or a server's (restored with
+// pg_restore).
+bool isEmbedded(const Db& db);
+
 // The pg_dump / pg_restore program of this machine (empty when none is installed).
 QString postgresTool(const QString& name);
 
