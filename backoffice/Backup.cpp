@@ -203,7 +203,6 @@ QString restoreSqlite(const QString& live, const QString& file, const Clock& clo
     // One self-contained file; the programs switch it to their journal mode when they open it.
     check->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
   }
-  QSqlDatabase::removeDatabase(QStringLiteral("restore-check"));
 
   say(progress, QStringLiteral("正在检查数据库连接…"));
   ConnectionSettings s;
@@ -243,7 +242,6 @@ QString restoreSqlite(const QString& live, const QString& file, const Clock& clo
   copy->setAutoRemove(false);
   guard->execQuietly(QStringLiteral("ROLLBACK"));
   guard.reset();
-  QSqlDatabase::removeDatabase(QStringLiteral("restore-live"));
   qCInfo(logDb).noquote() << "database" << live << "restored from" << file << "; the replaced one kept as" << kept;
   say(progress, QStringLiteral("原数据库保存为 %1").arg(kept));
   return kept;

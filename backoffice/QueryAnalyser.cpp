@@ -24,8 +24,15 @@ QString QueryAnalyser::statementOf(const QString& text, const QString& selection
   // A selection from a text edit separates lines with U+2029.
   QString s = selection.trimmed().isEmpty() ? text : selection;
   s.replace(QChar(0x2029), u'\n');
-  return s.trimmed();
+  s = s.trimmed();
+  while (s.endsWith(u';')) {
+    s.chop(1);
+    s = s.trimmed();
+  }
+  return s;
 }
+
+bool QueryAnalyser::isOneStatement(const QString& statement) { return !statement.contains(u';'); }
 
 bool QueryAnalyser::allowed() {
   const Access access = Access::backOffice(session_.db(), session_.CurrentUserId);
@@ -97,6 +104,10 @@ bool QueryAnalyser::run(const QString& statement, bool readOnly) {
 bool QueryAnalyser::open(const QString& text, const QString& selection) {
   const QString statement = statementOf(text, selection);
   if (statement.isEmpty() || !allowed()) return false;
+  if (!isOneStatement(statement)) {
+    prompt_.inform(kOneStatementOnly);
+    return false;
+  }
   try {
     return run(statement, true);
   } catch (const DbError& e) {
@@ -108,6 +119,10 @@ bool QueryAnalyser::open(const QString& text, const QString& selection) {
 bool QueryAnalyser::execute(const QString& text, const QString& selection) {
   const QString statement = statementOf(text, selection);
   if (statement.isEmpty() || !allowed()) return false;
+  if (!isOneStatement(statement)) {
+    prompt_.inform(kOneStatementOnly);
+    return false;
+  }
   if (!prompt_.confirm(QStringLiteral("确定要执行下面的语句吗？\n\n%1").arg(statement))) return false;
   // The right may have been taken away while the question was open.
   if (!allowed()) return false;

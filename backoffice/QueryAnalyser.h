@@ -11,6 +11,7 @@ class Prompt;
 class Session;
 
 inline const QString kAnalyserRefused = QStringLiteral("您没有使用查询分析器的权限");
+inline const QString kOneStatementOnly = QStringLiteral("一次只能运行一条语句：语句中间不能有分号");
 
 // Free SQL for the shop's administrator. Every run re-reads the user's right (cxfxq; a set
 // without a row of flags does not have it), runs one statement on a connection of its own in
@@ -21,8 +22,13 @@ class QueryAnalyser {
   QueryAnalyser(Session& session, Prompt& prompt);
   ~QueryAnalyser();
 
-  // The selected text when there is one, else the whole text; trimmed (empty: nothing to run).
+  // The selected text when there is one, else the whole text; trimmed, closing semicolons
+  // taken off (empty: nothing to run).
   static QString statementOf(const QString& text, const QString& selection);
+  // One statement: no semicolon left anywhere, not even in a literal or a comment. The server
+  // driver sends a prepared text with whatever follows a semicolon, so nothing finer is
+  // trusted.
+  static bool isOneStatement(const QString& statement);
 
   // Whether the logged-in user may use the analyser; says so when not.
   bool allowed();

@@ -71,12 +71,17 @@ TEST_P(QueryAnalyserTest, ExecuteAsksWithTheStatementAndReportsChangedRows) {
 TEST_P(QueryAnalyserTest, OneStatementPerRun) {
   QueryAnalyser a(session, prompt);
   prompt.answers = {true};
-  EXPECT_FALSE(a.execute("UPDATE syspara SET parameter = '1'; DELETE FROM syspara"));
-  EXPECT_EQ(prompt.dbErrors.size(), 1);
+  for (const char* sql : {"UPDATE syspara SET parameter = '1'; DELETE FROM syspara",
+                          "UPDATE syspara SET parameter = ';'", "SELECT 1 -- ;\nDELETE FROM syspara"}) {
+    prompt.clear();
+    prompt.answers = {true};
+    EXPECT_FALSE(a.execute(sql)) << sql;
+    EXPECT_EQ(prompt.messages, QStringList{kOneStatementOnly}) << sql;
+  }
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM syspara").toInt(), 2);
   EXPECT_EQ(parameter("sztm"), "22");
   // A closing semicolon is one statement.
-  EXPECT_TRUE(a.open("SELECT paraname FROM syspara;"));
+  EXPECT_TRUE(a.open("SELECT paraname FROM syspara;  \n"));
 }
 
 TEST_P(QueryAnalyserTest, RowsAreCappedWithANote) {
