@@ -86,10 +86,10 @@ TFormSysSet::TFormSysSet(Session& session, AppConfig& config, Prompt& prompt, QW
   layout->addWidget(tabs);
   layout->addLayout(buttons);
 
-  show(logic_.load());
+  display(logic_.load());
 }
 
-void TFormSysSet::show(const SystemSettingsValues& v) {
+void TFormSysSet::display(const SystemSettingsValues& v) {
   edt_machine->setText(v.machine);
   edt_sztm->setText(v.sztm);
   edt_jfbl->setText(v.jfbl);

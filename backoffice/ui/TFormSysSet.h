@@ -37,7 +37,7 @@ class TFormSysSet : public QDialog {
   QPushButton* btn_cancel;
 
  private:
-  void show(const SystemSettingsValues& v);
+  void display(const SystemSettingsValues& v);
   void checkDiscount();
   AppConfig& config_;
   Prompt& prompt_;

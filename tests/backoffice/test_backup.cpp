@@ -135,7 +135,9 @@ TEST_P(BackupTest, TakenWhileAnotherTillSellsHoldsEveryCommittedSaleAndOnlyThose
   EXPECT_EQ(int(QFile::permissions(file)) & kOwnerGroupOther, kOwnerReadWrite);
   EXPECT_TRUE(leftovers(shop->folder()).isEmpty());
   auto copy = shop->openBackup(file, "copy");
-  if (GetParam() == Engine::SQLite) EXPECT_EQ(copy->scalar("PRAGMA integrity_check").toString(), "ok");
+  if (GetParam() == Engine::SQLite) {
+    EXPECT_EQ(copy->scalar("PRAGMA integrity_check").toString(), "ok");
+  }
   EXPECT_EQ(sales(*copy), QStringList{"S1"});
   EXPECT_EQ(schema::inspect(*copy).state, schema::Inspection::State::Current);
   EXPECT_EQ(sales(shop->db()), (QStringList{"S1", "S2"}));
