@@ -227,6 +227,8 @@ TFormCXFXQ::TFormCXFXQ(Session& session, Prompt& prompt, QWidget* parent)
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
   lbl_note = new QLabel(this);
   lbl_note->setObjectName(QStringLiteral("lbl_note"));
+  lbl_note->setMinimumWidth(260);
+  lbl_note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   connect(btn_exec, &QPushButton::clicked, this, &TFormCXFXQ::execute);
   connect(btn_open, &QPushButton::clicked, this, &TFormCXFXQ::open);
   connect(btn_excel, &QPushButton::clicked, this, &TFormCXFXQ::exportExcel);
