@@ -4,8 +4,31 @@
 
 #include "foundation/Db.h"
 
+#include <sqlite3.h>
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QSqlDriver>
+
 namespace kelvo {
 namespace {
+
+// The deadline of the statement running on each embedded connection (none: no limit).
+QHash<sqlite3*, QDeadlineTimer>& deadlines() {
+  static QHash<sqlite3*, QDeadlineTimer> d;
+  return d;
+}
+
+int pastDeadline(void* handle) {
+  const auto it = deadlines().constFind(static_cast<sqlite3*>(handle));
+  return it != deadlines().constEnd() && it->hasExpired() ? 1 : 0;
+}
+
+sqlite3* sqliteHandle(Db& db) {
+  const QVariant v = db.database().driver()->handle();
+  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(v.data());
+}
 
 class SqliteDialect : public Dialect {
 public:
@@ -89,6 +112,28 @@ public:
     auto q = db.exec(QStringLiteral("SELECT lower(name) FROM pragma_table_info(:t)"), {{"t", table}});
     while (q.next()) out << q.value(0).toString();
     return out;
+  }
+  void beginTyped(Db& db, bool readOnly, int timeoutMs) const override {
+    sqlite3* h = sqliteHandle(db);
+    if (!h) throw DbError(QStringLiteral("no SQLite connection"));
+    db.exec(readOnly ? QStringLiteral("PRAGMA query_only=1") : QStringLiteral("PRAGMA query_only=0"));
+    // The engine calls back every few thousand steps; past the deadline it stops the statement.
+    deadlines().insert(h, QDeadlineTimer(timeoutMs));
+    sqlite3_progress_handler(h, 1000, &pastDeadline, h);
+    db.exec(QStringLiteral("BEGIN"));
+  }
+  void endTyped(Db& db, bool commit) const override {
+    sqlite3* h = sqliteHandle(db);
+    if (h) {
+      sqlite3_progress_handler(h, 0, nullptr, nullptr);
+      deadlines().remove(h);
+    }
+    const bool open = h && !sqlite3_get_autocommit(h);
+    if (open) {
+      if (commit) db.exec(QStringLiteral("COMMIT"));
+      else db.execQuietly(QStringLiteral("ROLLBACK"));
+    }
+    db.execQuietly(QStringLiteral("PRAGMA query_only=0"));
   }
 };
 
@@ -187,6 +232,18 @@ public:
                      {{"t", table}});
     while (q.next()) out << q.value(0).toString();
     return out;
+  }
+  void beginTyped(Db& db, bool readOnly, int timeoutMs) const override {
+    db.exec(readOnly ? QStringLiteral("BEGIN READ ONLY") : QStringLiteral("BEGIN"));
+    db.exec(QStringLiteral("SELECT set_config('statement_timeout', :t, true)"), {{"t", QString::number(timeoutMs)}});
+  }
+  void endTyped(Db& db, bool commit) const override {
+    if (commit) db.exec(QStringLiteral("COMMIT"));
+    else db.execQuietly(QStringLiteral("ROLLBACK"));
+  }
+  void copySession(Db& from, Db& to) const override {
+    const QVariant path = from.scalar(QStringLiteral("SELECT current_setting('search_path')"));
+    to.exec(QStringLiteral("SELECT set_config('search_path', :p, false)"), {{"p", path.toString()}});
   }
 };
 

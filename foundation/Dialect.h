@@ -72,6 +72,19 @@ public:
                                         const QStringList& allColumns, const QString& copy,
                                         const QString& createCopy, const QStringList& recreate) const = 0;
 
+  // Statements a person types (the query analyser), on a connection of their own: begins a
+  // transaction in which every change is refused when `readOnly`, and in which a statement
+  // running longer than `timeoutMs` is cancelled with an error.
+  virtual void beginTyped(Db& db, bool readOnly, int timeoutMs) const = 0;
+  // Ends it, committing or rolling back, and undoes what beginTyped set on the connection.
+  virtual void endTyped(Db& db, bool commit) const = 0;
+  // Gives a second connection the session settings of the first that decide which tables a
+  // name means.
+  virtual void copySession(Db& from, Db& to) const {
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+  }
+
   // Catalogue look-ups.
   virtual bool tableExists(Db& db, const QString& table) const = 0;
   virtual bool columnExists(Db& db, const QString& table, const QString& column) const = 0;

@@ -15,6 +15,7 @@
 #include "foundation/PasswordHash.h"
 #include "foundation/PinyinReindex.h"
 #include "foundation/schema/Schema.h"
+#include "backoffice/Backup.h"
 
 using namespace kelvo;
 
@@ -39,6 +40,10 @@ int usage() {
          "                          without TEXT it is read from standard input (a TEXT on the\n"
          "                          command line is visible to other users of the machine)\n"
          "  reindex-pinyin          recompute spzl.py from spzl.pm\n"
+         "  backup FILE             write a full backup of the database to FILE (.bak appended;\n"
+         "                          PostgreSQL: pg_dump custom format, readable by pg_restore)\n"
+         "  restore FILE            replace the embedded database with the backup FILE, keeping\n"
+         "                          the replaced one beside it (every program must be closed)\n"
          "  --local                 work on [LocalDataConfig] instead of [DataConfig]\n";
   err.flush();
   return 2;
@@ -164,6 +169,32 @@ int main(int argc, char** argv) {
               .arg(before)
               .arg(schema::storedVersion(*db))
               .arg(steps));
+      return 0;
+    }
+    if (command == u"backup") {
+      if (args.size() != 1) return usage();
+      auto db = openConfigured(config, local, Create::No);
+      checkKnown(*db, true);
+      const QString file = QFileInfo(backup::backupFileName(args.first())).absoluteFilePath();
+      backup::backUp(*db, file, [](const QString& line) {
+        if (!line.isEmpty()) say(line);
+      });
+      say(QStringLiteral("backup written to %1").arg(file));
+      return 0;
+    }
+    if (command == u"restore") {
+      if (args.size() != 1) return usage();
+      const AppConfig::Database d = local ? config.localDatabase() : config.mainDatabase();
+      if (d.settings.engine != Engine::SQLite) {
+        err << "restore works on the embedded database only; on PostgreSQL restore into a new "
+               "database with pg_restore and point DataConfig/database at it\n";
+        return 1;
+      }
+      SystemClock clock;
+      const QString kept = backup::restoreSqlite(d.settings.database, args.first(), clock, [](const QString& line) {
+        if (!line.isEmpty()) say(line);
+      });
+      say(QStringLiteral("restored %1; the replaced database is kept as %2").arg(d.settings.database, kept));
       return 0;
     }
     if (command == u"reindex-pinyin") {

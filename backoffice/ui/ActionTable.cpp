@@ -4,9 +4,11 @@
 #include <QSet>
 
 #include "analysis/ui/Actions.h"
+#include "backoffice/ui/AdminWindows.h"
 #include "backoffice/ui/TFormDAOHANG.h"
 #include "backoffice/ui/TFormMain.h"
 #include "backoffice/ui/TFormReportDesign.h"
+#include "backoffice/ui/TFormSysSet.h"
 #include "bills/ui/Actions.h"
 #include "masterdata/ui/Actions.h"
 #include "members/ui/Actions.h"
@@ -20,12 +22,17 @@ QList<ActionDef> frameActions() {
   // clang-format off
   return {
       // name              caption      menu        qx flag  opens
+      {"actCXFXQ",        "查询分析器", "系统设置", "cxfxq", child([](AppContext& c) { return new TFormCXFXQ(c.session, c.prompt); })},
+      {"actUPGRAD",       "数据库升级", "系统设置", "upgrade", modal([](AppContext& c) { return new TFormUPGRADE(c.session, c.prompt, c.window); })},
+      {"actDATABACK",     "数据库备份", "系统设置", "sjkbf", modal([](AppContext& c) { return new TFormDataBackup(c.session, c.prompt, c.window); })},
       {"actREPORTDESIGN", "报表设计",  "系统设置", "bbsj",  child([](AppContext& c) { return new TFormReportDesign(c.session, c.prompt); })},
+      {"actSYSSET",       "系统设置",  "系统设置", "stsz",  modal([](AppContext& c) { return new TFormSysSet(c.session, c.config, c.prompt, c.window); })},
       {"N35",             "更改背景",  "系统设置", "",      command([](AppContext& c) { c.main.changeBackground(); })},
       {"N57",             "更改皮肤",  "系统设置", "",      command([](AppContext& c) { c.main.changeSkin(); })},
       {"N73",             "导航",      "窗口",     "",      child([](AppContext& c) { return new TFormDAOHANG([&m = c.main](const QString& n) { return m.action(n); }); })},
       {"N71",             "平铺",      "窗口",     "",      command([](AppContext& c) { c.main.tile(); })},
       {"N72",             "层叠",      "窗口",     "",      command([](AppContext& c) { c.main.cascade(); })},
+      {"E1",              "关于Lanbo", "帮助",     "",      modal([](AppContext& c) { return new TFormABOUT(c.session, c.window); })},
   };
   // clang-format on
 }

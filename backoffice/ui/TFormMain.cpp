@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "backoffice/ui/AdminWindows.h"
 #include "backoffice/ui/TFormDAOHANG.h"
 #include "backoffice/ui/WindowStrip.h"
 #include "foundation/AppConfig.h"
@@ -28,6 +29,7 @@
 #include "foundation/SysPara.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
+#include "users/Permissions.h"
 
 namespace kelvo::backoffice {
 
@@ -279,6 +281,8 @@ void TFormMain::showStockReminder() {
 
 void TFormMain::openAction(const ActionDef& def) {
   try {
+    // Administrative windows ask again: the rights read at start may have changed since.
+    if (isAdministrativeFlag(def.flag) && !stillAllowed(session_, prompt_, def.flag)) return;
     switch (def.open.opens) {
       case Opens::Command:
         if (def.open.command) def.open.command(context_);

@@ -136,3 +136,41 @@ TEST_F(AdminTool, UnreadableConfigurationAndNewerDatabaseAreRefused) {
   EXPECT_NE(newer.exitCode, 0);
   EXPECT_TRUE(newer.err.contains("upgrade the program")) << newer.err.toStdString();
 }
+
+TEST_F(AdminTool, BackupAndRestoreFromTheCommandLine) {
+  QTemporaryDir dir;
+  const QString config = writeConfig(dir, "[DataConfig]\ndatabase=shop.db\n");
+  ASSERT_EQ(admin({"--config", config, "init-db"}).exitCode, 0);
+  ConnectionSettings s;
+  s.database = dir.filePath("shop.db");
+  {
+    auto shop = Db::open(s, "cli_shop");
+    shop->exec("INSERT INTO SaleMaster (dh) VALUES ('S1')");
+  }
+  const ToolRun backup = admin({"--config", config, "backup", dir.filePath("nightly")});
+  ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+  EXPECT_EQ(int(QFile::permissions(dir.filePath("nightly.bak"))) & 0x7077,
+            int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  {
+    auto shop = Db::open(s, "cli_shop");
+    shop->exec("INSERT INTO SaleMaster (dh) VALUES ('S2')");
+    // A program still connected: refused, nothing changed.
+    const ToolRun busy = admin({"--config", config, "restore", dir.filePath("nightly.bak")});
+    EXPECT_NE(busy.exitCode, 0);
+    EXPECT_EQ(shop->scalar("SELECT COUNT(*) FROM SaleMaster").toInt(), 2);
+  }
+  const ToolRun restore = admin({"--config", config, "restore", dir.filePath("nightly.bak")});
+  ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+  auto shop = Db::open(s, "cli_shop");
+  EXPECT_EQ(shop->scalar("SELECT COUNT(*) FROM SaleMaster").toInt(), 1);
+  EXPECT_EQ(QDir(dir.path()).entryList({"shop.db.2*"}).size(), 1);
+  // Not a backup at all.
+  QFile junk(dir.filePath("junk.bak"));
+  junk.open(QIODevice::WriteOnly);
+  junk.write("hello");
+  junk.close();
+  shop.reset();
+  const ToolRun refused = admin({"--config", config, "restore", dir.filePath("junk.bak")});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_TRUE(refused.err.contains("不是本系统")) << refused.err.toStdString();
+}

@@ -1,0 +1,121 @@
+#include "backoffice/SystemSettings.h"
+
+#include "foundation/AppConfig.h"
+#include "foundation/Db.h"
+#include "foundation/Log.h"
+#include "foundation/Prompt.h"
+#include "foundation/Session.h"
+#include "foundation/SysPara.h"
+#include "foundation/Transaction.h"
+
+namespace kelvo {
+namespace {
+
+template <typename T, typename Read>
+T readOr(T def, Read read) {
+  try {
+    return read();
+  } catch (const DbError& e) {
+    qCWarning(logDb).noquote() << "system settings: a parameter could not be read:" << e.text();
+    return def;
+  }
+}
+
+QString decimalText(double v) { return QString::number(v, 'g', 12); }
+
+bool positiveNumber(const QString& text, double* value) {
+  bool ok = false;
+  const double v = text.trimmed().toDouble(&ok);
+  if (value) *value = v;
+  return ok && v > 0;
+}
+
+QString flagText(bool v) { return v ? QStringLiteral("-1") : QStringLiteral("0"); }
+
+}  // namespace
+
+SystemSettings::SystemSettings(Session& session, AppConfig& config, Prompt& prompt)
+    : session_(session), config_(config), prompt_(prompt) {}
+
+SystemSettingsValues SystemSettings::load() {
+  SystemSettingsValues v;
+  v.skin = config_.useSkin();
+  v.machine = config_.ini().value(QStringLiteral("DataConfig"), QStringLiteral("machine"), QStringLiteral("01")).trimmed();
+  if (v.machine.isEmpty()) v.machine = QStringLiteral("01");
+  SysPara p(session_.db());
+  v.sztm = readOr<QString>(QStringLiteral("22"), [&] { return p.sztm(); });
+  v.jfbl = decimalText(readOr<double>(10, [&] { return p.jfbl(); }));
+  v.xsws = readOr<int>(1, [&] { return p.xsws(); }) == 0 ? 0 : 1;
+  v.zdzk = QString::number(readOr<double>(0.7, [&] { return p.zdzk(); }), 'f', 2);
+  v.dm = readOr<std::optional<QString>>(std::nullopt, [&] { return p.dm(); }).value_or(QString());
+  v.picpath = readOr<QString>(QStringLiteral("d:\\pic"), [&] { return p.picpath(); });
+  v.cbhs = readOr<int>(0, [&] { return p.cbhs(); });
+  v.daohang = readOr<bool>(false, [&] { return p.daohang(); });
+  v.seeme = readOr<bool>(true, [&] { return p.seeme(); });
+  v.bxsyyy = readOr<bool>(false, [&] { return p.bxsyyy(); });
+  v.tjzsyh = readOr<bool>(false, [&] { return p.tjzsyh(); });
+  v.kctx = readOr<bool>(false, [&] { return p.kctx(); });
+  return v;
+}
+
+bool SystemSettings::discountValid(const QString& text) {
+  double v = 0;
+  return positiveNumber(text, &v) && v < 1;
+}
+
+bool SystemSettings::save(const SystemSettingsValues& v) {
+  if (!discountValid(v.zdzk)) {
+    prompt_.inform(kDiscountRefused);
+    return false;
+  }
+  double jfbl = 0;
+  if (!positiveNumber(v.jfbl, &jfbl)) {
+    prompt_.inform(kPointRateRefused);
+    return false;
+  }
+  const QString machine = v.machine.trimmed();
+  const QString zdzk = decimalText(v.zdzk.trimmed().toDouble());
+  const QString previousConfig = config_.ini().text();
+  Db& db = session_.db();
+  try {
+    Transaction tx(db);
+    SetSysPara(db, QStringLiteral("sztm"), v.sztm.trimmed(), QStringLiteral("散装条码前缀"));
+    SetSysPara(db, QStringLiteral("jfbl"), decimalText(jfbl), QStringLiteral("多少钱积一分"));
+    SetSysPara(db, QStringLiteral("xsws"), QString::number(v.xsws == 0 ? 0 : 1), QStringLiteral("前台小数保留位数"));
+    SetSysPara(db, QStringLiteral("zdzk"), zdzk, QStringLiteral("前台最低折扣"));
+    SetSysPara(db, QStringLiteral("daohang"), flagText(v.daohang), QStringLiteral("是否使用导航"));
+    // No shop name: the till keeps its own caption rather than showing an empty one.
+    if (v.dm.trimmed().isEmpty())
+      db.exec(QStringLiteral("DELETE FROM syspara WHERE paraname = 'dm'"));
+    else
+      SetSysPara(db, QStringLiteral("dm"), v.dm.trimmed(), QStringLiteral("店名"));
+    SetSysPara(db, QStringLiteral("picpath"), v.picpath.trimmed(), QStringLiteral("本地图片路径"));
+    SetSysPara(db, QStringLiteral("seeme"), flagText(v.seeme), QStringLiteral("前台只能看自己的收银记录"));
+    SetSysPara(db, QStringLiteral("bxsyyy"), flagText(v.bxsyyy), QStringLiteral("前台必须看营业员"));
+    SetSysPara(db, QStringLiteral("tjzsyh"), flagText(v.tjzsyh), QStringLiteral("是否允许特价商品整数优惠"));
+    SetSysPara(db, QStringLiteral("cbhs"), QString::number(v.cbhs == 1 ? 1 : 0), QStringLiteral("成本核算方式式"));
+    SetSysPara(db, QStringLiteral("kctx"), flagText(v.kctx), QStringLiteral("库存提醒"));
+    config_.ini().setBool(QStringLiteral("skin"), QStringLiteral("useskin"), v.skin);
+    config_.ini().setValue(QStringLiteral("DataConfig"), QStringLiteral("machine"), machine);
+    QString why;
+    if (!config_.save(&why)) throw DbError(why);
+    try {
+      tx.commit();
+    } catch (const DbError&) {
+      // The parameters stay as they were: so does the file.
+      config_.ini().setText(previousConfig);
+      config_.save();
+      throw;
+    }
+  } catch (const DbError& e) {
+    config_.ini().setText(previousConfig);
+    qCWarning(logDb).noquote() << "system settings not saved:" << e.text();
+    prompt_.inform(kSettingsSaveFailed);
+    return false;
+  }
+  session_.MachineNo = machine;
+  session_.PicturePath = v.picpath.trimmed();
+  return true;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "backoffice/QueryAnalyser.h"
+#include "support/DbFixture.h"
+
+using namespace kelvo;
+
+namespace {
+
+class QueryAnalyserTest : public test::DbTest {
+ protected:
+  void SetUp() override {
+    test::DbTest::SetUp();
+    if (IsSkipped()) return;
+    session.CurrentUserId = "ADMIN";
+    db().exec("INSERT INTO syspara (paraname, parameter, remark) VALUES ('sztm', '22', 'a'), ('jfbl', '10', 'b')");
+  }
+  // A user in a set of their own; `cxfxq` null: the set has no row of flags.
+  void userInSet(const QString& userId, std::optional<int> cxfxq) {
+    const QString set = "S" + userId;
+    db().exec("INSERT INTO purview (purviewid, p_name) VALUES (:p, :p)", {{"p", set}});
+    if (cxfxq) db().exec("INSERT INTO qx (purviewid, cxfxq) VALUES (:p, :f)", {{"p", set}, {"f", *cxfxq}});
+    db().exec("INSERT INTO usertable (userid, username, purviewid) VALUES (:u, :u, :p)", {{"u", userId}, {"p", set}});
+  }
+  QString parameter(const QString& name) {
+    return db().scalar("SELECT parameter FROM syspara WHERE paraname = :n", {{"n", name}}).toString();
+  }
+};
+
+TEST_P(QueryAnalyserTest, OpenShowsRowsOfTheSelectedLineOnly) {
+  QueryAnalyser a(session, prompt);
+  const QString text = "SELECT paraname FROM syspara ORDER BY paraname\nSELECT 1 AS one";
+  ASSERT_TRUE(a.open(text, "SELECT paraname FROM syspara ORDER BY paraname"));
+  ASSERT_EQ(a.rows().rowCount(), 2);
+  EXPECT_EQ(a.rows().value(0, 0).toString(), "jfbl");
+  EXPECT_EQ(a.note(), "共 2 行");
+  EXPECT_FALSE(a.open("   \n  "));
+  EXPECT_TRUE(prompt.messages.isEmpty());
+  EXPECT_EQ(a.rows().rowCount(), 2);
+}
+
+TEST_P(QueryAnalyserTest, OpenOfAChangeChangesNothing) {
+  QueryAnalyser a(session, prompt);
+  for (const char* sql : {"UPDATE syspara SET parameter = 'x'", "DELETE FROM syspara",
+                          "INSERT INTO syspara (paraname, parameter) VALUES ('z', 'z')", "DROP TABLE syspara"}) {
+    prompt.clear();
+    EXPECT_FALSE(a.open(sql)) << sql;
+    EXPECT_EQ(prompt.dbErrors.size(), 1) << sql;
+  }
+  EXPECT_EQ(parameter("sztm"), "22");
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM syspara").toInt(), 2);
+  // The connection is usable afterwards.
+  EXPECT_TRUE(a.open("SELECT COUNT(*) FROM syspara"));
+}
+
+TEST_P(QueryAnalyserTest, ExecuteAsksWithTheStatementAndReportsChangedRows) {
+  QueryAnalyser a(session, prompt);
+  const QString sql = "UPDATE syspara SET remark = 'r'";
+  prompt.answers = {false};
+  EXPECT_FALSE(a.execute(sql));
+  ASSERT_EQ(prompt.questions.size(), 1);
+  EXPECT_TRUE(prompt.questions.first().contains(sql));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM syspara WHERE remark = 'r'").toInt(), 0);
+
+  prompt.answers = {true};
+  EXPECT_TRUE(a.execute(sql));
+  EXPECT_EQ(prompt.last(), "执行成功，影响 2 行");
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM syspara WHERE remark = 'r'").toInt(), 2);
+}
+
+TEST_P(QueryAnalyserTest, OneStatementPerRun) {
+  QueryAnalyser a(session, prompt);
+  prompt.answers = {true};
+  for (const char* sql : {"UPDATE syspara SET parameter = '1'; DELETE FROM syspara",
+                          "UPDATE syspara SET parameter = ';'", "SELECT 1 -- ;\nDELETE FROM syspara"}) {
+    prompt.clear();
+    prompt.answers = {true};
+    EXPECT_FALSE(a.execute(sql)) << sql;
+    EXPECT_EQ(prompt.messages, QStringList{kOneStatementOnly}) << sql;
+  }
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM syspara").toInt(), 2);
+  EXPECT_EQ(parameter("sztm"), "22");
+  // A closing semicolon is one statement.
+  EXPECT_TRUE(a.open("SELECT paraname FROM syspara;  \n"));
+}
+
+TEST_P(QueryAnalyserTest, RowsAreCappedWithANote) {
+  QueryAnalyser a(session, prompt);
+  a.rowLimit = 1;
+  ASSERT_TRUE(a.open("SELECT paraname FROM syspara"));
+  EXPECT_EQ(a.rows().rowCount(), 1);
+  EXPECT_TRUE(a.capped());
+  EXPECT_EQ(a.note(), "只显示前 1 行，还有更多行未显示");
+}
+
+TEST_P(QueryAnalyserTest, ARunawayQueryIsCancelledByTheTimeLimit) {
+  QueryAnalyser a(session, prompt);
+  a.timeoutMs = 300;
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(a.open("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT COUNT(*) FROM r"));
+  EXPECT_EQ(prompt.dbErrors.size(), 1);
+  EXPECT_LT(t.elapsed(), 20000);
+  EXPECT_TRUE(a.open("SELECT 1 AS one"));
+  EXPECT_EQ(a.rows().value(0, 0).toInt(), 1);
+}
+
+TEST_P(QueryAnalyserTest, OnlyAUserWhoseSetAllowsItMayOpenOrRun) {
+  userInSet("1001", 0);
+  userInSet("1002", std::nullopt);
+  userInSet("1003", 1);
+  for (const char* user : {"1001", "1002"}) {
+    session.CurrentUserId = user;
+    QueryAnalyser a(session, prompt);
+    prompt.clear();
+    prompt.answers = {true};
+    EXPECT_FALSE(a.open("SELECT * FROM syspara")) << user;
+    EXPECT_FALSE(a.execute("DELETE FROM syspara")) << user;
+    EXPECT_EQ(prompt.messages, (QStringList{kAnalyserRefused, kAnalyserRefused})) << user;
+    EXPECT_FALSE(a.rows().isOpen());
+  }
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM syspara").toInt(), 2);
+
+  // The right is read again at each run: taken away, the next run is refused.
+  session.CurrentUserId = "1003";
+  QueryAnalyser a(session, prompt);
+  EXPECT_TRUE(a.open("SELECT * FROM syspara"));
+  db().exec("UPDATE qx SET cxfxq = 0 WHERE purviewid = 'S1003'");
+  prompt.clear();
+  EXPECT_FALSE(a.open("SELECT * FROM syspara"));
+  EXPECT_EQ(prompt.messages, QStringList{kAnalyserRefused});
+}
+
+TEST_P(QueryAnalyserTest, NeverRunsInsideTheWorkingConnectionsTransaction) {
+  QueryAnalyser a(session, prompt);
+  db().begin();
+  db().exec("UPDATE syspara SET parameter = 'open' WHERE paraname = 'sztm'");
+  // Its own connection: the open change of the working connection is neither seen nor ended.
+  ASSERT_TRUE(a.open("SELECT parameter FROM syspara WHERE paraname = 'sztm'"));
+  EXPECT_EQ(a.rows().value(0, 0).toString(), "22");
+  db().rollback();
+  EXPECT_EQ(parameter("sztm"), "22");
+}
+
+}  // namespace
+
+KELVO_DB_TEST(QueryAnalyserTest);

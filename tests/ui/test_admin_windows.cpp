@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include "backoffice/ui/AdminWindows.h"
+#include "backoffice/ui/TFormMain.h"
+#include "backoffice/ui/TFormSysSet.h"
+#include "foundation/AppConfig.h"
+#include "foundation/schema/Schema.h"
+#include "foundation/ui/DataGrid.h"
+#include "support/DbFixture.h"
+#include "support/XlsxRead.h"
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+void screenshot(QWidget& w, const QString& name) {
+  const QString out = qEnvironmentVariable("KELVO_SCREENSHOT_DIR", QDir::tempPath());
+  w.grab().save(QDir(out).filePath(name));
+}
+
+class AdminWindowsTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped()) return;
+    session.CurrentUserId = "ADMIN";
+    session.CurrentUserName = "管理员";
+    session.LoginDate = clock.today();
+    config = std::make_unique<AppConfig>(dir.filePath("KVconfig.ini"));
+  }
+  QString parameter(const QString& name) {
+    return db().scalar("SELECT parameter FROM syspara WHERE paraname = :n", {{"n", name}}).toString();
+  }
+  void sell(const QString& dh) { db().exec("INSERT INTO SaleMaster (dh, yingshou) VALUES (:dh, 9.5)", {{"dh", dh}}); }
+  QTemporaryDir dir;
+  std::unique_ptr<AppConfig> config;
+};
+
+TEST_P(AdminWindowsTest, SettingsOnAFreshDatabaseConfirmedUnchangedKeepOwnSalesOnly) {
+  TFormSysSet w(session, *config, prompt);
+  w.show();
+  EXPECT_TRUE(w.chk_SeeMe->isChecked());
+  EXPECT_FALSE(w.chk_daohang->isChecked());
+  EXPECT_FALSE(w.chk_TJZSYH->isChecked());
+  EXPECT_EQ(w.edt_machine->text(), "01");
+  EXPECT_LE(w.sizeHint().width(), 1024);
+  EXPECT_LE(w.sizeHint().height(), 768);
+  screenshot(w, "admin-sysset.png");
+
+  w.edt_zdzk->setText("1");
+  w.btn_ok->click();
+  EXPECT_EQ(prompt.messages, QStringList{kDiscountRefused});
+  EXPECT_NE(w.result(), QDialog::Accepted);
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM syspara").toInt(), 0);
+
+  w.edt_zdzk->setText("0.70");
+  w.btn_ok->click();
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(parameter("seeme"), "-1");
+  EXPECT_EQ(parameter("daohang"), "0");
+}
+
+TEST_P(AdminWindowsTest, AnalyserRunsTheSelectedLineAndExports) {
+  db().exec("INSERT INTO syspara (paraname, parameter) VALUES ('sztm', '22'), ('jfbl', '10')");
+  TFormCXFXQ w(session, prompt);
+  w.resize(900, 600);
+  w.show();
+  w.Memo1->setPlainText("SELECT paraname, parameter FROM syspara ORDER BY paraname\nDELETE FROM syspara");
+  QTextCursor c = w.Memo1->textCursor();
+  c.movePosition(QTextCursor::Start);
+  c.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+  w.Memo1->setTextCursor(c);
+  w.btn_open->click();
+  ASSERT_EQ(w.DBGridEh1->data().rowCount(), 2);
+  EXPECT_EQ(w.lbl_note->text(), "共 2 行");
+  screenshot(w, "admin-cxfxq.png");
+  const QString file = dir.filePath("query.xlsx");
+  w.DBGridEh1->exportTo(file, prompt);
+  EXPECT_TRUE(QFile::exists(file));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM syspara").toInt(), 2);
+}
+
+TEST_P(AdminWindowsTest, BackupThenSellThenRestoreBringsBackTheOldDatabase) {
+  sell("S1");
+  TFormDataBackup w(session, prompt);
+  w.show();
+  screenshot(w, "admin-backup.png");
+  // A server's backup takes the whole test server here: the logic's tests take it on a
+  // database of their own.
+  if (GetParam() != Engine::SQLite) {
+    EXPECT_FALSE(w.btn_restore->isVisible());
+    return;
+  }
+  w.askBackupFile = [&] { return dir.filePath("shop"); };
+  w.btn_OK->click();
+  ASSERT_TRUE(QFile::exists(dir.filePath("shop.bak")));
+  EXPECT_TRUE(prompt.last().startsWith("备份成功")) << prompt.last().toStdString();
+  sell("S2");
+  bool ended = false;
+  w.endProgram = [&] { ended = true; };
+  w.askRestoreFile = [&] { return dir.filePath("shop.bak"); };
+  prompt.answers = {true};
+  w.btn_restore->click();
+  ASSERT_TRUE(ended) << prompt.last().toStdString();
+  EXPECT_TRUE(prompt.last().startsWith("恢复成功")) << prompt.last().toStdString();
+  db().reopen();
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM SaleMaster").toInt(), 1);
+  const QStringList kept = QFileInfo(db().settings().database).dir().entryList({"kelvo.db.2*"});
+  EXPECT_EQ(kept.size(), 1);
+}
+
+TEST_P(AdminWindowsTest, UpgradeLogsOnlyWhatItDoes) {
+  TFormUPGRADE w(session, prompt);
+  w.show();
+  w.btn_UPGRADE->click();
+  EXPECT_TRUE(w.mmo1->toPlainText().isEmpty());
+  EXPECT_TRUE(prompt.messages.isEmpty());
+  db().exec("DELETE FROM schema_version WHERE version > 1");
+  w.btn_UPGRADE->click();
+  EXPECT_FALSE(w.mmo1->toPlainText().isEmpty());
+  EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
+  screenshot(w, "admin-upgrade.png");
+}
+
+TEST_P(AdminWindowsTest, AboutNamesTheDatabaseInUse) {
+  TFormABOUT w(session);
+  w.show();
+  EXPECT_TRUE(w.lbl_database->text().contains(GetParam() == Engine::SQLite ? "SQLite" : "PostgreSQL"));
+  EXPECT_TRUE(w.lbl_database->text().contains(QString::number(schema::kSchemaVersion)));
+  screenshot(w, "admin-about.png");
+}
+
+TEST_P(AdminWindowsTest, MenuHoldsTheAdministrationItemsAndASetWithoutFlagsCannotOpenThem) {
+  auto w = std::make_unique<backoffice::TFormMain>(session, prompt, *config);
+  w->resize(1000, 700);
+  w->show();
+  w->prepare();
+  QStringList items;
+  for (QAction* m : w->menuBar()->actions())
+    if (m->text() == "系统设置" && m->menu())
+      for (QAction* a : m->menu()->actions())
+        if (a->isVisible() && !a->isSeparator()) items << a->text();
+  EXPECT_TRUE(items.indexOf("查询分析器") >= 0 && items.indexOf("查询分析器") < items.indexOf("数据库升级") &&
+              items.indexOf("数据库升级") < items.indexOf("数据库备份") &&
+              items.indexOf("数据库备份") < items.indexOf("系统设置"))
+      << items.join(",").toStdString();
+  ASSERT_TRUE(w->action("E1"));
+
+  db().exec("INSERT INTO purview (purviewid, p_name) VALUES ('50', 'no flags')");
+  db().exec("INSERT INTO usertable (userid, username, purviewid) VALUES ('1009', 'x', '50')");
+  session.CurrentUserId = "1009";
+  prompt.clear();
+  w->run("actCXFXQ");
+  EXPECT_FALSE(w->childWindow("actCXFXQ"));
+  EXPECT_EQ(prompt.messages, QStringList{kNoRight});
+}
+
+}  // namespace
+
+KELVO_DB_TEST(AdminWindowsTest);
