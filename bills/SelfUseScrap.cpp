@@ -27,6 +27,16 @@ BillType selfUseOrScrap() {
   };
   b.texts.deleteQuestion = QStringLiteral("你确定要删除这张自用单吗？");
   b.checks = {checkNoBill(), checkPosted(), checkWarehouse(), checkLines(QStringLiteral("自用内容为空，不能生效"))};
+  using C = BillColumn;
+  using F = BillColumn::Format;
+  b.columns = {C{"bm", QStringLiteral("编码"), F::Text, false, 90},
+               C{"tm", QStringLiteral("条码"), F::Text, false, 120},
+               C{"pm", QStringLiteral("商品名称"), F::Text, false, 200},
+               C{"guige", QStringLiteral("规格"), F::Text, false, 80},
+               C{"dw", QStringLiteral("单位"), F::Text, false, 50},
+               C{"sl", QStringLiteral("数量"), F::Quantity, false, 80},
+               C{"jj", QStringLiteral("进价"), F::Money, false, 80},
+               C{"xj", QStringLiteral("小计"), F::Money, false, 100}};
   b.entry.stoppedRefusal.clear();
   b.dialog.price = GoodsLineDialog::Price::Disabled;
   b.dialog.moreHidden = true;
