@@ -1,6 +1,10 @@
 #include "bills/StockCount.h"
 
+#include <QSqlRecord>
+
+#include "bills/StockMoves.h"
 #include "foundation/Db.h"
+#include "foundation/StockLock.h"
 
 namespace kelvo {
 
@@ -32,28 +36,70 @@ const BillType& stockChange() {
     b.lineQuery = QStringLiteral(
         "SELECT p.bm, s.tm, s.pm, s.guige, s.dw, s.jj, s.sj, p.pcsl, p.factsl, p.factsl - p.pcsl AS yksl "
         "FROM pddetail p LEFT OUTER JOIN spzl s ON p.bm = s.bm WHERE p.dh = :dh ORDER BY p.pdid");
+    using C = BillColumn;
+    using F = BillColumn::Format;
+    b.columns = {C{"bm", QStringLiteral("编码"), F::Text, false, 90, true},
+                 C{"tm", QStringLiteral("条码"), F::Text, false, 120},
+                 C{"pm", QStringLiteral("商品名称"), F::Text, false, 200},
+                 C{"guige", QStringLiteral("规格"), F::Text, false, 80},
+                 C{"dw", QStringLiteral("单位"), F::Text, false, 50},
+                 C{"jj", QStringLiteral("进价"), F::Money, false, 80},
+                 C{"sj", QStringLiteral("售价"), F::Money, false, 80},
+                 C{"pcsl", QStringLiteral("电脑数量"), F::Quantity, true, 90},
+                 C{"factsl", QStringLiteral("实际数量"), F::Quantity, true, 90},
+                 C{"yksl", QStringLiteral("盈亏数量"), F::Quantity, true, 90}};
     b.warehouses.chooseFirst = QStringLiteral("请先选择盘点仓库");
     b.entry.duplicate = BillEntry::Duplicate::RefuseThenLocate;
     b.entry.duplicateTexts << QStringLiteral("请再次输入编码或条码以定位至原记录");
+    b.entry.bundleRefusal = QStringLiteral("打包商品不允许操作");
+    b.entry.stoppedRefusal.clear();
+    b.entry.fill = [](Db& db, const BillHeader&, const QSqlRecord&, GoodsLineInput& in) {
+      in.extra.insert(QStringLiteral("cost"), db.money(in.jj));
+    };
+    b.dialog.price = GoodsLineDialog::Price::Disabled;
+    b.dialog.moreHidden = true;
     b.lineInsert = QStringLiteral(
-        "INSERT INTO pddetail (dh, bm, pcsl, FactSL, cbj, sj) VALUES (:dh, :bm, :pcsl, :FactSL, :jj, :sj)");
+        "INSERT INTO pddetail (dh, bm, pcsl, FactSL, cbj, sj) VALUES (:dh, :bm, :pcsl, :FactSL, :cost, :sj)");
     b.lineUpdate = QStringLiteral("UPDATE pddetail SET FactSL = :FactSL WHERE dh = :dh AND bm = :bm");
-    // Before the insert: the book quantity of the goods in the bill's warehouse, else in any.
+    // The book quantity shown with the line: the bill's warehouse's (0 without a row); posting
+    // reads it again with the goods locked.
     b.lineValues = [](Db& db, const BillHeader& h, const GoodsLine& line, LineValues& v) {
       v.insert(QStringLiteral("FactSL"), v.value(QStringLiteral("sl")));
-      auto r = db.first(QStringLiteral("SELECT kcsl FROM stock WHERE bm = :bm AND ckid = :ckid"),
-                        {{"bm", line.bm}, {"ckid", h.ckid.trimmed()}});
-      if (!r) r = db.first(QStringLiteral("SELECT kcsl FROM stock WHERE bm = :bm ORDER BY ckid"), {{"bm", line.bm}});
+      const auto r = db.first(QStringLiteral("SELECT kcsl FROM stock WHERE bm = :bm AND ckid = :ckid"),
+                              {{"bm", line.bm}, {"ckid", h.ckid.trimmed()}});
       v.insert(QStringLiteral("pcsl"), db.money(r ? Money::fromVariant(r->value(0)) : Money()));
       return QString();
     };
     b.texts.deleteQuestion = QStringLiteral("你确定要删除这张进货单吗？");
     b.checks = {checkNoBill(QStringLiteral("单号为空，不能生效")), checkWarehouse(QStringLiteral("仓库为空，不能生效")),
                 checkPosted(), checkLines(QStringLiteral("盘点单内容为空，不能生效"))};
+    b.texts.posted = QStringLiteral("生效成功");
+    b.texts.postFailed = QStringLiteral("生效失败，请重新生效");
+    b.post = postStockChange;
     b.browse.columnChanges = {{11, {}}, {12, {}}};
     return b;
   }();
   return t;
+}
+
+void postStockChange(Db& db, const BillHeader& bill) {
+  const QString& dh = bill.dh;
+  const QString ckid = bill.ckid.trimmed();
+  if (ckid.isEmpty()) throw DbError(QStringLiteral("bill %1 has no warehouse").arg(dh));
+  lockGoodsForStock(db, QStringLiteral("SELECT bm FROM pddetail WHERE dh = :dh"), {{"dh", dh}});
+  // The book quantity as it stands now, with the goods locked: what the log's difference is
+  // taken from, whatever was sold since the line was entered.
+  db.exec(QStringLiteral("UPDATE pddetail SET pcsl = COALESCE((SELECT s.kcsl FROM stock s "
+                         "WHERE s.bm = pddetail.bm AND s.ckid = :ck), 0) WHERE dh = :dh"),
+          {{"ck", ckid}, {"dh", dh}});
+  setLinesInWarehouse(db, {QStringLiteral("pddetail"), QStringLiteral("FactSL"), QStringLiteral("cbj")}, dh, ckid);
+  revalueLinesGoods(db, QStringLiteral("pddetail"), dh);
+  // One movement per goods: counted minus book.
+  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
+                         "SELECT d.bm, SUM(COALESCE(d.FactSL, 0)) - MAX(COALESCE(d.pcsl, 0)), MAX(h.ctime), :bz, :dh1 "
+                         "FROM pddetail d LEFT OUTER JOIN pdzd h ON d.dh = h.dh WHERE d.dh = :dh2 AND d.bm IS NOT NULL "
+                         "GROUP BY d.bm ORDER BY MIN(d.pdid)"),
+          {{"bz", QStringLiteral("库存变更")}, {"dh1", dh}, {"dh2", dh}});
 }
 
 const BillType& stocktakeEntry() {

@@ -1,10 +1,17 @@
 #include "bills/ui/Actions.h"
 
 #include "bills/ui/TFormCGJH.h"
+#include "bills/Transfer.h"
+#include "bills/ui/TFormBFGL.h"
 #include "bills/ui/TFormCGTH.h"
+#include "bills/ui/TFormDBGL.h"
+#include "bills/ui/TFormKCBG.h"
 #include "bills/ui/TFormKCJB.h"
 #include "bills/ui/TFormKctx.h"
 #include "bills/ui/TFormStock.h"
+#include "bills/ui/TFormZYBFCX.h"
+#include "bills/ui/TFormZYGL.h"
+#include "foundation/Session.h"
 
 namespace kelvo {
 
@@ -14,6 +21,11 @@ QList<ActionDef> billsActions() {
       // name          caption         menu        qx flag  opens
       {"actCGJH",     "采购进货",     "进货管理", "cgjh",  child([](AppContext& c) { return new TFormCGJH(c.session, c.prompt); })},
       {"actCGTH",     "采购退货",     "进货管理", "cgth",  child([](AppContext& c) { return new TFormCGTH(c.session, c.prompt); })},
+      {"actDBGL",     "调拨管理",     "调拨盘点", "dbgl",  child([](AppContext& c) { return new TFormDBGL(c.session, c.prompt); })},
+      {"actKCBG",     "库存变更",     "调拨盘点", "kcbg",  child([](AppContext& c) { return new TFormKCBG(c.session, c.prompt); })},
+      {"actBFGL",     "报废管理",     "自用报废", "bfgl",  child([](AppContext& c) { return new TFormBFGL(c.session, c.prompt); })},
+      {"actZIYONG",   "自用管理",     "自用报废", "zygl",  child([](AppContext& c) { return new TFormZYGL(c.session, c.prompt); })},
+      {"actZYBFCX",   "自用报废查询", "自用报废", "zybfcx", child([](AppContext& c) { return new TFormZYBFCX(c.session, c.prompt); })},
       {"actSTOCK",    "库存查询",     "库存报表", "kccx",  child([](AppContext& c) { return new TFormStock(c.session, c.prompt); })},
       {"actKCJB",     "库存警报",     "库存报表", "kcjb",  child([](AppContext& c) { return new TFormKCJB(c.session, c.prompt); })},
   };
@@ -23,6 +35,11 @@ QList<ActionDef> billsActions() {
 QList<TillAction> billsTillActions() {
   return {
       {"btn_stock", [](TillContext& c) { TFormStock::runFrontDesk(c.session, c.prompt, c.window); }},
+      {"btn_diaobo",
+       [](TillContext& c) {
+         if (!mayTransferAtTill(c.session, c.prompt)) return;
+         TFormBill::execAtTill(new TFormDBGL(c.session, c.prompt, true), c.prompt, !c.session.IsOnline, c.window);
+       }},
   };
 }
 

@@ -188,7 +188,9 @@ TFormBill::TFormBill(const BillType& type, QList<GridColumn> columns, Session& s
   } else if (type.partner != BillPartner::None) {
     head->addWidget(new QLabel(client ? QStringLiteral("客  户") : QStringLiteral("供应商"), this), row, 0);
     head->addLayout(pair(edt_partnerId, edt_partnerName, btn_partner), row, 1);
-  } else {
+  }
+  if (type.partner == BillPartner::None) {
+    // Kept for the header's state but never laid out: hidden, or they would float over the toolbar.
     edt_partnerId->hide();
     edt_partnerName->hide();
     btn_partner->hide();

@@ -257,14 +257,14 @@ QList<Entry> entries() {
       {"PFJCKLS", "批发进出库流水", list("批发进出库流水", {"dh:单号:34", "ctime:日期:22:d", "cname:客户:34", "bm:编码:22", "pm:名称:0", "sl:数量:18:qS", "sj:单价:20:$", "xj:金额:24:$S"}, true)},
       {"CKDB", "仓库调拨单", [] {
          return billReport(QStringLiteral("仓库调拨单"),
-                           {QStringLiteral("单号：[dh]"), QStringLiteral("调出仓库：[dcckid]"), QStringLiteral("调入仓库：[djckid]")},
+                           {QStringLiteral("单号：[dh]"), QStringLiteral("调出仓库：[dcckid] [dcckname]"), QStringLiteral("调入仓库：[djckid] [djckname]")},
                            {QStringLiteral("日期：[ctime|yyyy-MM-dd]"), QStringLiteral("制单人：[username]"),
                             QStringLiteral("生效时间：[inuretime|yyyy-MM-dd hh:mm]")},
                            kBillLines + QStringList{"sl:数量:15:qS", "jj:进价:16:$", "jjxj:进价金额:20:$S", "sjxj:售价金额:20:$S"}, "jjxj");
        }},
       {"ZYGL", "自用单", bill("自用单", QStringLiteral("经手人：[username]"), kBillLines + QStringList{"sl:数量:16:qS", "jj:进价:18:$", "xj:金额:22:$S"}, "xj")},
       {"BFGL", "报废单", bill("报废单", QStringLiteral("经手人：[username]"), kBillLines + QStringList{"sl:数量:16:qS", "jj:进价:18:$", "xj:金额:22:$S"}, "xj")},
-      {"ZYBFCX", "自用报废查询", list("自用报废查询", {"dh:单号:34", "ctime:日期:22:d", "bm:编码:22", "pm:名称:0", "sl:数量:18:qS", "jj:进价:20:$", "xj:金额:24:$S"})},
+      {"ZYBFCX", "自用报废查询", list("自用报废查询", {"bm:编码:24", "tm:条码:30", "pm:名称:0", "dw:单位:12:c", "sl:数量:20:qS", "xj:金额:26:$S"})},
       {"PDSR", "盘点数据输入", list("盘点数据输入", {"bm:编码:22", "tm:条码:28", "pm:名称:0", "dw:单位:12:c", "pcsl:账面数量:20:qS", "factsl:实盘数量:20:qS", "yksl:盈亏数量:20:qS"})},
       {"PDCX", "盘点查询", list("盘点查询", {"bm:编码:22", "tm:条码:28", "pm:名称:0", "dw:单位:12:c", "pcsl:账面数量:20:qS", "factsl:实盘数量:20:qS", "yksl:盈亏数量:20:qS"})},
       {"SPJCJL", "商品进出记录", list("商品进出记录", {"bm:编码:24", "pm:名称:0", "sl:数量:20:qS", "rq:日期:34:t", "bz:摘要:30", "dh:单号:34"})},

@@ -247,6 +247,15 @@ static void listLens(QPainter& p) {  // details: a list under a lens
   p.drawEllipse(QPointF(38, 38), 9, 9);
   p.drawLine(QPointF(45, 45), QPointF(53, 53));
 }
+static void target(QPainter& p) {  // locate a line: cross hairs
+  p.drawEllipse(QPointF(32, 32), 14, 14);
+  p.drawLine(QPointF(32, 10), QPointF(32, 22)); p.drawLine(QPointF(32, 42), QPointF(32, 54));
+  p.drawLine(QPointF(10, 32), QPointF(22, 32)); p.drawLine(QPointF(42, 32), QPointF(54, 32));
+}
+static void twoSheets(QPainter& p) {  // copy a bill
+  p.drawRoundedRect(QRectF(14, 12, 24, 30), 3, 3);
+  p.drawRoundedRect(QRectF(26, 22, 24, 30), 3, 3);
+}
 static void pencil(QPainter& p) {
   QPainterPath s; s.moveTo(16, 48); s.lineTo(18, 38); s.lineTo(42, 14); s.lineTo(50, 22); s.lineTo(26, 46); s.closeSubpath();
   p.drawPath(s);
@@ -404,6 +413,8 @@ int main(int argc, char** argv) {
   tile("refresh.png", 24, teal, circleArrows);
   tile("REFRESH.png", 24, teal, circleArrows);
   tile("find.png", 24, blue, magnifier);
+  tile("DW.png", 24, teal, target);
+  tile("copy.png", 24, slate, twoSheets);
   tile("detail.png", 24, blue, listLens);
   // Dialog buttons and the tab close icon.
   roundIcon("OK.png", 16, green, check, 8);
