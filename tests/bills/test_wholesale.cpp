@@ -187,6 +187,17 @@ TEST_P(WholesaleTest, ShipmentRefusalsInOrderAndNoSecondPosting) {
   EXPECT_EQ(prompt.messages, (QStringList{"此单已生效，不能再次生效", "已生效的单据不能修改"}));
 }
 
+// A goods flagged as a bundle but holding no goods moves as itself, as the till sells it.
+TEST_P(WholesaleTest, BundleWithoutGoodsMovesAsItself) {
+  db().exec("INSERT INTO spzl (bm, tm, pm, jj, sj, pfj, db) VALUES ('100007', '6900000000073', 'P', 0, 5, 4, 1)");
+  BillLogic b = bill(wholesaleShipment(), "1");
+  addLine(b, "100007", 2);
+  ASSERT_TRUE(post(b)) << prompt.messages.join('|').toStdString();
+  EXPECT_EQ(stock("kcsl", "100007", "1"), Money::fromDouble(-2));
+  EXPECT_EQ(logSum("100007"), Money::fromDouble(-2));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM stock").toInt(), 1);
+}
+
 // Editing a line changes quantity, wholesale price and amount; the cost at entry stays.
 TEST_P(WholesaleTest, EditingALineKeepsItsCost) {
   db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('100001', '1', 20, 2.2, 44)");

@@ -94,8 +94,8 @@ TEST_P(WholesaleWindowTest, BundleTillShipmentReturnAndPrint) {
     ASSERT_FALSE(w.edt_dh->text().isEmpty());
     EXPECT_EQ(w.edt_dbbm->text(), "自动生成");
     QTest::keyClicks(w.edt_dbtm, "2199999999990");
-    QTest::keyClicks(w.edt_dbmc, "三件礼包");
-    QTest::keyClicks(w.edt_dbdw, "包");
+    w.edt_dbmc->setText("三件礼包");
+    w.edt_dbdw->setText("包");
     w.logic().setCategory({lbid, QString()});
     for (const QString& code : {parts[0], db().scalar("SELECT tm FROM spzl WHERE bm = '100001'").toString(), parts[2]}) {
       inModal([](QWidget* d) { typeQuantity(d, "1"); });
