@@ -104,17 +104,17 @@ void postWholesale(Db& db, const BillHeader& bill, const QString& logText) {
   for (const QString& sql : d.indexLookupJoins(true)) db.exec(sql);
   db.exec(QStringLiteral(
               "INSERT INTO wholesale_moves (bm, q, jj) "
-              "SELECT e.bm, SUM(e.q), COALESCE((SELECT MAX(o.jj) FROM pfchdetail o WHERE o.dh = :dh1 AND o.bm = e.bm), "
+              "SELECT e.bm, SUM(e.q), COALESCE(MAX(e.own), "
               "(SELECT MAX(k.cbj) FROM stock k WHERE k.bm = e.bm AND k.ckid = :ckid), "
               "(SELECT MAX(g.jj) FROM spzl g WHERE g.bm = e.bm), 0) FROM ("
-              " SELECT d.bm AS bm, COALESCE(d.sl, 0) AS q FROM pfchdetail d LEFT OUTER JOIN spzl s ON s.bm = d.bm"
+              " SELECT d.bm AS bm, COALESCE(d.sl, 0) AS q, d.jj AS own FROM pfchdetail d LEFT OUTER JOIN spzl s ON s.bm = d.bm"
               "  WHERE d.dh = :dh2 AND d.bm IS NOT NULL AND (COALESCE(s.db, 0) = 0"
               "   OR NOT EXISTS (SELECT 1 FROM dabaodetail x WHERE x.dbbm = d.bm))"
               " UNION ALL"
-              " SELECT b.bm AS bm, COALESCE(d.sl, 0) * COALESCE(b.sl, 0) AS q ") +
+              " SELECT b.bm AS bm, COALESCE(d.sl, 0) * COALESCE(b.sl, 0) AS q, NULL AS own ") +
               QString::fromLatin1(kComponents).arg(QStringLiteral("dh3")) +
               QStringLiteral(") e GROUP BY e.bm"),
-          {{"dh1", dh}, {"ckid", bill.ckid}, {"dh2", dh}, {"dh3", dh}});
+          {{"ckid", bill.ckid}, {"dh2", dh}, {"dh3", dh}});
 
   db.exec(QStringLiteral("UPDATE stock SET kcsl = COALESCE(stock.kcsl, 0) - m.q FROM wholesale_moves m "
                          "WHERE stock.bm = m.bm AND stock.ckid = :ckid"),
@@ -125,8 +125,9 @@ void postWholesale(Db& db, const BillHeader& bill, const QString& logText) {
                          "SELECT m.bm, :ckid1, 0 - m.q, m.jj, 0 FROM wholesale_moves m "
                          "WHERE NOT EXISTS (SELECT 1 FROM stock k WHERE k.bm = m.bm AND k.ckid = :ckid2) ORDER BY m.bm"),
           {{"ckid1", bill.ckid}, {"ckid2", bill.ckid}});
-  db.exec(QStringLiteral("UPDATE stock SET xj = ROUND(kcsl * COALESCE(cbj, 0), 4) "
-                         "WHERE bm IN (SELECT bm FROM wholesale_moves)"));
+  // Every warehouse's value of every goods moved (one moves row per goods).
+  db.exec(QStringLiteral("UPDATE stock SET xj = ROUND(stock.kcsl * COALESCE(stock.cbj, 0), 4) FROM wholesale_moves m "
+                         "WHERE stock.bm = m.bm"));
   // The cost of everything moved; the sales total is what the client is charged.
   db.exec(QStringLiteral("UPDATE pfchzd SET jjzj = (SELECT COALESCE(ROUND(SUM(q * jj), 4), 0) FROM wholesale_moves), "
                          "sjzj = (SELECT COALESCE(SUM(xj), 0) FROM pfchdetail WHERE dh = :dh1) WHERE dh = :dh2"),
