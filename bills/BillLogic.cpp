@@ -352,7 +352,8 @@ std::optional<GoodsLineInput> BillLogic::prepareEdit(int row) {
   in.dw = v("dw").toString();
   in.guige = v("guige").toString();
   in.sl = Money::fromVariant(v("sl"));
-  in.jj = Money::fromVariant(v("jj"));
+  in.jj = Money::fromVariant(lines_.value(row, type_.editPriceColumn));
+  if (!type_.editPurchaseColumn.isEmpty()) in.purchasePrice = Money::fromVariant(lines_.value(row, type_.editPurchaseColumn));
   in.xj = Money::fromVariant(v("xj"));
   in.sj = Money::fromVariant(v("sj"));
   in.moreHint = type_.dialog.moreHint;

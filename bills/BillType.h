@@ -122,6 +122,7 @@ struct BillType {
   QString lineTable;    // "cgjhdetail"
   QString identify;     // value of identify where kinds share the header table; empty: none
   BillPartner partner = BillPartner::None;
+  QString partnerCaption;  // the partner picker's caption; empty: its own
   BillWarehouses warehouses;
   QStringList headerExtras;  // further header columns the window edits and shows
 
@@ -141,6 +142,10 @@ struct BillType {
   QString lineInsert;
   QString lineUpdate;              // keyed by :bm and :dh
   LineBuilder lineValues;          // the kind's values and pre-insert step
+  // "修改": the line column shown in the dialog's price box, and one shown in its
+  // purchase-price label (empty: none).
+  QString editPriceColumn = QStringLiteral("jj");
+  QString editPurchaseColumn;
   BillEntry entry;
   GoodsLineDialog dialog;          // the line dialog's options
   bool ownDialog = false;          // the window opens another line dialog (TFormEDITsjtz)

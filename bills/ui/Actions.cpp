@@ -8,6 +8,8 @@
 #include "bills/ui/TFormKCBG.h"
 #include "bills/ui/TFormKCJB.h"
 #include "bills/ui/TFormKctx.h"
+#include "bills/ui/TFormPFCH.h"
+#include "bills/ui/TFormSPDaBao.h"
 #include "bills/ui/TFormStock.h"
 #include "bills/ui/TFormZYBFCX.h"
 #include "bills/ui/TFormZYGL.h"
@@ -26,6 +28,10 @@ QList<ActionDef> billsActions() {
       {"actBFGL",     "报废管理",     "自用报废", "bfgl",  child([](AppContext& c) { return new TFormBFGL(c.session, c.prompt); })},
       {"actZIYONG",   "自用管理",     "自用报废", "zygl",  child([](AppContext& c) { return new TFormZYGL(c.session, c.prompt); })},
       {"actZYBFCX",   "自用报废查询", "自用报废", "zybfcx", child([](AppContext& c) { return new TFormZYBFCX(c.session, c.prompt); })},
+      {"actPFCH",     "批发出货",     "批发管理", "pfch",  child([](AppContext& c) { return new TFormPFCH(c.session, c.prompt); })},
+      {"actPFTH",     "批发退货",     "批发管理", "pfth",  child([](AppContext& c) { return new TFormPFTH(c.session, c.prompt); })},
+      {"actSPDABAO",  "商品打包",     "基本资料", "spdb",  child([](AppContext& c) { return new TFormSPDaBao(c.session, c.prompt); })},
+      {"actDABAOSEE", "打包商品查询", "基本资料", "dbspcx", child([](AppContext& c) { return new TFormDABAOSEE(c.session, c.prompt); })},
       {"actSTOCK",    "库存查询",     "库存报表", "kccx",  child([](AppContext& c) { return new TFormStock(c.session, c.prompt); })},
       {"actKCJB",     "库存警报",     "库存报表", "kcjb",  child([](AppContext& c) { return new TFormKCJB(c.session, c.prompt); })},
   };

@@ -377,7 +377,7 @@ void TFormBill::chooseSecondWarehouse() {
 
 void TFormBill::choosePartner() {
   if (!logic_.canChoosePartner()) return;
-  const auto p = pickPartner(this, session_, prompt_, logic_.type().kind);
+  const auto p = pickPartner(this, session_, prompt_, logic_.type().kind, logic_.type().partnerCaption);
   if (!p) return;
   logic_.setPartner(*p);
   showState();

@@ -59,14 +59,15 @@ TEST_P(ActionListsTest, MenusFollowTheTableWhicheverListRegisteredTheirItems) {
       EXPECT_EQ(a->property("category").toString(), m->text());
     }
   }
-  // Items registered by the master data, discount card, user and frame lists share a menu
-  // and still follow the table ("基本资料": vendor, client, category, goods, ... cards).
+  // Items registered by the master data, bills (bundles), discount card, user and frame
+  // lists share a menu and still follow the table ("基本资料": vendor, client, category,
+  // goods, ... bundles ... cards).
   QStringList basics;
   for (QAction* m : w->menuBar()->actions())
     if (m->text() == "基本资料")
       for (QAction* a : m->menu()->actions()) basics << a->objectName();
-  EXPECT_EQ(basics, QStringList({"actVENDOR", "actCLIENT", "actLBZL", "actSPZL", "actCKZL", "actYPDM", "actYHKType",
-                                 "actVIP"}));
+  EXPECT_EQ(basics, QStringList({"actVENDOR", "actCLIENT", "actLBZL", "actSPZL", "actCKZL", "actSPDABAO", "actDABAOSEE",
+                                 "actYPDM", "actYHKType", "actVIP"}));
 }
 
 TEST_P(ActionListsTest, ARegisteredActionIsEnabledByItsRight) {
