@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class QPushButton;
 class QGroupBox;
 
@@ -152,6 +153,10 @@ public:
   void finalAmount();        // F5
   void hold();               // F7
   void pressOk();
+  // For a touch screen: digit keys and quick-cash buttons under the amounts.
+  void addKeypad();
+  // Cash that settles what is left to pay: exactly, or the next multiple of step (1, 10, 50, 100).
+  Money quickCash(int step) const;
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -173,6 +178,8 @@ private:
   QLineEdit *edt_vipid, *edt_vipname, *edt_balance;
   QGroupBox* grp_card;
   QPushButton *btn_zlTOvip, *btn_vipXF;
+  QVBoxLayout* leftLayout_ = nullptr;
+  QList<QPair<QPushButton*, int>> quick_;  // quick-cash button, its step
 };
 
 }  // namespace kelvo::frontdesk

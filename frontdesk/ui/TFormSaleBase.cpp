@@ -484,6 +484,7 @@ void TFormSaleBase::checkout() {
     amount.exec();
   }
   TFormJieZhang dlg(logic_, session_, prompt_, &display_, this);
+  if (touch_) dlg.addKeypad();
   dlg.onLinesChanged = [this] { syncFromLogic(); };
   dlg.askReturnPassword = [this] { return askReturnPassword(); };
   const int r = dlg.exec();

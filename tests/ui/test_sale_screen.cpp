@@ -542,4 +542,55 @@ TEST_P(SaleScreenTest, ReceiptAfterThePostingAndItsFailure) {
   }
 }
 
+TEST_P(SaleScreenTest, TouchCheckoutByKeypadAndQuickCash) {
+  auto s = std::make_unique<TFormSALETOUCH>(session, prompt);
+  s->setAttribute(Qt::WA_DeleteOnClose, false);
+  s->show();
+  QTest::mouseClick(edit<QPushButton>(s.get(), "pnl_goods0"), Qt::LeftButton);  // 可乐 9.99
+  QTest::mouseClick(edit<QPushButton>(s.get(), "pnl_goods1"), Qt::LeftButton);  // 雪碧 3.50
+  const QString sale = edit<QLineEdit>(s.get(), "edt_dh")->text();
+  ASSERT_FALSE(sale.isEmpty());
+  auto tap = [](QWidget* w, const char* name) {
+    auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(b) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
+  };
+  ModalScript script;
+  script.on("TFormTeXian", [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); })
+      .on("TFormJieZhang", [&](QWidget* w) {
+        auto* cash = w->findChild<QLineEdit*>("edt_shoukuan");
+        auto* change = w->findChild<QLineEdit*>("edt_zhaohui");
+        ASSERT_TRUE(w->findChild<QWidget*>("pnl_keypad"));
+        EXPECT_LE(w->sizeHint().height(), 768 - 40);  // fits a 1024x768 till with its title bar
+        // The quick-cash buttons name what they put in: due 13.49.
+        EXPECT_EQ(w->findChild<QPushButton*>("btn_cashExact")->text(), "13.49");
+        EXPECT_EQ(w->findChild<QPushButton*>("btn_cash10")->text(), "20.00");
+        EXPECT_EQ(w->findChild<QPushButton*>("btn_cash50")->text(), "50.00");
+        EXPECT_EQ(w->findChild<QPushButton*>("btn_cash100")->text(), "100.00");
+        // Digits replace the preselected amount, then add to it; back and clear correct.
+        tap(w, "btn_key2");
+        tap(w, "btn_key5");
+        tap(w, "btn_keyDot");
+        tap(w, "btn_key5");
+        EXPECT_EQ(cash->text(), "25.5");
+        EXPECT_EQ(change->text(), "12.01");
+        tap(w, "btn_keyBack");
+        tap(w, "btn_keyDot");  // one point only
+        EXPECT_EQ(cash->text(), "25.");
+        tap(w, "btn_keyClear");
+        EXPECT_TRUE(cash->text().isEmpty());
+        tap(w, "btn_cashExact");
+        EXPECT_EQ(change->text(), "0.00");
+        tap(w, "btn_cash50");
+        EXPECT_EQ(cash->text(), "50");
+        EXPECT_EQ(change->text(), "36.51");
+        tap(w, "btn_keyOk");
+      });
+  QTest::keyClick(edit<QLineEdit>(s.get(), "edt_tm"), Qt::Key_PageDown);
+  EXPECT_TRUE(script.done()) << script.pending().toStdString();
+  EXPECT_EQ(head(sale, "js").toInt(), 1);
+  EXPECT_EQ(Money::fromVariant(head(sale, "shoukuan")), m("50"));
+  EXPECT_EQ(Money::fromVariant(head(sale, "zhaohui")), m("36.51"));
+}
+
 KELVO_DB_TEST(SaleScreenTest);
