@@ -90,15 +90,16 @@ QString notANumber(const QString& text) { return QStringLiteral("'%1'不是有�
 
 // ---- TFormTeXian ------------------------------------------------------------------------
 
-TFormTeXian::TFormTeXian(const QString& amountText, QWidget* parent) : QDialog(parent) {
+TFormTeXian::TFormTeXian(Money amount, QWidget* parent) : QDialog(parent) {
+  const bool refund = amount < Money();
   setObjectName(QStringLiteral("TFormTeXian"));
   setWindowTitle(QStringLiteral("特显"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setStyleSheet(QStringLiteral("background:#10233f; color:#ffffff;"));
-  auto* please = new QLabel(QStringLiteral("请付款"), this);
+  auto* please = new QLabel(refund ? QStringLiteral("请退款") : QStringLiteral("请付款"), this);
   please->setObjectName(QStringLiteral("lbl1"));
   enlarge(please, 48, true);
-  auto* lbl_fukuan = new QLabel(amountText, this);
+  auto* lbl_fukuan = new QLabel((refund ? -amount : amount).toString(2), this);
   lbl_fukuan->setObjectName(QStringLiteral("lbl_fukuan"));
   lbl_fukuan->setStyleSheet(QStringLiteral("color:#ffd84a;"));
   enlarge(lbl_fukuan, 140, true);

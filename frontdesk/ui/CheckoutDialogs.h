@@ -32,7 +32,8 @@ QString notANumber(const QString& text);
 class TFormTeXian : public QDialog {
   Q_OBJECT
 public:
-  TFormTeXian(const QString& amountText, QWidget* parent = nullptr);
+  // A negative amount is a refund: "请退款" and the amount to pay back.
+  TFormTeXian(Money amount, QWidget* parent = nullptr);
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;

@@ -243,9 +243,9 @@ QWidget* TFormSaleBase::makePreviousSalePanel() {
   auto* w = new QGroupBox(QStringLiteral("上单信息："), this);
   w->setObjectName(QStringLiteral("pnl_last"));
   setPoints(w, 12);
-  lbl_yingshou = value(w, "lbl_yingshou", QStringLiteral("0"), 18, true);
-  lbl_shoukuan = value(w, "lbl_shoukuan", QStringLiteral("0"), 18, true);
-  lbl_zhaohui = value(w, "lbl_zhaohui", QStringLiteral("0"), 22, true);
+  lbl_yingshou = value(w, "lbl_yingshou", QStringLiteral("0.00"), 18, true);
+  lbl_shoukuan = value(w, "lbl_shoukuan", QStringLiteral("0.00"), 18, true);
+  lbl_zhaohui = value(w, "lbl_zhaohui", QStringLiteral("0.00"), 22, true);
   lbl_zhaohui->setStyleSheet(QStringLiteral("color:#006400;"));
   auto* g = new QGridLayout(w);
   int r = 0;
@@ -480,7 +480,7 @@ void TFormSaleBase::checkout() {
     return;
   }
   {
-    TFormTeXian amount(plainNumber(logic_.sumSjxj()), this);
+    TFormTeXian amount(logic_.sumSjxj(), this);
     amount.exec();
   }
   TFormJieZhang dlg(logic_, session_, prompt_, &display_, this);
@@ -499,9 +499,10 @@ void TFormSaleBase::checkout() {
 }
 
 void TFormSaleBase::afterPosted(const QString& dh) {
-  lbl_yingshou->setText(plainNumber(logic_.lastYingshou()));
-  lbl_shoukuan->setText(plainNumber(logic_.lastShoukuan()));
-  lbl_zhaohui->setText(plainNumber(logic_.lastZhaohui()));
+  // What the customer was asked for (after discounts), in money's two decimals.
+  lbl_yingshou->setText(logic_.lastShishou().toString(2));
+  lbl_shoukuan->setText(logic_.lastShoukuan().toString(2));
+  lbl_zhaohui->setText(logic_.lastZhaohui().toString(2));
   syncFromLogic();
   edt_tm->clear();
   // A sale found already paid had its receipt never printed: the cashier decides.

@@ -203,7 +203,7 @@ TEST_P(SaleScreenTest, ScanMultiplyAndPayCashWithChange) {
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM spjcjl WHERE dh = :dh AND bz = '零售'", {{"dh", sale}}).toInt(), 2);
   EXPECT_TRUE(dh->text().isEmpty());
   EXPECT_EQ(edit<QLabel>(s.get(), "lbl_yingshou")->text(), "33.47");
-  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_shoukuan")->text(), "50");
+  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_shoukuan")->text(), "50.00");
   EXPECT_EQ(edit<QLabel>(s.get(), "lbl_zhaohui")->text(), "16.53");
   EXPECT_TRUE(edit<DataGrid>(s.get(), "DBGridEh1")->data().isEmpty());
 
@@ -293,6 +293,30 @@ TEST_P(SaleScreenTest, CheckoutKeys) {
   EXPECT_EQ(Money::fromVariant(head(sale, "shishou")), m("21"));
   EXPECT_EQ(Money::fromVariant(head(sale, "zhaohui")), m("9"));
   EXPECT_EQ(Money::fromVariant(db().scalar("SELECT balance FROM vip WHERE vipid = 'V1'")), m("0"));
+  // The last sale as the cashier asked for it: due after the discounts, not at retail (29.97).
+  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_yingshou")->text(), "21.00");
+  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_shoukuan")->text(), "0.00");
+  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_zhaohui")->text(), "9.00");
+}
+
+TEST_P(SaleScreenTest, ARefundShowsTheAmountToPayBack) {
+  auto s = keyboardScreen();
+  auto* tm = edit<QLineEdit>(s.get(), "edt_tm");
+  ModalScript script;
+  script.on("TFormInputPWD", [](QWidget* w) { type(w, "edt_pwd", "888888"); })
+      .on("TFormTuiHuoSL", [](QWidget* w) { type(w, "edt_sl", "-2"); });
+  QTest::keyClick(tm, Qt::Key_F9);
+  EXPECT_TRUE(script.done()) << script.pending().toStdString();
+  scan(*s, "6902");  // 2 x 3.50 back
+  script.on("TFormTeXian",
+            [](QWidget* w) {
+              EXPECT_EQ(w->findChild<QLabel*>("lbl1")->text(), QStringLiteral("请退款"));
+              EXPECT_EQ(w->findChild<QLabel*>("lbl_fukuan")->text(), "7.00");
+              press(w, Qt::Key_Space);
+            })
+      .on("TFormJieZhang", [](QWidget* w) { press(w, Qt::Key_Escape); });
+  QTest::keyClick(tm, Qt::Key_PageDown);
+  EXPECT_TRUE(script.done()) << script.pending().toStdString();
 }
 
 TEST_P(SaleScreenTest, OfflineCardFunctionsEscAndHoldFromCheckout) {
