@@ -150,7 +150,8 @@ bool SaleLogic::unlockReturn(const QString& typed) {
 bool SaleLogic::adoptPaid(const QString& dh) {
   std::optional<QSqlRecord> head;
   try {
-    head = db_.first(QStringLiteral("SELECT yingshou, shoukuan, zhaohui, vipzc, COALESCE(js, 0) AS js "
+    head = db_.first(QStringLiteral("SELECT yingshou, COALESCE(shishou, yingshou) AS shishou, shoukuan, zhaohui, vipzc, "
+                                    "COALESCE(js, 0) AS js "
                                     "FROM SaleMaster_temp WHERE dh = :dh"),
                      {{"dh", dh}});
   } catch (const DbError&) {
@@ -158,6 +159,7 @@ bool SaleLogic::adoptPaid(const QString& dh) {
   }
   if (!head || head->value("js").toInt() != 1) return false;
   lastYingshou_ = Money::fromVariant(head->value("yingshou"));
+  lastShishou_ = Money::fromVariant(head->value("shishou"));
   lastShoukuan_ = Money::fromVariant(head->value("shoukuan"));
   const Money zhaohui = Money::fromVariant(head->value("zhaohui"));
   lastZhaohui_ = zhaohui.isZero() ? Money::fromVariant(head->value("vipzc")) : zhaohui;
@@ -916,6 +918,7 @@ bool SaleLogic::post(const Payment& p) {
     return false;
   }
   lastYingshou_ = p.yingshou;
+  lastShishou_ = p.shishou;
   lastShoukuan_ = p.shoukuan;
   lastZhaohui_ = change;
   lastPaidDh_ = dh_;

@@ -156,6 +156,7 @@ public:
   // Tests: runs after the posting's commit (a lost answer is a DbError thrown here).
   void setFaultAfterCommit(std::function<void()> f) { faultAfterCommit_ = std::move(f); }
   Money lastYingshou() const { return lastYingshou_; }
+  Money lastShishou() const { return lastShishou_; }  // what was due after discounts
   Money lastShoukuan() const { return lastShoukuan_; }
   Money lastZhaohui() const { return lastZhaohui_; }
   const QString& lastPaidDh() const { return lastPaidDh_; }
@@ -214,7 +215,7 @@ private:
   Money quantity_ = Money::fromUnits(Money::kScale);
   SaleCard card_;
   QString yyyid_, yyyname_;
-  Money lastYingshou_, lastShoukuan_, lastZhaohui_;
+  Money lastYingshou_, lastShishou_, lastShoukuan_, lastZhaohui_;
   QString lastPaidDh_;
   int preparedGeneration_ = -1;
   bool returnUnlocked_ = false;

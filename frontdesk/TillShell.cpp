@@ -8,9 +8,11 @@
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
 #include "foundation/LikePattern.h"
+#include "foundation/Log.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
+#include "foundation/Startup.h"
 #include "foundation/SysPara.h"
 #include "users/PasswordChange.h"
 
@@ -61,10 +63,15 @@ bool TillShell::prepare() {
     prompt_.dbError(e.text());
     return false;
   }
-  try {
-    session_.con_local = Db::open(session_.LocalSettings, QStringLiteral("con_local"));
-  } catch (const DbError&) {
-    prompt_.inform(kLocalFailed);
+  // The till's offline database: a new one gets its tables at once (the first download fills
+  // them); one this program cannot use is refused with the reason.
+  auto local = startup::connect(AppConfig::Database{session_.LocalSettings, true}, QStringLiteral("con_local"),
+                                kLocalFailed, QString(), prompt_, startup::Purpose::TillCache);
+  if (local.db) {
+    session_.con_local = std::move(local.db);
+  } else {
+    qCWarning(logStart) << "till offline database:" << local.detail;
+    prompt_.inform(local.failure);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "foundation/Session.h"
 #include "foundation/SingleInstance.h"
 #include "foundation/Startup.h"
+#include "foundation/ui/InputNames.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
 #include "users/ui/TFormLogin.h"
@@ -17,6 +18,7 @@ using namespace kelvo;
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   startProgram(QStringLiteral("Kelvo"));
+  ui::nameInputsOfEveryWindow(app);
   QApplication::setApplicationName(QStringLiteral("Kelvo"));
   QApplication::setApplicationDisplayName(QStringLiteral("Kelvo"));
   MessageBoxPrompt prompt;

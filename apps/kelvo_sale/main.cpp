@@ -8,6 +8,7 @@
 #include "foundation/Session.h"
 #include "foundation/SingleInstance.h"
 #include "foundation/Startup.h"
+#include "foundation/ui/InputNames.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
 #include "frontdesk/CustomerDisplay.h"
@@ -20,6 +21,7 @@ using namespace kelvo;
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   startProgram(QStringLiteral("Kelvo_sale"));
+  ui::nameInputsOfEveryWindow(app);
   QApplication::setApplicationName(QStringLiteral("Kelvo_sale"));
   QApplication::setApplicationDisplayName(QStringLiteral("Kelvo_sale"));
   MessageBoxPrompt prompt;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
@@ -74,6 +75,17 @@ const ToolbarButton kToolbar[] = {
     {"btn_client", "客户资料", "pic/client.png", "actCLIENT"},
 };
 
+// Alt+letter opens a menu: a letter for each menu of the frame.
+const QHash<QString, QChar>& menuMnemonics() {
+  static const QHash<QString, QChar> letters{
+      {QStringLiteral("前台销售"), u'Q'}, {QStringLiteral("基本资料"), u'B'}, {QStringLiteral("价格管理"), u'J'},
+      {QStringLiteral("进货管理"), u'G'}, {QStringLiteral("批发管理"), u'P'}, {QStringLiteral("调拨盘点"), u'D'},
+      {QStringLiteral("自用报废"), u'Z'}, {QStringLiteral("库存报表"), u'K'}, {QStringLiteral("密码管理"), u'M'},
+      {QStringLiteral("系统设置"), u'S'}, {QStringLiteral("窗口"), u'W'},     {QStringLiteral("帮助"), u'H'},
+  };
+  return letters;
+}
+
 const ActionDef* findDef(const QString& name) {
   for (const ActionDef& d : actionTable())
     if (d.name == name) return &d;
@@ -122,12 +134,18 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
 }
 
 void TFormMain::buildMenu() {
+  QString used;
+  for (const QChar c : menuMnemonics()) used += c;
   for (const QString& menuCaption : menuOrder()) {
     QMenu* menu = nullptr;
     for (const ActionDef& def : actionTable()) {
       if (def.menu != menuCaption) continue;
       if (!menu) {
-        menu = menuBar()->addMenu(menuCaption);
+        QChar letter = menuMnemonics().value(menuCaption);
+        // A menu added later without a letter of its own takes the first free one.
+        for (char c = 'A'; letter.isNull() && c <= 'Z'; ++c)
+          if (!used.contains(QLatin1Char(c))) used += (letter = QLatin1Char(c));
+        menu = menuBar()->addMenu(QStringLiteral("%1(&%2)").arg(menuCaption, letter));
         menu->setObjectName(QStringLiteral("menu_") + menuCaption);
       }
       auto* a = new QAction(def.caption, this);
@@ -142,6 +160,38 @@ void TFormMain::buildMenu() {
       menu->addAction(a);
       actions_.insert(def.name, a);
     }
+  }
+  if (auto* windows = menuBar()->findChild<QMenu*>(QStringLiteral("menu_窗口")))
+    connect(windows, &QMenu::aboutToShow, this, [this, windows] { listOpenWindows(windows); });
+}
+
+void TFormMain::listOpenWindows(QMenu* menu) {
+  // Below the menu's own items: one item per open window, the one in front checked.
+  for (QAction* a : menu->actions())
+    if (a->property("openWindow").toBool()) {
+      menu->removeAction(a);
+      a->deleteLater();
+    }
+  const QList<QMdiSubWindow*> open = mdi_->subWindowList();
+  if (open.isEmpty()) return;
+  auto* line = menu->addSeparator();
+  line->setProperty("openWindow", true);
+  int n = 0;
+  for (QMdiSubWindow* sub : open) {
+    ++n;
+    const QString title = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
+    auto* a = menu->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title) : title);
+    a->setProperty("openWindow", true);
+    a->setObjectName(QStringLiteral("window_") + sub->objectName());
+    a->setCheckable(true);
+    a->setChecked(sub == mdi_->activeSubWindow());
+    QPointer<QMdiSubWindow> target(sub);
+    connect(a, &QAction::triggered, this, [this, target] {
+      if (!target) return;
+      if (target->isMinimized()) target->showMaximized();
+      mdi_->setActiveSubWindow(target);
+      pnl1_->highlight(target);
+    });
   }
 }
 

@@ -10,6 +10,7 @@
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class QToolButton;
 class QFrame;
 
@@ -56,6 +57,7 @@ protected:
 
 private:
   void buildMenu();
+  void listOpenWindows(QMenu* menu);  // the 窗口 menu's list of open windows
   void buildToolbar();
   void fillStatusBar();
   void applyPermissions();

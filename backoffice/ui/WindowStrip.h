@@ -6,6 +6,7 @@
 class QHBoxLayout;
 class QMdiSubWindow;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 
 namespace kelvo::backoffice {
@@ -36,7 +37,8 @@ private:
 };
 
 // pnl1: one tab per open child window. Clicking a tab brings its window to the front; the
-// icon closes it; a closed window takes its tab with it.
+// icon closes it; a closed window takes its tab with it. More tabs than room: the strip
+// scrolls (arrows at its ends, the current tab kept in view) instead of widening the frame.
 class WindowStrip : public QFrame {
   Q_OBJECT
 public:
@@ -52,11 +54,24 @@ public:
   QList<WindowTab*> tabs() const;
   WindowTab* tabOf(QMdiSubWindow* window) const;
 
+  QToolButton* scrollLeft() const { return left_; }
+  QToolButton* scrollRight() const { return right_; }
+  bool isInView(WindowTab* tab) const;  // wholly visible in the strip
+
 signals:
   void activateRequested(QMdiSubWindow* window);
 
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+
 private:
+  void updateArrows();
+  void scrollBy(int dx);
+
+  QScrollArea* scroll_;
+  QWidget* host_;
   QHBoxLayout* layout_;
+  QToolButton *left_, *right_;
 };
 
 }  // namespace kelvo::backoffice

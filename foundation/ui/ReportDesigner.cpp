@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
@@ -69,7 +71,11 @@ ReportDesigner::ReportDesigner(Template t, const QString& reportName, SaveHandle
   setObjectName(QStringLiteral("ReportDesigner"));
   setWindowTitle(QStringLiteral("报表设计 - ") + reportName);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-  resize(1280, 820);
+  // As large as it is useful, never beyond the screen: panes scroll where they run short.
+  QSize size(1280, 820);
+  if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(s->availableGeometry().size() - QSize(16, 40));
+  resize(size);
   sample_ = sampleData(t_);
 
   auto* bar = new QToolBar(this);

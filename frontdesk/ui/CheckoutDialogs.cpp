@@ -90,15 +90,16 @@ QString notANumber(const QString& text) { return QStringLiteral("'%1'不是有�
 
 // ---- TFormTeXian ------------------------------------------------------------------------
 
-TFormTeXian::TFormTeXian(const QString& amountText, QWidget* parent) : QDialog(parent) {
+TFormTeXian::TFormTeXian(Money amount, QWidget* parent) : QDialog(parent) {
+  const bool refund = amount < Money();
   setObjectName(QStringLiteral("TFormTeXian"));
   setWindowTitle(QStringLiteral("特显"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setStyleSheet(QStringLiteral("background:#10233f; color:#ffffff;"));
-  auto* please = new QLabel(QStringLiteral("请付款"), this);
+  auto* please = new QLabel(refund ? QStringLiteral("请退款") : QStringLiteral("请付款"), this);
   please->setObjectName(QStringLiteral("lbl1"));
   enlarge(please, 48, true);
-  auto* lbl_fukuan = new QLabel(amountText, this);
+  auto* lbl_fukuan = new QLabel((refund ? -amount : amount).toString(2), this);
   lbl_fukuan->setObjectName(QStringLiteral("lbl_fukuan"));
   lbl_fukuan->setStyleSheet(QStringLiteral("color:#ffd84a;"));
   enlarge(lbl_fukuan, 140, true);
@@ -517,6 +518,7 @@ TFormJieZhang::TFormJieZhang(SaleLogic& logic, Session& session, Prompt& prompt,
   buttons->addWidget(btn_OK, 3, 0);
   buttons->addWidget(btn_cancel, 3, 1);
   auto* leftLayout = new QVBoxLayout(left);
+  leftLayout_ = leftLayout;
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->addLayout(form);
   leftLayout->addSpacing(8);
@@ -582,6 +584,81 @@ void TFormJieZhang::recompute() {
   edt_shuaka->setText(amountText(pay_.shuaka));
   edt_vip->setText(amountText(pay_.vipxf));
   edt_zhaohui->setText(amountText(pay_.change()));
+  for (const auto& [button, step] : quick_) button->setText(amountText(quickCash(step)));
+}
+
+Money TFormJieZhang::quickCash(int step) const {
+  const Money left = pay_.shishou - pay_.shuaka - pay_.vipxf;
+  if (left <= Money()) return Money();
+  if (step <= 1) return left;
+  const int64_t unit = int64_t(step) * Money::kScale;
+  return Money::fromUnits((left.units() + unit - 1) / unit * unit);
+}
+
+void TFormJieZhang::addKeypad() {
+  if (!quick_.isEmpty()) return;
+  auto* pad = new QWidget(this);
+  pad->setObjectName(QStringLiteral("pnl_keypad"));
+  auto* g = new QGridLayout(pad);
+  g->setContentsMargins(0, 0, 0, 0);
+  g->setSpacing(4);
+  auto key = [&](const char* name, const QString& text, int row, int col) {
+    auto* b = makeButton(pad, name, text);
+    b->setMinimumHeight(40);
+    enlarge(b, 16, true);
+    g->addWidget(b, row, col);
+    return b;
+  };
+  // Quick cash in the top row: what is due, and the next 10, 50 and 100.
+  const std::pair<const char*, int> quick[] = {{"btn_cashExact", 1}, {"btn_cash10", 10}, {"btn_cash50", 50}, {"btn_cash100", 100}};
+  for (int i = 0; i < 4; ++i) {
+    auto* b = key(quick[i].first, QString(), 0, i);
+    enlarge(b, 13, true);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:#e6f4ea;}"));
+    b->setToolTip(i == 0 ? QStringLiteral("收款等于应付金额") : QStringLiteral("收款凑整到%1元").arg(quick[i].second));
+    const int step = quick[i].second;
+    connect(b, &QPushButton::clicked, this, [this, step] {
+      edt_shoukuan->setText(plainNumber(quickCash(step)));
+      focusCash();
+    });
+    quick_ << qMakePair(b, step);
+  }
+  const char* digits[] = {"btn_key0", "btn_key1", "btn_key2", "btn_key3", "btn_key4",
+                          "btn_key5", "btn_key6", "btn_key7", "btn_key8", "btn_key9"};
+  auto typeText = [this](const QString& t) {
+    edt_shoukuan->setFocus();
+    edt_shoukuan->insert(t);  // replaces the selected amount, as typing does
+  };
+  for (int d = 1; d <= 9; ++d) {
+    auto* b = key(digits[d], QString::number(d), 1 + (9 - d) / 3, (d - 1) % 3);
+    connect(b, &QPushButton::clicked, this, [typeText, d] { typeText(QString::number(d)); });
+  }
+  auto* zero = key(digits[0], QStringLiteral("0"), 4, 0);
+  connect(zero, &QPushButton::clicked, this, [typeText] { typeText(QStringLiteral("0")); });
+  auto* dzero = key("btn_key00", QStringLiteral("00"), 4, 1);
+  connect(dzero, &QPushButton::clicked, this, [typeText] { typeText(QStringLiteral("00")); });
+  auto* dot = key("btn_keyDot", QStringLiteral("."), 4, 2);
+  connect(dot, &QPushButton::clicked, this, [this, typeText] {
+    if (!edt_shoukuan->text().contains(QLatin1Char('.')) || edt_shoukuan->hasSelectedText()) typeText(QStringLiteral("."));
+  });
+  auto* back = key("btn_keyBack", QStringLiteral("退格"), 1, 3);
+  connect(back, &QPushButton::clicked, this, [this] {
+    edt_shoukuan->setFocus();
+    edt_shoukuan->backspace();
+  });
+  auto* clear = key("btn_keyClear", QStringLiteral("清零"), 2, 3);
+  connect(clear, &QPushButton::clicked, this, [this] {
+    edt_shoukuan->clear();
+    edt_shoukuan->setFocus();
+  });
+  auto* ok = makeButton(pad, "btn_keyOk", QStringLiteral("结帐"));
+  enlarge(ok, 16, true);
+  g->addWidget(ok, 3, 3, 2, 1);
+  ok->setStyleSheet(QStringLiteral("QPushButton{background:#d62828;color:white;}"));
+  connect(ok, &QPushButton::clicked, this, &TFormJieZhang::pressOk);
+  leftLayout_->addSpacing(8);
+  leftLayout_->addWidget(pad);
+  recompute();
 }
 
 void TFormJieZhang::keyPressEvent(QKeyEvent* e) {

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class QPushButton;
 class QGroupBox;
 
@@ -31,7 +32,8 @@ QString notANumber(const QString& text);
 class TFormTeXian : public QDialog {
   Q_OBJECT
 public:
-  TFormTeXian(const QString& amountText, QWidget* parent = nullptr);
+  // A negative amount is a refund: "请退款" and the amount to pay back.
+  TFormTeXian(Money amount, QWidget* parent = nullptr);
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -152,6 +154,10 @@ public:
   void finalAmount();        // F5
   void hold();               // F7
   void pressOk();
+  // For a touch screen: digit keys and quick-cash buttons under the amounts.
+  void addKeypad();
+  // Cash that settles what is left to pay: exactly, or the next multiple of step (1, 10, 50, 100).
+  Money quickCash(int step) const;
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -173,6 +179,8 @@ private:
   QLineEdit *edt_vipid, *edt_vipname, *edt_balance;
   QGroupBox* grp_card;
   QPushButton *btn_zlTOvip, *btn_vipXF;
+  QVBoxLayout* leftLayout_ = nullptr;
+  QList<QPair<QPushButton*, int>> quick_;  // quick-cash button, its step
 };
 
 }  // namespace kelvo::frontdesk

@@ -22,6 +22,14 @@ const char* kSelected = "QPushButton{background:#d62828;color:white;font-weight:
 const char* kCategory = "QPushButton{background:#e8eef7;border:1px solid #8aa2c8;border-radius:6px;}";
 const char* kGoods = "QPushButton{background:#fffbe6;border:1px solid #c8b46e;border-radius:6px;text-align:center;}"
                      "QPushButton:pressed{background:#ffe08a;}";
+
+// A panel's size comes from the grid, never from its text, and an empty panel keeps its
+// place: filling or emptying panels moves nothing else on the screen.
+void fixedCell(QPushButton* b) {
+  QSizePolicy p(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  p.setRetainSizeWhenHidden(true);
+  b->setSizePolicy(p);
+}
 }  // namespace
 
 TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent)
@@ -37,8 +45,9 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
     auto* b = new QPushButton(DBCtrlGrid_type);
     b->setObjectName(QStringLiteral("pnl_type%1").arg(i));
     b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumHeight(56);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    b->setMinimumHeight(48);
+    b->setMinimumWidth(60);
+    fixedCell(b);
     QFont f = b->font();
     f.setPointSize(14);
     b->setFont(f);
@@ -59,8 +68,9 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
     auto* b = new QPushButton(DBCtrlGrid_goods);
     b->setObjectName(QStringLiteral("pnl_goods%1").arg(i));
     b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumHeight(60);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    b->setMinimumHeight(50);
+    b->setMinimumWidth(60);
+    fixedCell(b);
     b->setStyleSheet(QString::fromLatin1(kGoods));
     QFont f = b->font();
     f.setPointSize(11);
@@ -73,7 +83,7 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
     auto* b = new QPushButton(text, this);
     b->setObjectName(QString::fromLatin1(name));
     b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumHeight(56);
+    b->setMinimumHeight(48);
     QFont f = b->font();
     f.setPointSize(14);
     f.setBold(true);
@@ -94,7 +104,12 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
     if ((categoryPage_ + 1) * kTypeColumns * kTypeRows < categories_.rowCount()) ++categoryPage_;
     showCategories();
   });
-  for (auto* b : {btn_typeUp, btn_typeDown}) b->setMaximumWidth(48);
+  for (auto* b : {btn_typeUp, btn_typeDown}) {
+    b->setMaximumWidth(48);
+    QSizePolicy p = b->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    b->setSizePolicy(p);
+  }
 
   auto* typeRow = new QHBoxLayout;
   typeRow->addWidget(btn_typeUp);
@@ -107,6 +122,11 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
   left->addLayout(typeRow, 2);
   left->addWidget(DBCtrlGrid_goods, 7);
   left->addLayout(pages);
+  // The shop and last-sale panels under the goods: the sale grid keeps the height.
+  auto* info = new QHBoxLayout;
+  info->addWidget(makeInfoPanel(), 3);
+  info->addWidget(makePreviousSalePanel(), 2);
+  left->addLayout(info);
 
   grp1->hide();  // the card kind is not shown on this screen
   auto* totalRow = new QHBoxLayout;
@@ -116,15 +136,11 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
   totalCaption->setFont(tf);
   totalRow->addWidget(totalCaption);
   totalRow->addWidget(lbl_total, 1);
-  auto* info = new QHBoxLayout;
-  info->addWidget(makeInfoPanel(), 1);
-  info->addWidget(makePreviousSalePanel(), 1);
   auto* right = new QVBoxLayout;
   right->addWidget(makeSaleFields());
-  DBGridEh1->setMinimumHeight(170);
+  DBGridEh1->setMinimumHeight(200);
   right->addWidget(DBGridEh1, 1);
   right->addLayout(totalRow);
-  right->addLayout(info);
   right->addWidget(makeButtonPanel(5));
 
   auto* layout = new QHBoxLayout(this);

@@ -33,6 +33,13 @@ TFormSale::TFormSale(Session& session, Prompt& prompt, QWidget* parent)
     f.setBold(true);
     f.setPointSize(14);
     v->setFont(f);
+    // A long name is cut, never widens the screen.
+    v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    v->setMinimumWidth(60);
+    // Its height as a Chinese text has it, before any is shown.
+    v->setText(QStringLiteral("名称Ag"));
+    v->setFixedHeight(v->sizeHint().height());
+    v->clear();
     gl->addWidget(c, row, col * 2, Qt::AlignRight);
     gl->addWidget(v, row, col * 2 + 1, 1, span);
     return v;
@@ -63,6 +70,7 @@ TFormSale::TFormSale(Session& session, Prompt& prompt, QWidget* parent)
   left->addLayout(bottom);
 
   auto* right = new QVBoxLayout;
+  right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(makeInfoPanel());
   right->addWidget(makePreviousSalePanel());
   right->addWidget(makeButtonPanel(2));
@@ -72,7 +80,7 @@ TFormSale::TFormSale(Session& session, Prompt& prompt, QWidget* parent)
   layout->addLayout(left, 1);
   auto* rightWidget = new QWidget(this);
   rightWidget->setLayout(right);
-  rightWidget->setFixedWidth(330);
+  rightWidget->setFixedWidth(300);
   layout->addWidget(rightWidget);
 
   if (QScreen* s = screen()) setGeometry(s->availableGeometry());

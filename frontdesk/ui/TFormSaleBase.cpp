@@ -97,13 +97,17 @@ TFormSaleBase::TFormSaleBase(Session& session, Prompt& prompt, bool touch, QWidg
   chk_jf->setObjectName(QStringLiteral("chk_jf"));
   edt_zkl = field(grp1, "edt_zkl", true, 11);
   edt_zkl->setMaximumWidth(70);
+  // Two columns: the box stays narrow enough for the sale fields on a 1024 screen.
   auto* g = new QGridLayout(grp1);
+  g->setVerticalSpacing(2);
   g->addWidget(rb_hyk, 0, 0);
   g->addWidget(rb_zkk, 0, 1);
-  g->addWidget(rb_jfk, 0, 2);
-  g->addWidget(chk_jf, 1, 0);
-  g->addWidget(new QLabel(QStringLiteral("折扣率"), grp1), 1, 1, Qt::AlignRight);
-  g->addWidget(edt_zkl, 1, 2);
+  g->addWidget(rb_jfk, 1, 0);
+  g->addWidget(chk_jf, 1, 1);
+  auto* zklCaption = new QLabel(QStringLiteral("折扣率"), grp1);
+  zklCaption->setBuddy(edt_zkl);
+  g->addWidget(zklCaption, 2, 0, Qt::AlignRight);
+  g->addWidget(edt_zkl, 2, 1);
 
   dbedtsaleid = field(this, "dbedtsaleid", true, 9);
   dbedtbm = field(this, "dbedtbm", true, 9);
@@ -151,7 +155,7 @@ QPushButton* TFormSaleBase::makeButton(const char* name, const QString& text, vo
   b->setObjectName(QString::fromLatin1(name));
   b->setFocusPolicy(Qt::NoFocus);  // the entry box keeps the focus
   b->setAutoDefault(false);
-  b->setMinimumHeight(touch_ ? 46 : 40);
+  b->setMinimumHeight(touch_ ? 42 : 34);
   setPoints(b, touch_ ? 10 : 11);
   if (slot) connect(b, &QPushButton::clicked, this, [this, slot] { guarded([&] { (this->*slot)(); }); });
   buttons_ << b;
@@ -168,7 +172,7 @@ QWidget* TFormSaleBase::makeSaleFields() {
   g->addWidget(edt_sl, 0, 5);
   edt_sl->setMinimumHeight(48);
   edt_sl->setMaximumWidth(140);
-  edt_dh->setMinimumWidth(180);
+  edt_dh->setMinimumWidth(140);
   g->addWidget(caption(w, QStringLiteral("单  号")), 1, 0);
   g->addWidget(edt_dh, 1, 1);
   g->addWidget(caption(w, QStringLiteral("营业员")), 1, 2);
@@ -190,7 +194,7 @@ QWidget* TFormSaleBase::makeInfoPanel() {
   auto* w = new QGroupBox(this);
   w->setObjectName(QStringLiteral("pnl_info"));
   auto* g = new QGridLayout(w);
-  g->setVerticalSpacing(touch_ ? 0 : 4);
+  g->setVerticalSpacing(0);
   lbl_dm = value(w, "lbl_dm", QStringLiteral("Kelvo超市"), 13, true);
   lbl_today = value(w, "lbl_today");
   RxClock1 = value(w, "RxClock1", {}, 13, true);
@@ -200,19 +204,39 @@ QWidget* TFormSaleBase::makeInfoPanel() {
   lbl_tj->setWordWrap(true);
   lbl_tj->setStyleSheet(QStringLiteral("color:#c00000;"));
   lbl_SyyName = value(w, "lbl_SyyName", {}, 13, true);
-  int r = 0;
-  auto row = [&](const QString& text, QWidget* v) {
-    g->addWidget(caption(w, text), r, 0, Qt::AlignRight);
-    g->addWidget(v, r++, 1);
+  // Texts of any length are cut or wrapped inside the panel: the screen never reflows.
+  for (QLabel* l : {lbl_dm, lbl_tj, lbl_SyyName}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Two lines of hint, whatever it says: the panel keeps its height.
+  lbl_tj->setText(QStringLiteral("提示\n提示"));
+  lbl_tj->setFixedHeight(lbl_tj->sizeHint().height());
+  lbl_tj->clear();
+  // Caption and value at (row, column pair); the touch screen sets short pairs side by side.
+  auto put = [&](const QString& text, QWidget* v, int r, int pair, int span = 1) {
+    g->addWidget(caption(w, text), r, pair * 2, Qt::AlignRight);
+    g->addWidget(v, r, pair * 2 + 1, 1, span);
   };
-  row(QStringLiteral("店名："), lbl_dm);
-  row(QStringLiteral("收银员"), lbl_SyyName);
-  row(QStringLiteral("日期："), lbl_today);
-  row(QStringLiteral("时间："), RxClock1);
-  row(QStringLiteral("销售模式："), lbl_mode);
-  row(QStringLiteral("机号："), lbl_machineID);
-  row(QStringLiteral("提示："), lbl_tj);
+  if (touch_) {
+    put(QStringLiteral("店名："), lbl_dm, 0, 0, 3);
+    put(QStringLiteral("收银员"), lbl_SyyName, 1, 0);
+    put(QStringLiteral("机号："), lbl_machineID, 1, 1);
+    put(QStringLiteral("日期："), lbl_today, 2, 0);
+    put(QStringLiteral("时间："), RxClock1, 2, 1);
+    put(QStringLiteral("销售模式："), lbl_mode, 3, 0, 3);
+    put(QStringLiteral("提示："), lbl_tj, 4, 0, 3);
+    g->setColumnStretch(3, 1);
+  } else {
+    int r = 0;
+    put(QStringLiteral("店名："), lbl_dm, r++, 0);
+    put(QStringLiteral("收银员"), lbl_SyyName, r++, 0);
+    put(QStringLiteral("日期："), lbl_today, r++, 0);
+    put(QStringLiteral("时间："), RxClock1, r++, 0);
+    put(QStringLiteral("销售模式："), lbl_mode, r++, 0);
+    put(QStringLiteral("机号："), lbl_machineID, r++, 0);
+    put(QStringLiteral("提示："), lbl_tj, r++, 0);
+  }
   g->setColumnStretch(1, 1);
+  for (QLabel* l : {lbl_today, RxClock1, lbl_mode, lbl_machineID})
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   return w;
 }
 
@@ -220,9 +244,9 @@ QWidget* TFormSaleBase::makePreviousSalePanel() {
   auto* w = new QGroupBox(QStringLiteral("上单信息："), this);
   w->setObjectName(QStringLiteral("pnl_last"));
   setPoints(w, 12);
-  lbl_yingshou = value(w, "lbl_yingshou", QStringLiteral("0"), 18, true);
-  lbl_shoukuan = value(w, "lbl_shoukuan", QStringLiteral("0"), 18, true);
-  lbl_zhaohui = value(w, "lbl_zhaohui", QStringLiteral("0"), 22, true);
+  lbl_yingshou = value(w, "lbl_yingshou", QStringLiteral("0.00"), 18, true);
+  lbl_shoukuan = value(w, "lbl_shoukuan", QStringLiteral("0.00"), 18, true);
+  lbl_zhaohui = value(w, "lbl_zhaohui", QStringLiteral("0.00"), 22, true);
   lbl_zhaohui->setStyleSheet(QStringLiteral("color:#006400;"));
   auto* g = new QGridLayout(w);
   int r = 0;
@@ -269,7 +293,7 @@ QWidget* TFormSaleBase::makeButtonPanel(int columns) {
   }
   const int rows = (i + columns - 1) / columns;
   g->addWidget(shoukuan, rows, 0, 1, columns);
-  shoukuan->setMinimumHeight(touch_ ? 56 : 52);
+  shoukuan->setMinimumHeight(touch_ ? 52 : 46);
   return w;
 }
 
@@ -457,10 +481,11 @@ void TFormSaleBase::checkout() {
     return;
   }
   {
-    TFormTeXian amount(plainNumber(logic_.sumSjxj()), this);
+    TFormTeXian amount(logic_.sumSjxj(), this);
     amount.exec();
   }
   TFormJieZhang dlg(logic_, session_, prompt_, &display_, this);
+  if (touch_) dlg.addKeypad();
   dlg.onLinesChanged = [this] { syncFromLogic(); };
   dlg.askReturnPassword = [this] { return askReturnPassword(); };
   const int r = dlg.exec();
@@ -475,9 +500,10 @@ void TFormSaleBase::checkout() {
 }
 
 void TFormSaleBase::afterPosted(const QString& dh) {
-  lbl_yingshou->setText(plainNumber(logic_.lastYingshou()));
-  lbl_shoukuan->setText(plainNumber(logic_.lastShoukuan()));
-  lbl_zhaohui->setText(plainNumber(logic_.lastZhaohui()));
+  // What the customer was asked for (after discounts), in money's two decimals.
+  lbl_yingshou->setText(logic_.lastShishou().toString(2));
+  lbl_shoukuan->setText(logic_.lastShoukuan().toString(2));
+  lbl_zhaohui->setText(logic_.lastZhaohui().toString(2));
   syncFromLogic();
   edt_tm->clear();
   // A sale found already paid had its receipt never printed: the cashier decides.

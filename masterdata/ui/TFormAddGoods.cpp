@@ -61,6 +61,7 @@ TFormAddGoods::TFormAddGoods(Session& session, Prompt& prompt, const QString& bi
   auto* info = new QGridLayout;
   auto row = [&](int r, int c, const QString& caption, QWidget* w) {
     auto* l = new QLabel(caption, this);
+    if (qobject_cast<QLineEdit*>(w)) l->setBuddy(w);  // the box is known by its label
     info->addWidget(l, r, c * 2);
     info->addWidget(w, r, c * 2 + 1);
     return l;
@@ -89,6 +90,8 @@ TFormAddGoods::TFormAddGoods(Session& session, Prompt& prompt, const QString& bi
   }
 
   auto* ok = ui::picButton(this, QStringLiteral("确定&O"), "btn_ok", QStringLiteral("OK.png"));
+  btn_ok_ = ok;
+  ok->setAutoDefault(true);  // Enter on the focused button confirms
   auto* cancel =
       ui::picButton(this, QStringLiteral("取消&C"), "btn_CANCEL", QStringLiteral("CANCEL.png"));
   btn_MORE = ui::picButton(this, QStringLiteral("更多&M"), "btn_MORE");
@@ -200,12 +203,13 @@ bool TFormAddGoods::eventFilter(QObject* watched, QEvent* event) {
     const int k = static_cast<QKeyEvent*>(event)->key();
     if (k == Qt::Key_Return || k == Qt::Key_Enter) {
       if (e != edt_xj) quantityOrPriceEntered();
-      if (e == edt_sl)
-        edt_jj->setFocus();
-      else if (e == edt_jj)
-        edt_xj->setFocus();
-      else
-        focusNextChild();
+      // Quantity, price, amount as far as they are there to type in; then the OK button,
+      // where the next Enter confirms.
+      auto open = [](QLineEdit* box) { return box->isVisibleTo(box->window()) && box->isEnabled(); };
+      QWidget* next = btn_ok_;
+      if (e == edt_sl && open(edt_jj)) next = edt_jj;
+      else if ((e == edt_sl || e == edt_jj) && open(edt_xj)) next = edt_xj;
+      next->setFocus();
       return true;
     }
   }

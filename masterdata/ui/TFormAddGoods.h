@@ -47,6 +47,7 @@ class TFormAddGoods : public QDialog {
   QLineEdit* edt_jj;
   QLineEdit* edt_xj;
   QPushButton* btn_MORE;
+  QPushButton* btn_ok_ = nullptr;
   QWidget* pnl3;
   DataGrid* DBGridEh1;
 };

@@ -84,15 +84,18 @@ TFormEditSPZL::TFormEditSPZL(Session& session, Prompt& prompt, GoodsEditor::Mode
   edt_py = lineEdit(basic, "edt_py", true, true);
   edt_dw = lineEdit(basic, "edt_dw");
   edt_guige = lineEdit(basic, "edt_guige");
-  edt_lbid = lineEdit(basic, "edt_lbid", true);
-  edt_lbid->setToolTip(QStringLiteral("请按空格键"));
+  // A code typed and Enter, or Space for the picker: the hint says both.
+  edt_lbid = lineEdit(basic, "edt_lbid");
+  edt_lbid->setToolTip(QStringLiteral("输入类别编号后回车，或按空格键选择"));
+  edt_lbid->setPlaceholderText(QStringLiteral("编号回车/空格选择"));
   edt_lbname = lineEdit(basic, "edt_lbname", true, true);
   btn_selectlb = new QPushButton(QStringLiteral("..."), basic);
   btn_selectlb->setObjectName(QStringLiteral("btn_selectlb"));
   btn_selectlb->setFocusPolicy(Qt::NoFocus);
   btn_selectlb->setMaximumWidth(28);
-  edt_vid = lineEdit(basic, "edt_vid", true);
-  edt_vid->setToolTip(QStringLiteral("请按空格键"));
+  edt_vid = lineEdit(basic, "edt_vid");
+  edt_vid->setToolTip(QStringLiteral("输入供应商编号后回车，或按空格键选择"));
+  edt_vid->setPlaceholderText(QStringLiteral("编号回车/空格选择"));
   edt_vname = lineEdit(basic, "edt_vname", true, true);
   btn_selectvid = new QPushButton(QStringLiteral("..."), basic);
   btn_selectvid->setObjectName(QStringLiteral("btn_selectvid"));
@@ -325,6 +328,13 @@ GoodsForm TFormEditSPZL::form() const {
 }
 
 void TFormEditSPZL::ok() {
+  // A code typed and left without Enter is checked here: no goods with an unknown category.
+  for (QLineEdit* box : {edt_lbid, edt_vid})
+    if (!typedCodeKnown(box)) {
+      pages_->setCurrentIndex(0);
+      box->setFocus();
+      return;
+    }
   edt_jj->interpretText();
   edt_sj->interpretText();
   edt_hyj->interpretText();
@@ -351,6 +361,32 @@ void TFormEditSPZL::selectVendor() {
     edt_vname->setText(v->name);
     edt_jj->setFocus();
   }
+}
+
+bool TFormEditSPZL::typedCodeKnown(QLineEdit* box) {
+  const bool category = box == edt_lbid;
+  QLineEdit* name = category ? edt_lbname : edt_vname;
+  const QString code = box->text().trimmed();
+  if (code.isEmpty()) {
+    name->clear();
+    return true;
+  }
+  QString found;
+  try {
+    found = category ? editor_.categoryName(code) : editor_.vendorName(code);
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  if (found.isEmpty()) {
+    prompt_.inform(category ? QStringLiteral("没有编号为 %1 的类别，请重新输入或按空格键选择").arg(code)
+                            : QStringLiteral("没有编号为 %1 的供应商，请重新输入或按空格键选择").arg(code));
+    box->selectAll();
+    return false;
+  }
+  box->setText(code);
+  name->setText(found);
+  return true;
 }
 
 void TFormEditSPZL::checkBarcode() {
@@ -393,6 +429,7 @@ bool TFormEditSPZL::eventFilter(QObject* o, QEvent* e) {
   }
   if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return QDialog::eventFilter(o, e);
   if (o == btn_ok || o == btn_CANCEL) return QDialog::eventFilter(o, e);
+  if ((o == edt_lbid || o == edt_vid) && !typedCodeKnown(static_cast<QLineEdit*>(o))) return true;
   if (o == edt_CG) {
     btn_ok->click();
     return true;

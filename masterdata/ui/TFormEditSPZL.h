@@ -30,6 +30,8 @@ public:
   void selectCategory();
   void selectVendor();
   void checkBarcode();
+  // Enter in the category or vendor box: the typed code looked up; false (after a message) when unknown.
+  bool typedCodeKnown(QLineEdit* box);
   void updateMargin();
 
 protected:

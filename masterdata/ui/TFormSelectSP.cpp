@@ -61,6 +61,12 @@ TFormSelectSP::TFormSelectSP(Session& session, Prompt& prompt, const QString& bi
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   edt_tiaojian->installEventFilter(this);
   DBGridEh1->view()->installEventFilter(this);
+  // The list follows the typing, once the typing pauses.
+  typing_ = new QTimer(this);
+  typing_->setSingleShot(true);
+  typing_->setInterval(300);
+  connect(typing_, &QTimer::timeout, this, &TFormSelectSP::search);
+  connect(edt_tiaojian, &QLineEdit::textEdited, typing_, qOverload<>(&QTimer::start));
 
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(
@@ -84,11 +90,15 @@ TFormSelectSP::TFormSelectSP(Session& session, Prompt& prompt, const QString& bi
 }
 
 void TFormSelectSP::search() {
+  typing_->stop();
   try {
     GoodsPickerLogic::search(rows_, session_.db(), kind_, frontDesk_, edt_tiaojian->text(), loader_->firstRows());
     loader_->stop();
     DBGridEh1->setData(rows_.rows());
     searched_ = true;
+    searchedText_ = edt_tiaojian->text();
+    // The first row is current: Enter picks it.
+    if (DBGridEh1->data().rowCount() > 0) DBGridEh1->setCurrentRow(0);
     loader_->begin();
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
@@ -114,7 +124,9 @@ bool TFormSelectSP::eventFilter(QObject* watched, QEvent* event) {
   const bool hasRows = DBGridEh1->data().rowCount() > 0;
   if (watched == edt_tiaojian) {
     if (enter) {
-      search();
+      // Enter on the rows of what is typed picks the current one; otherwise it searches.
+      if (searched_ && hasRows && edt_tiaojian->text() == searchedText_ && !typing_->isActive()) pressOk();
+      else search();
       return true;
     }
     if (key->key() == Qt::Key_Down && (frontDesk_ || hasRows)) {

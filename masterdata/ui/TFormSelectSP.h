@@ -40,6 +40,8 @@ class TFormSelectSP : public QDialog {
   QString kind_;
   bool frontDesk_;
   bool searched_ = false;
+  QString searchedText_;  // what the rows on show were searched for
+  QTimer* typing_;        // searches a moment after the last key
   PagedRows rows_;
   GridLoader* loader_;
   QLineEdit* edt_tiaojian;

@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "foundation/Db.h"
@@ -315,13 +316,23 @@ TFormSelectVid::TFormSelectVid(Session& session, Prompt& prompt, const QString& 
   edt_tiaojian->installEventFilter(this);
   DBGridEh1->view()->installEventFilter(this);
   dbedtvid->installEventFilter(this);
+  // The list follows the typing, once the typing pauses.
+  typing_ = new QTimer(this);
+  typing_->setSingleShot(true);
+  typing_->setInterval(300);
+  connect(typing_, &QTimer::timeout, this, &TFormSelectVid::search);
+  connect(edt_tiaojian, &QLineEdit::textEdited, typing_, qOverload<>(&QTimer::start));
 
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("请输入名称或编号："), this));
+  auto* searchCaption = new QLabel(QStringLiteral("请输入名称或编号："), this);
+  searchCaption->setBuddy(edt_tiaojian);
+  top->addWidget(searchCaption);
   top->addWidget(edt_tiaojian, 1);
   top->addWidget(find);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(new QLabel(QStringLiteral("已选中"), this));
+  auto* chosenCaption = new QLabel(QStringLiteral("已选中"), this);
+  chosenCaption->setBuddy(dbedtvid);
+  bottom->addWidget(chosenCaption);
   bottom->addWidget(dbedtvid, 1);
   bottom->addWidget(ok);
   bottom->addWidget(cancel);
@@ -333,9 +344,13 @@ TFormSelectVid::TFormSelectVid(Session& session, Prompt& prompt, const QString& 
 }
 
 void TFormSelectVid::search() {
+  typing_->stop();
   if (!kind_) return;
   try {
     DBGridEh1->setData(PartnerLogic::pickerSearch(session_.db(), *kind_, edt_tiaojian->text()));
+    searchedText_ = edt_tiaojian->text();
+    // The first row is current: Enter picks it.
+    if (DBGridEh1->data().rowCount() > 0) DBGridEh1->setCurrentRow(0);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
@@ -356,7 +371,9 @@ bool TFormSelectVid::eventFilter(QObject* watched, QEvent* event) {
   const bool hasRows = DBGridEh1->data().rowCount() > 0;
   if (watched == edt_tiaojian) {
     if (isEnter(event)) {
-      search();
+      // Enter on the rows of what is typed picks the current one; otherwise it searches.
+      if (hasRows && searchedText_ == edt_tiaojian->text() && !typing_->isActive()) pressOk();
+      else search();
       return true;
     }
     if (isKey(event, Qt::Key_Down) && hasRows) {

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace kelvo {
 
@@ -118,6 +119,8 @@ class TFormSelectVid : public QDialog {
   QLineEdit* edt_tiaojian;
   DataGrid* DBGridEh1;
   QLineEdit* dbedtvid;
+  std::optional<QString> searchedText_;  // what the rows on show were searched for
+  QTimer* typing_;                       // searches a moment after the last key
 };
 
 }  // namespace kelvo

@@ -84,7 +84,8 @@ TEST_P(TillShellTest, RefusalsAtStart) {
   session.LocalSettings.database = dir.filePath("plain/local.db");  // below a file: cannot open
   TillShell noLocal(session, prompt);
   EXPECT_TRUE(noLocal.prepare());
-  EXPECT_EQ(prompt.messages, QStringList{TillShell::kLocalFailed});
+  ASSERT_EQ(prompt.messages.size(), 1);
+  EXPECT_TRUE(prompt.messages[0].startsWith(TillShell::kLocalFailed + u'\n')) << prompt.messages[0].toStdString();
   prompt.clear();
   session.LocalSettings.database = dir.filePath("local.db");
   SetSysPara(db(), "seeme", "0", "");
@@ -169,6 +170,24 @@ TEST_P(TillShellTest, LockSalespeopleAndReturnPassword) {
   EXPECT_TRUE(checkReturnPassword(db(), prompt, "4321"));
   EXPECT_FALSE(checkReturnPassword(db(), prompt, ""));
   EXPECT_EQ(prompt.messages, QStringList({"密码错误", "密码错误"}));
+}
+
+TEST_P(TillShellTest, ANewOfflineDatabaseGetsItsTablesAtOnce) {
+  session.IsOnline = true;
+  ASSERT_FALSE(QFile::exists(dir.filePath("local.db")));
+  TillShell shell(session, prompt);
+  ASSERT_TRUE(shell.prepare());
+  ASSERT_TRUE(session.con_local);
+  EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(" | ").toStdString();
+  // Ready for the first download: the tables are there, and no user until it brings them.
+  EXPECT_EQ(session.con_local->scalar("SELECT COUNT(*) FROM spzl").toInt(), 0);
+  EXPECT_EQ(session.con_local->scalar("SELECT COUNT(*) FROM usertable").toInt(), 0);
+  session.con_local.reset();
+  // The next start finds it as it was left.
+  TillShell again(session, prompt);
+  ASSERT_TRUE(again.prepare());
+  EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(" | ").toStdString();
+  session.con_local.reset();
 }
 
 KELVO_DB_TEST(TillShellTest);

@@ -1,9 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+// Two screens as shops have them: the first 1024x768, the second 1366x768 beside it.
+// Windows open on the first; a test moves a window to the second to see it wider.
+QByteArray offscreenWithScreens() {
+  const QString file = QDir::temp().filePath(QStringLiteral("kelvo-ui-screens-%1.json").arg(QCoreApplication::applicationPid()));
+  QFile f(file);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return "offscreen";
+  f.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": false, "screens": [
+    {"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+    {"name": "wide", "x": 1024, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+  ]})");
+  return "offscreen:configfile=" + QFile::encodeName(file);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.isEmpty() || platform == "offscreen") qputenv("QT_QPA_PLATFORM", offscreenWithScreens());
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

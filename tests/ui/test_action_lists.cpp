@@ -45,8 +45,9 @@ TEST_P(ActionListsTest, MenusFollowTheTableWhicheverListRegisteredTheirItems) {
   auto w = makeMain();
   int lastMenu = -1;
   for (QAction* m : w->menuBar()->actions()) {
-    SCOPED_TRACE(m->text().toStdString());
-    const int menu = backoffice::menuOrder().indexOf(m->text());
+    const QString caption = m->text().section(QStringLiteral("(&"), 0, 0);  // less its mnemonic
+    SCOPED_TRACE(caption.toStdString());
+    const int menu = backoffice::menuOrder().indexOf(caption);
     ASSERT_GT(menu, lastMenu);  // menus in the table's order
     lastMenu = menu;
     const QStringList& items = backoffice::menuLayout()[menu].second;
@@ -56,7 +57,7 @@ TEST_P(ActionListsTest, MenusFollowTheTableWhicheverListRegisteredTheirItems) {
       ASSERT_GE(item, 0) << a->objectName().toStdString() << " is not an item of this menu";
       EXPECT_GT(item, lastItem) << a->objectName().toStdString();  // items in the table's order
       lastItem = item;
-      EXPECT_EQ(a->property("category").toString(), m->text());
+      EXPECT_EQ(a->property("category").toString(), caption);
     }
   }
   // Items registered by the master data, bills (bundles), discount card, user and frame
@@ -64,7 +65,7 @@ TEST_P(ActionListsTest, MenusFollowTheTableWhicheverListRegisteredTheirItems) {
   // goods, ... bundles ... cards).
   QStringList basics;
   for (QAction* m : w->menuBar()->actions())
-    if (m->text() == "基本资料")
+    if (m->text().startsWith("基本资料"))
       for (QAction* a : m->menu()->actions()) basics << a->objectName();
   EXPECT_EQ(basics, QStringList({"actVENDOR", "actCLIENT", "actLBZL", "actSPZL", "actCKZL", "actSPDABAO", "actDABAOSEE",
                                  "actYPDM", "actYHKType", "actVIP"}));

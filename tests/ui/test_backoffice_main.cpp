@@ -126,7 +126,7 @@ TEST_P(BackOfficeMainTest, TabsFollowTheWindows) {
 TEST_P(BackOfficeMainTest, MenuHoldsOnlyFunctionsThatExist) {
   auto w = makeMain();
   QStringList menus, expected;
-  for (QAction* a : w->menuBar()->actions()) menus << a->text();
+  for (QAction* a : w->menuBar()->actions()) menus << a->text().section(QStringLiteral("(&"), 0, 0);  // less its mnemonic
   for (const QString& m : backoffice::menuOrder())
     for (const auto& def : backoffice::actionTable())
       if (def.menu == m && !expected.contains(m)) expected << m;

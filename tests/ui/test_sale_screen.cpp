@@ -203,7 +203,7 @@ TEST_P(SaleScreenTest, ScanMultiplyAndPayCashWithChange) {
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM spjcjl WHERE dh = :dh AND bz = '零售'", {{"dh", sale}}).toInt(), 2);
   EXPECT_TRUE(dh->text().isEmpty());
   EXPECT_EQ(edit<QLabel>(s.get(), "lbl_yingshou")->text(), "33.47");
-  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_shoukuan")->text(), "50");
+  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_shoukuan")->text(), "50.00");
   EXPECT_EQ(edit<QLabel>(s.get(), "lbl_zhaohui")->text(), "16.53");
   EXPECT_TRUE(edit<DataGrid>(s.get(), "DBGridEh1")->data().isEmpty());
 
@@ -293,6 +293,30 @@ TEST_P(SaleScreenTest, CheckoutKeys) {
   EXPECT_EQ(Money::fromVariant(head(sale, "shishou")), m("21"));
   EXPECT_EQ(Money::fromVariant(head(sale, "zhaohui")), m("9"));
   EXPECT_EQ(Money::fromVariant(db().scalar("SELECT balance FROM vip WHERE vipid = 'V1'")), m("0"));
+  // The last sale as the cashier asked for it: due after the discounts, not at retail (29.97).
+  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_yingshou")->text(), "21.00");
+  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_shoukuan")->text(), "0.00");
+  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_zhaohui")->text(), "9.00");
+}
+
+TEST_P(SaleScreenTest, ARefundShowsTheAmountToPayBack) {
+  auto s = keyboardScreen();
+  auto* tm = edit<QLineEdit>(s.get(), "edt_tm");
+  ModalScript script;
+  script.on("TFormInputPWD", [](QWidget* w) { type(w, "edt_pwd", "888888"); })
+      .on("TFormTuiHuoSL", [](QWidget* w) { type(w, "edt_sl", "-2"); });
+  QTest::keyClick(tm, Qt::Key_F9);
+  EXPECT_TRUE(script.done()) << script.pending().toStdString();
+  scan(*s, "6902");  // 2 x 3.50 back
+  script.on("TFormTeXian",
+            [](QWidget* w) {
+              EXPECT_EQ(w->findChild<QLabel*>("lbl1")->text(), QStringLiteral("请退款"));
+              EXPECT_EQ(w->findChild<QLabel*>("lbl_fukuan")->text(), "7.00");
+              press(w, Qt::Key_Space);
+            })
+      .on("TFormJieZhang", [](QWidget* w) { press(w, Qt::Key_Escape); });
+  QTest::keyClick(tm, Qt::Key_PageDown);
+  EXPECT_TRUE(script.done()) << script.pending().toStdString();
 }
 
 TEST_P(SaleScreenTest, OfflineCardFunctionsEscAndHoldFromCheckout) {
@@ -540,6 +564,57 @@ TEST_P(SaleScreenTest, ReceiptAfterThePostingAndItsFailure) {
     EXPECT_EQ(prompt.last().startsWith(QStringLiteral("此单已结帐，但小票打印失败")), !c.printed) << prompt.last().toStdString();
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM spjcjl WHERE dh = :dh", {{"dh", sale}}).toInt(), 1);
   }
+}
+
+TEST_P(SaleScreenTest, TouchCheckoutByKeypadAndQuickCash) {
+  auto s = std::make_unique<TFormSALETOUCH>(session, prompt);
+  s->setAttribute(Qt::WA_DeleteOnClose, false);
+  s->show();
+  QTest::mouseClick(edit<QPushButton>(s.get(), "pnl_goods0"), Qt::LeftButton);  // 可乐 9.99
+  QTest::mouseClick(edit<QPushButton>(s.get(), "pnl_goods1"), Qt::LeftButton);  // 雪碧 3.50
+  const QString sale = edit<QLineEdit>(s.get(), "edt_dh")->text();
+  ASSERT_FALSE(sale.isEmpty());
+  auto tap = [](QWidget* w, const char* name) {
+    auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(b) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
+  };
+  ModalScript script;
+  script.on("TFormTeXian", [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); })
+      .on("TFormJieZhang", [&](QWidget* w) {
+        auto* cash = w->findChild<QLineEdit*>("edt_shoukuan");
+        auto* change = w->findChild<QLineEdit*>("edt_zhaohui");
+        ASSERT_TRUE(w->findChild<QWidget*>("pnl_keypad"));
+        EXPECT_LE(w->sizeHint().height(), 768 - 40);  // fits a 1024x768 till with its title bar
+        // The quick-cash buttons name what they put in: due 13.49.
+        EXPECT_EQ(w->findChild<QPushButton*>("btn_cashExact")->text(), "13.49");
+        EXPECT_EQ(w->findChild<QPushButton*>("btn_cash10")->text(), "20.00");
+        EXPECT_EQ(w->findChild<QPushButton*>("btn_cash50")->text(), "50.00");
+        EXPECT_EQ(w->findChild<QPushButton*>("btn_cash100")->text(), "100.00");
+        // Digits replace the preselected amount, then add to it; back and clear correct.
+        tap(w, "btn_key2");
+        tap(w, "btn_key5");
+        tap(w, "btn_keyDot");
+        tap(w, "btn_key5");
+        EXPECT_EQ(cash->text(), "25.5");
+        EXPECT_EQ(change->text(), "12.01");
+        tap(w, "btn_keyBack");
+        tap(w, "btn_keyDot");  // one point only
+        EXPECT_EQ(cash->text(), "25.");
+        tap(w, "btn_keyClear");
+        EXPECT_TRUE(cash->text().isEmpty());
+        tap(w, "btn_cashExact");
+        EXPECT_EQ(change->text(), "0.00");
+        tap(w, "btn_cash50");
+        EXPECT_EQ(cash->text(), "50");
+        EXPECT_EQ(change->text(), "36.51");
+        tap(w, "btn_keyOk");
+      });
+  QTest::keyClick(edit<QLineEdit>(s.get(), "edt_tm"), Qt::Key_PageDown);
+  EXPECT_TRUE(script.done()) << script.pending().toStdString();
+  EXPECT_EQ(head(sale, "js").toInt(), 1);
+  EXPECT_EQ(Money::fromVariant(head(sale, "shoukuan")), m("50"));
+  EXPECT_EQ(Money::fromVariant(head(sale, "zhaohui")), m("36.51"));
 }
 
 KELVO_DB_TEST(SaleScreenTest);

@@ -123,7 +123,7 @@ TEST_P(SaleWalkthrough, TenItemsHoldRecallAndReturn) {
   });
   QTest::keyClick(tm, Qt::Key_PageDown);
   EXPECT_EQ(db().scalar("SELECT js FROM SaleMaster_temp WHERE dh = :dh", {{"dh", first}}).toInt(), 1);
-  EXPECT_EQ(s.findChild<QLabel*>("lbl_zhaohui")->text(), frontdesk::plainNumber(cash - due));
+  EXPECT_EQ(s.findChild<QLabel*>("lbl_zhaohui")->text(), (cash - due).toString(2));
   if (!shots().isEmpty()) {
     // The receipt of that sale as the till prints it, as a PDF and a picture.
     const auto t = loadTemplateFile(programFile(QStringLiteral("report/QTSALEREPORT.FRF")));
@@ -185,7 +185,7 @@ TEST_P(SaleWalkthrough, TenItemsHoldRecallAndReturn) {
   });
   QTest::keyClick(tm, Qt::Key_PageDown);
   EXPECT_EQ(db().scalar("SELECT js FROM SaleMaster_temp WHERE dh = :dh", {{"dh", held}}).toInt(), 1);
-  EXPECT_EQ(s.findChild<QLabel*>("lbl_zhaohui")->text(), "1");
+  EXPECT_EQ(s.findChild<QLabel*>("lbl_zhaohui")->text(), "1.00");
   EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(" | ").toStdString();
 
   if (!shots().isEmpty()) {

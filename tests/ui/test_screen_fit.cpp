@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include "backoffice/ui/ActionTable.h"
+#include "backoffice/ui/TFormMain.h"
+#include "backoffice/ui/WindowStrip.h"
+#include "foundation/AppConfig.h"
+#include "foundation/Report.h"
+#include "foundation/ReportDefaults.h"
+#include "foundation/ui/DataGrid.h"
+#include "foundation/ui/ReportDesigner.h"
+#include "frontdesk/ui/TFormSALETOUCH.h"
+#include "frontdesk/ui/TFormSale.h"
+#include "support/DbFixture.h"
+
+using namespace kelvo;
+using namespace kelvo::test;
+using kelvo::frontdesk::TFormSALETOUCH;
+using kelvo::frontdesk::TFormSale;
+
+namespace {
+// The test program's offscreen screens: "small" 1024x768 and "wide" 1366x768.
+QScreen* screenNamed(const QString& name) {
+  for (QScreen* s : QGuiApplication::screens())
+    if (s->name() == name) return s;
+  return nullptr;
+}
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Shows a top-level window maximised on a screen, as the programs open their screens.
+void maximiseOn(QWidget* w, QScreen* s) {
+  w->setScreen(s);
+  w->setGeometry(s->availableGeometry());
+  w->showMaximized();
+  settle();
+}
+
+void saveShot(QWidget* w, const QString& file) {
+  const QString out = qEnvironmentVariable("KELVO_SCREENSHOT_DIR", QDir::tempPath());
+  EXPECT_TRUE(w->grab().save(QDir(out).filePath(file))) << file.toStdString();
+}
+
+// The window on the screen, laid out at no less than its minimum, and every visible button
+// wholly inside it.
+void expectFits(QWidget* w, QScreen* s) {
+  const QRect avail = s->availableGeometry();
+  EXPECT_TRUE(avail.contains(w->frameGeometry())) << w->objectName().toStdString() << " is "
+                                                   << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+  const QSize least = w->minimumSizeHint();
+  EXPECT_LE(least.width(), avail.width()) << w->objectName().toStdString();
+  EXPECT_LE(least.height(), avail.height()) << w->objectName().toStdString();
+  for (QPushButton* b : w->findChildren<QPushButton*>()) {
+    if (!b->isVisibleTo(w)) continue;
+    const QRect r(b->mapTo(w, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(w->rect().contains(r)) << b->objectName().toStdString() << " outside the window";
+    EXPECT_GE(b->height(), b->minimumHeight()) << b->objectName().toStdString();
+  }
+}
+}  // namespace
+
+class ScreenFitTest : public DbTest {
+protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped()) return;
+    small = screenNamed("small");
+    wide = screenNamed("wide");
+    ASSERT_TRUE(small && wide) << "the UI test program provides two offscreen screens";
+    session.CurrentUserId = "1001";
+    session.CurrentUserName = "收银员甲";
+    session.TillWarehouseId = "02";
+    session.MachineNo = "01";
+    session.LoginDate = QDate(2026, 12, 12);
+    session.IsOnline = true;
+    session.WorkMode = Session::kOnline;
+    db().exec("INSERT INTO ckzl (ckid, ckname) VALUES ('02', '门店')");
+    db().exec("INSERT INTO lbzl (lbid, lbname) VALUES ('01', '饮料'), ('02', '进口休闲食品与礼盒装坚果炒货')");
+    goods("100001", "6901", "可乐", "01");
+    goods("100002", "6902", "雪碧", "01");
+    // A long name: the panels and the goods box cut it, the screen does not move.
+    goods("100003", "6903", "特级五常稻花香大米真空包装家庭实惠装十公斤", "02");
+  }
+  void goods(const char* bm, const char* tm, const char* pm, const char* lbid) {
+    db().exec("INSERT INTO spzl (bm, tm, pm, sj, hyj, jj, tj, db, lbid, stoped) "
+              "VALUES (:bm, :tm, :pm, :sj, :sj, 1, 0, 0, :lbid, 0)",
+              {{"bm", bm}, {"tm", tm}, {"pm", pm}, {"sj", db().money(*Money::parse("9.99"))}, {"lbid", lbid}});
+  }
+  QScreen* small = nullptr;
+  QScreen* wide = nullptr;
+};
+
+TEST_P(ScreenFitTest, KeyboardSaleScreenFitsAndItsGridGrowsOnAWiderScreen) {
+  QSize gridOn[2];
+  int i = 0;
+  for (QScreen* s : {small, wide}) {
+    SCOPED_TRACE(s->name().toStdString());
+    TFormSale w(session, prompt);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    maximiseOn(&w, s);
+    expectFits(&w, s);
+    for (const char* name : {"lbl_total", "lbl_yingshou", "lbl_shoukuan", "lbl_zhaohui"}) {
+      auto* l = w.findChild<QLabel*>(QString::fromLatin1(name));
+      ASSERT_TRUE(l) << name;
+      EXPECT_TRUE(w.rect().contains(QRect(l->mapTo(&w, QPoint(0, 0)), l->size()))) << name;
+    }
+    // A long name on the current line leaves the layout as it was.
+    auto* grid = w.findChild<DataGrid*>("DBGridEh1");
+    const QRect before = grid->geometry();
+    auto* tm = w.findChild<QLineEdit*>("edt_tm");
+    tm->setFocus();
+    QTest::keyClicks(tm, "6903");
+    QTest::keyClick(tm, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(grid->geometry(), before);
+    gridOn[i++] = grid->size();
+    saveShot(&w, QStringLiteral("sale_keyboard_%1.png").arg(s->geometry().width()));
+    w.logic().discardOpenSale();
+  }
+  EXPECT_GT(gridOn[1].width(), gridOn[0].width() + 200);
+}
+
+TEST_P(ScreenFitTest, TouchSaleScreenFitsAndNothingMovesWhenPanelsFill) {
+  QSize gridOn[2];
+  int i = 0;
+  for (QScreen* s : {small, wide}) {
+    SCOPED_TRACE(s->name().toStdString());
+    TFormSALETOUCH w(session, prompt);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    maximiseOn(&w, s);
+    expectFits(&w, s);
+    auto* grid = w.findChild<DataGrid*>("DBGridEh1");
+    auto* total = w.findChild<QLabel*>("lbl_total");
+    auto* goods0 = w.findChild<QPushButton*>("pnl_goods0");
+    const QRect gridBefore = grid->geometry(), totalBefore = total->geometry(), goodsBefore = goods0->geometry();
+    // The second category holds one goods with a long name: fewer panels, longer texts.
+    QTest::mouseClick(w.findChild<QPushButton*>("pnl_type1"), Qt::LeftButton);
+    QTest::mouseClick(goods0, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(grid->geometry(), gridBefore);
+    EXPECT_EQ(total->geometry(), totalBefore);
+    EXPECT_EQ(goods0->geometry(), goodsBefore);
+    expectFits(&w, s);
+    // Room for more than a handful of lines.
+    EXPECT_GE(grid->height(), 200);
+    gridOn[i++] = grid->size();
+    saveShot(&w, QStringLiteral("sale_touch_%1.png").arg(s->geometry().width()));
+    w.logic().discardOpenSale();
+  }
+  EXPECT_GT(gridOn[1].width(), gridOn[0].width());
+}
+
+TEST_P(ScreenFitTest, BackOfficeFrameStaysOnTheScreenAndItsStripScrolls) {
+  QTemporaryDir dir;
+  AppConfig config(dir.filePath("KVconfig.ini"));
+  session.CurrentUserId = "ADMIN";
+  backoffice::TFormMain w(session, prompt, config);
+  maximiseOn(&w, small);
+  w.prepare();
+  // Any message a window shows while opening is answered at once.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* m = QApplication::activeModalWidget()) m->close();
+  });
+  closer.start(50);
+  int opened = 0;
+  for (const ActionDef& d : backoffice::actionTable()) {
+    if (d.open.opens != Opens::Child || !w.action(d.name) || !w.action(d.name)->isEnabled()) continue;
+    w.run(d.name);
+    if (w.childWindow(d.name) && ++opened == 16) break;
+  }
+  settle();
+  ASSERT_GE(w.strip()->tabs().size(), 13);
+  expectFits(&w, small);
+  EXPECT_TRUE(w.strip()->scrollRight()->isVisible());
+  // The tab of the window in front is in view; the first ones scrolled out.
+  EXPECT_TRUE(w.strip()->isInView(w.strip()->tabOf(w.mdiArea()->activeSubWindow())));
+  EXPECT_FALSE(w.strip()->isInView(w.strip()->tabs().first()));
+  saveShot(&w, QStringLiteral("backoffice_1024.png"));
+  // Back to the first window: the strip scrolls back to its tab.
+  QMdiSubWindow* first = w.strip()->tabs().first()->window();
+  w.mdiArea()->setActiveSubWindow(first);
+  settle();
+  EXPECT_TRUE(w.strip()->isInView(w.strip()->tabOf(first)));
+  w.mdiArea()->closeAllSubWindows();
+  settle();
+}
+
+TEST_P(ScreenFitTest, ReportDesignerFitsTheSmallScreen) {
+  if (GetParam() != Engine::SQLite) GTEST_SKIP() << "no database in the designer";
+  ReportDesigner d(*report::parse(report::defaultReport("SPZL")), "SPZL", [](const QByteArray&) { return true; });
+  d.show();
+  settle();
+  EXPECT_TRUE(small->availableGeometry().contains(d.frameGeometry()))
+      << d.frameGeometry().width() << "x" << d.frameGeometry().height();
+  EXPECT_LE(d.minimumSizeHint().width(), small->availableGeometry().width());
+  EXPECT_LE(d.minimumSizeHint().height(), small->availableGeometry().height());
+  saveShot(&d, QStringLiteral("report_designer_1024.png"));
+}
+
+KELVO_DB_TEST(ScreenFitTest);
