@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QTemporaryDir>
 
 #include "backoffice/SystemSettings.h"
@@ -124,7 +126,11 @@ TEST_P(SystemSettingsTest, AnUnreadableParameterShowsItsDefault) {
 
 TEST_P(SystemSettingsTest, AConfigurationThatCannotBeWrittenLeavesTheParametersAsTheyWere) {
   db().exec("INSERT INTO syspara (paraname, parameter, remark) VALUES ('seeme', '-1', 'x')");
-  AppConfig unwritable(dir.filePath("missing-folder/KVconfig.ini"));
+  // A missing folder would be made; a file where the folder should be cannot be written past.
+  QFile blocker(dir.filePath("not-a-folder"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  AppConfig unwritable(dir.filePath("not-a-folder/KVconfig.ini"));
   SystemSettings s(session, unwritable, prompt);
   SystemSettingsValues v = s.load();
   v.seeme = false;
