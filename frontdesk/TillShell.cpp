@@ -14,6 +14,7 @@
 #include "foundation/Session.h"
 #include "foundation/Startup.h"
 #include "foundation/SysPara.h"
+#include "frontdesk/OfflineSync.h"
 #include "users/PasswordChange.h"
 
 namespace kelvo {
@@ -72,6 +73,20 @@ bool TillShell::prepare() {
   } else {
     qCWarning(logStart) << "till offline database:" << local.detail;
     prompt_.inform(local.failure);
+  }
+  // Two tills sharing a machine number would share sale numbers: the number belongs to the
+  // till that registered it first.
+  if (session_.IsOnline && session_.con_local && !session_.MachineNo.trimmed().isEmpty()) {
+    try {
+      QString reason;
+      if (!offline::registerTill(db, *session_.con_local, session_.MachineNo.trimmed(), &reason)) {
+        prompt_.inform(reason);
+        return false;
+      }
+    } catch (const DbError& e) {
+      // Not knowing must not stop the sale: the download and upload check again.
+      qCWarning(logStart).noquote() << "till registration:" << e.text();
+    }
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include "foundation/PasswordHash.h"
 #include "foundation/SharedHelpers.h"
 #include "foundation/SysPara.h"
+#include "frontdesk/OfflineSync.h"
 #include "frontdesk/TillShell.h"
 #include "support/DbFixture.h"
 
@@ -98,6 +99,25 @@ TEST_P(TillShellTest, RefusalsAtStart) {
   session.MachineNo = "03";
   EXPECT_TRUE(shell.mayOpenCashierScreen());
   EXPECT_EQ(prompt.messages, QStringList{TillShell::kBadMachine});
+}
+
+TEST_P(TillShellTest, ASecondTillWithTheSameMachineNumberIsRefusedAtStart) {
+  session.IsOnline = true;
+  session.MachineNo = "05";
+  TillShell first(session, prompt);
+  ASSERT_TRUE(first.prepare());
+  session.con_local.reset();
+  session.LocalSettings.database = dir.filePath("other-till.db");
+  TillShell second(session, prompt);
+  EXPECT_FALSE(second.prepare());
+  EXPECT_EQ(prompt.messages, QStringList{offline::kMachineTaken.arg("05")});
+  // The first till keeps its number after a restart.
+  prompt.clear();
+  session.con_local.reset();
+  session.LocalSettings.database = dir.filePath("local.db");
+  TillShell again(session, prompt);
+  EXPECT_TRUE(again.prepare());
+  EXPECT_TRUE(prompt.messages.isEmpty());
 }
 
 TEST_P(TillShellTest, SettingsWrittenAndTakenOverAtOnce) {
