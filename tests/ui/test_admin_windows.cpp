@@ -152,7 +152,7 @@ TEST_P(AdminWindowsTest, MenuHoldsTheAdministrationItemsAndASetWithoutFlagsCanno
   w->prepare();
   QStringList items;
   for (QAction* m : w->menuBar()->actions())
-    if (m->text() == "系统设置" && m->menu())
+    if (m->text().section(QStringLiteral("(&"), 0, 0) == "系统设置" && m->menu())  // less its mnemonic
       for (QAction* a : m->menu()->actions())
         if (a->isVisible() && !a->isSeparator()) items << a->text();
   EXPECT_TRUE(items.indexOf("查询分析器") >= 0 && items.indexOf("查询分析器") < items.indexOf("数据库升级") &&
