@@ -199,14 +199,17 @@ bool Db::recovered(bool& lost) {
   }
 }
 
-void Db::fail(const QSqlQuery& q, const QString& sql) {
+void Db::fail(const QSqlQuery& q, const QString& sql, std::optional<bool> knownLost) {
   // Bound values stay out of the text: they may hold a password.
   QString text = q.lastError().text().trimmed();
   if (text.isEmpty()) text = QStringLiteral("statement failed");
-  qCWarning(logDb).noquote() << name_ << "statement failed:" << reasonForLog(q.lastError()) << "\n"
-                             << sql.trimmed();
   bool lost = false;
-  recovered(lost);
+  // A caller that already tried to recover says how it went: a second reconnect would wait
+  // for a dead server once more.
+  if (knownLost) lost = *knownLost;
+  else recovered(lost);
+  qCWarning(logDb).noquote() << name_ << (lost ? "connection lost:" : "statement failed:")
+                             << reasonForLog(q.lastError()) << "\n" << sql.trimmed();
   throw DbError(text, sql, lost);
 }
 
@@ -237,12 +240,9 @@ QSqlQuery Db::exec(const QString& sql, const Params& params) {
     }
     bool lost = false;
     // A read after a server restart runs once more on the new session.
-    if (attempt == 0 && isRead(sql) && recovered(lost)) continue;
-    if (lost) {
-      qCWarning(logDb).noquote() << name_ << "connection lost:" << reasonForLog(q.lastError()) << "\n" << sql.trimmed();
-      throw DbError(q.lastError().text().trimmed(), sql, true);
-    }
-    fail(q, sql);
+    const bool retry = attempt == 0 && isRead(sql);
+    if (retry && recovered(lost)) continue;
+    fail(q, sql, retry ? std::optional<bool>(lost) : std::nullopt);
   }
 }
 
@@ -257,12 +257,9 @@ QSqlQuery Db::stream(const QString& sql, const Params& params) {
     }
     if (ok) return q;
     bool lost = false;
-    if (attempt == 0 && isRead(sql) && recovered(lost)) continue;
-    if (lost) {
-      qCWarning(logDb).noquote() << name_ << "connection lost:" << reasonForLog(q.lastError()) << "\n" << sql.trimmed();
-      throw DbError(q.lastError().text().trimmed(), sql, true);
-    }
-    fail(q, sql);
+    const bool retry = attempt == 0 && isRead(sql);
+    if (retry && recovered(lost)) continue;
+    fail(q, sql, retry ? std::optional<bool>(lost) : std::nullopt);
   }
 }
 
@@ -347,13 +344,13 @@ QSqlQuery& Prepared::run(const Params& params) {
   db_->bindAll(q_, params);
   if (q_.exec()) return q_;
   bool lost = false;
-  if (isRead(sql_) && db_->recovered(lost)) {
+  const bool retry = isRead(sql_);
+  if (retry && db_->recovered(lost)) {
     prepare();
     db_->bindAll(q_, params);
     if (q_.exec()) return q_;
   }
-  if (lost) throw DbError(q_.lastError().text().trimmed(), sql_, true);
-  db_->fail(q_, sql_);
+  db_->fail(q_, sql_, retry ? std::optional<bool>(lost) : std::nullopt);
 }
 
 }  // namespace kelvo

@@ -117,7 +117,8 @@ private:
   Db(ConnectionSettings settings, QString name);
   void setUpSession();
   void bindAll(QSqlQuery& q, const Params& params) const;
-  [[noreturn]] void fail(const QSqlQuery& q, const QString& sql);
+  // Logs and throws; `knownLost` when the caller already tried to recover the connection.
+  [[noreturn]] void fail(const QSqlQuery& q, const QString& sql, std::optional<bool> knownLost = std::nullopt);
   // After a failure outside a transaction: true when the connection was lost and is open again.
   bool recovered(bool& lost);
   void rememberSearchPath();
