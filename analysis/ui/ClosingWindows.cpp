@@ -13,20 +13,9 @@
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/PicButton.h"
 
 namespace kelvo {
-namespace {
-
-QPushButton* button(QWidget* parent, const QString& text, const char* name, const char* pic) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  const QString path = programFile(QStringLiteral("pic/") + QString::fromLatin1(pic));
-  if (QFileInfo::exists(path)) b->setIcon(QIcon(path));
-  return b;
-}
-
-}  // namespace
 
 TFormRJCL::TFormRJCL(Session& session, Prompt& prompt, QWidget* parent)
     : QDialog(parent), logic_(session, prompt) {
@@ -49,9 +38,9 @@ TFormRJCL::TFormRJCL(Session& session, Prompt& prompt, QWidget* parent)
   lbl_reason->setObjectName(QStringLiteral("lbl_reason"));
   lbl_reason->setWordWrap(true);
 
-  btn_rj = button(this, QStringLiteral("日结"), "btn_rj", "OK.png");
-  auto* btn_refresh = button(this, QStringLiteral("刷新"), "btn_refresh", "REFRESH.png");
-  auto* btn_close = button(this, QStringLiteral("取消"), "btn_close", "close.png");
+  btn_rj = ui::picButton(this, QStringLiteral("日结"), "btn_rj", "OK.png");
+  auto* btn_refresh = ui::picButton(this, QStringLiteral("刷新"), "btn_refresh", "REFRESH.png");
+  auto* btn_close = ui::picButton(this, QStringLiteral("取消"), "btn_close", "close.png");
 
   auto* dateRow = new QHBoxLayout;
   dateRow->addWidget(label);

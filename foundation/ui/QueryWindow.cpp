@@ -12,19 +12,11 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/PicButton.h"
 #include "foundation/ui/Printing.h"
 
 namespace kelvo {
 namespace {
-
-QPushButton* button(QWidget* parent, const QString& text, const char* name, const char* pic) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  const QString path = programFile(QStringLiteral("pic/") + QString::fromLatin1(pic));
-  if (QFileInfo::exists(path)) b->setIcon(QIcon(path));
-  return b;
-}
 
 // A caption that names its box for screen readers too.
 void labelled(QHBoxLayout* row, QWidget* parent, const QString& caption, QWidget* box, int stretch = 0) {
@@ -87,17 +79,17 @@ QueryWindow::QueryWindow(Session& session, Prompt& prompt, QueryDefinition defin
   }
 
   auto* bar = new QHBoxLayout;
-  auto* btn_refresh = button(this, QStringLiteral("刷新"), "btn_refresh", "refresh.png");
-  auto* btn_excel = button(this, QStringLiteral("导出"), "btn_excel", "excel.png");
+  auto* btn_refresh = ui::picButton(this, QStringLiteral("刷新"), "btn_refresh", "refresh.png");
+  auto* btn_excel = ui::picButton(this, QStringLiteral("导出"), "btn_excel", "excel.png");
   bar->addWidget(btn_refresh);
   bar->addWidget(btn_excel);
   if (!spec_.reportName.isEmpty()) {
-    auto* btn_print = button(this, QStringLiteral("打印"), "btn_print", "print.png");
+    auto* btn_print = ui::picButton(this, QStringLiteral("打印"), "btn_print", "print.png");
     bar->addWidget(btn_print);
     connect(btn_print, &QPushButton::clicked, this, &QueryWindow::printList);
   }
   bar->addStretch();
-  auto* btn_close = button(this, QStringLiteral("退出"), "btn_close", "close.png");
+  auto* btn_close = ui::picButton(this, QStringLiteral("退出"), "btn_close", "close.png");
   bar->addWidget(btn_close);
 
   DBGridEh1 = new DataGrid(this);

@@ -9,17 +9,6 @@
 
 namespace kelvo::ui {
 
-QPushButton* picButton(QWidget* parent, const QString& text, const char* name, const QString& pic) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  if (!pic.isEmpty()) {
-    const QString path = programFile(QStringLiteral("pic/") + pic);
-    if (QFileInfo::exists(path)) b->setIcon(QIcon(path));
-  }
-  return b;
-}
-
 QLineEdit* keyEdit(QWidget* parent, const char* name, bool visible) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));

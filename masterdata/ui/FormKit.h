@@ -2,6 +2,8 @@
 // Small builders shared by the master-data windows.
 #include <QString>
 
+#include "foundation/ui/PicButton.h"
+
 class QPushButton;
 class QWidget;
 class QLineEdit;
@@ -9,9 +11,6 @@ class QObject;
 
 namespace kelvo::ui {
 
-// A button with its objectName and, when the file exists, its picture from pic/.
-QPushButton* picButton(QWidget* parent, const QString& text, const char* name,
-                       const QString& pic = {});
 // A read-only line edit that shows the current key (the dbedtXXX of the windows).
 QLineEdit* keyEdit(QWidget* parent, const char* name, bool visible);
 
