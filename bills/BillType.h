@@ -95,6 +95,18 @@ struct BillColumn {
   bool count = false;
 };
 
+// The goods columns every line grid starts with (code, barcode, name, specification, unit),
+// followed by the kind's own.
+inline QList<BillColumn> goodsColumns(const QList<BillColumn>& own) {
+  using F = BillColumn::Format;
+  QList<BillColumn> c{{QStringLiteral("bm"), QStringLiteral("编码"), F::Text, false, 90, true},
+                      {QStringLiteral("tm"), QStringLiteral("条码"), F::Text, false, 120},
+                      {QStringLiteral("pm"), QStringLiteral("商品名称"), F::Text, false, 200},
+                      {QStringLiteral("guige"), QStringLiteral("规格"), F::Text, false, 80},
+                      {QStringLiteral("dw"), QStringLiteral("单位"), F::Text, false, 50}};
+  return c + own;
+}
+
 // The quantity rule of the line dialog, in the back office and at the till.
 struct QuantityRule {
   enum class Sign { Any, Positive, NonNegative, Negative };

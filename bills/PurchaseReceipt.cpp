@@ -23,17 +23,12 @@ const BillType& purchaseReceipt() {
         "SELECT c.bm, s.tm, s.pm, s.guige, s.dw, s.sj, c.sl, c.jj, c.xj, s.sj * c.sl AS sjxj "
         "FROM cgjhdetail c LEFT OUTER JOIN spzl s ON c.bm = s.bm WHERE c.dh = :dh ORDER BY c.jhid");
     b.marginColumn = true;
-    b.columns = {C{"bm", QStringLiteral("编码"), F::Text, false, 90, true},
-                 C{"tm", QStringLiteral("条码"), F::Text, false, 120},
-                 C{"pm", QStringLiteral("商品名称"), F::Text, false, 200},
-                 C{"guige", QStringLiteral("规格"), F::Text, false, 80},
-                 C{"dw", QStringLiteral("单位"), F::Text, false, 50},
-                 C{"sl", QStringLiteral("数量"), F::Quantity, true, 80},
-                 C{"jj", QStringLiteral("进价"), F::Money, false, 80},
-                 C{"sj", QStringLiteral("售价"), F::Money, false, 80},
-                 C{"xj", QStringLiteral("进价小计"), F::Money, true, 100},
-                 C{"sjxj", QStringLiteral("售价小计"), F::Money, true, 100},
-                 C{"bfb", QStringLiteral("利润率"), F::Text, false, 70}};
+    b.columns = goodsColumns({C{"sl", QStringLiteral("数量"), F::Quantity, true, 80},
+                              C{"jj", QStringLiteral("进价"), F::Money, false, 80},
+                              C{"sj", QStringLiteral("售价"), F::Money, false, 80},
+                              C{"xj", QStringLiteral("进价小计"), F::Money, true, 100},
+                              C{"sjxj", QStringLiteral("售价小计"), F::Money, true, 100},
+                              C{"bfb", QStringLiteral("利润率"), F::Text, false, 70}});
     b.lineInsert = QStringLiteral(
         "INSERT INTO cgjhdetail (dh, bm, jj, sl, sj, xj, ckid) VALUES (:dh, :bm, :jj, :sl, :sj, :xj, :ckid)");
     b.lineUpdate = QStringLiteral("UPDATE cgjhdetail SET jj = :jj, sl = :sl, xj = :xj WHERE bm = :bm AND dh = :dh");

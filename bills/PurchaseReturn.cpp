@@ -21,14 +21,9 @@ const BillType& purchaseReturn() {
         "SELECT c.bm, s.tm, s.pm, s.guige, s.dw, s.sj, c.sl, c.jj, c.xj "
         "FROM cgjhdetail c LEFT OUTER JOIN spzl s ON c.bm = s.bm WHERE c.dh = :dh ORDER BY c.jhid");
     b.marginColumn = false;
-    b.columns = {C{"bm", QStringLiteral("编码"), F::Text, false, 90, true},
-                 C{"tm", QStringLiteral("条码"), F::Text, false, 120},
-                 C{"pm", QStringLiteral("商品名称"), F::Text, false, 200},
-                 C{"guige", QStringLiteral("规格"), F::Text, false, 80},
-                 C{"dw", QStringLiteral("单位"), F::Text, false, 50},
-                 C{"sl", QStringLiteral("数量"), F::Quantity, true, 80},
-                 C{"jj", QStringLiteral("进价"), F::Money, false, 80},
-                 C{"xj", QStringLiteral("小计"), F::Money, true, 100}};
+    b.columns = goodsColumns({C{"sl", QStringLiteral("数量"), F::Quantity, true, 80},
+                              C{"jj", QStringLiteral("进价"), F::Money, false, 80},
+                              C{"xj", QStringLiteral("小计"), F::Money, true, 100}});
     // The goods with a cost price where one is held (the first row found); stopped goods
     // may go back to their vendor.
     b.entry.lookup = QStringLiteral(

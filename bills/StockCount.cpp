@@ -38,16 +38,11 @@ const BillType& stockChange() {
         "FROM pddetail p LEFT OUTER JOIN spzl s ON p.bm = s.bm WHERE p.dh = :dh ORDER BY p.pdid");
     using C = BillColumn;
     using F = BillColumn::Format;
-    b.columns = {C{"bm", QStringLiteral("编码"), F::Text, false, 90, true},
-                 C{"tm", QStringLiteral("条码"), F::Text, false, 120},
-                 C{"pm", QStringLiteral("商品名称"), F::Text, false, 200},
-                 C{"guige", QStringLiteral("规格"), F::Text, false, 80},
-                 C{"dw", QStringLiteral("单位"), F::Text, false, 50},
-                 C{"jj", QStringLiteral("进价"), F::Money, false, 80},
-                 C{"sj", QStringLiteral("售价"), F::Money, false, 80},
-                 C{"pcsl", QStringLiteral("电脑数量"), F::Quantity, true, 90},
-                 C{"factsl", QStringLiteral("实际数量"), F::Quantity, true, 90},
-                 C{"yksl", QStringLiteral("盈亏数量"), F::Quantity, true, 90}};
+    b.columns = goodsColumns({C{"jj", QStringLiteral("进价"), F::Money, false, 80},
+                              C{"sj", QStringLiteral("售价"), F::Money, false, 80},
+                              C{"pcsl", QStringLiteral("电脑数量"), F::Quantity, true, 90},
+                              C{"factsl", QStringLiteral("实际数量"), F::Quantity, true, 90},
+                              C{"yksl", QStringLiteral("盈亏数量"), F::Quantity, true, 90}});
     b.warehouses.chooseFirst = QStringLiteral("请先选择盘点仓库");
     b.entry.duplicate = BillEntry::Duplicate::RefuseThenLocate;
     b.entry.duplicateTexts << QStringLiteral("请再次输入编码或条码以定位至原记录");

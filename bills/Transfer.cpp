@@ -30,16 +30,11 @@ const BillType& warehouseTransfer() {
         "FROM dbdetail d LEFT OUTER JOIN spzl s ON d.bm = s.bm WHERE d.dh = :dh ORDER BY d.dbid");
     using C = BillColumn;
     using F = BillColumn::Format;
-    b.columns = {C{"bm", QStringLiteral("编码"), F::Text, false, 90, true},
-                 C{"tm", QStringLiteral("条码"), F::Text, false, 120},
-                 C{"pm", QStringLiteral("商品名称"), F::Text, false, 200},
-                 C{"guige", QStringLiteral("规格"), F::Text, false, 80},
-                 C{"dw", QStringLiteral("单位"), F::Text, false, 50},
-                 C{"sl", QStringLiteral("数量"), F::Quantity, true, 80},
-                 C{"jj", QStringLiteral("进价"), F::Money, false, 80},
-                 C{"sj", QStringLiteral("售价"), F::Money, false, 80},
-                 C{"jjxj", QStringLiteral("进价小计"), F::Money, true, 100},
-                 C{"sjxj", QStringLiteral("售价小计"), F::Money, true, 100}};
+    b.columns = goodsColumns({C{"sl", QStringLiteral("数量"), F::Quantity, true, 80},
+                              C{"jj", QStringLiteral("进价"), F::Money, false, 80},
+                              C{"sj", QStringLiteral("售价"), F::Money, false, 80},
+                              C{"jjxj", QStringLiteral("进价小计"), F::Money, true, 100},
+                              C{"sjxj", QStringLiteral("售价小计"), F::Money, true, 100}});
     b.entry.duplicate = BillEntry::Duplicate::EditExisting;
     b.entry.duplicateTexts = {QStringLiteral("此商品已存在,回车确定将弹出窗口,请累加数量")};
     // The cost the line carries: the source warehouse's cost price where it holds the goods,

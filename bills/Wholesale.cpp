@@ -22,14 +22,9 @@ BillType wholesale() {
   b.lineQuery = QStringLiteral(
       "SELECT p.bm, s.tm, s.pm, s.guige, s.dw, p.sj, p.sl, p.jj, p.xj "
       "FROM pfchdetail p LEFT OUTER JOIN spzl s ON p.bm = s.bm WHERE p.dh = :dh ORDER BY p.pfid");
-  b.columns = {C{"bm", QStringLiteral("编码"), F::Text, false, 90, true},
-               C{"tm", QStringLiteral("条码"), F::Text, false, 120},
-               C{"pm", QStringLiteral("商品名称"), F::Text, false, 200},
-               C{"guige", QStringLiteral("规格"), F::Text, false, 80},
-               C{"dw", QStringLiteral("单位"), F::Text, false, 50},
-               C{"sl", QStringLiteral("数量"), F::Quantity, false, 80},
-               C{"sj", QStringLiteral("批发价"), F::Money, false, 80},
-               C{"xj", QStringLiteral("小计"), F::Money, false, 100}};
+  b.columns = goodsColumns({C{"sl", QStringLiteral("数量"), F::Quantity, false, 80},
+                            C{"sj", QStringLiteral("批发价"), F::Money, false, 80},
+                            C{"xj", QStringLiteral("小计"), F::Money, false, 100}});
   b.entry.lookup = QStringLiteral(
       "SELECT spzl.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.jj, spzl.sj, spzl.pfj, spzl.db, spzl.stoped, "
       "stock.cbj FROM spzl LEFT OUTER JOIN stock ON stock.bm = spzl.bm WHERE spzl.bm = :bm OR spzl.tm = :tm "
