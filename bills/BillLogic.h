@@ -57,6 +57,9 @@ class BillLogic {
   // An empty entry opens the goods picker for this kind.
   bool entryOpensPicker(const QString& entry) const;
   bool editingExisting() const { return editing_; }
+  // Values a kind's own line dialog entered (newsj, newhyj, ...), bound by the next line
+  // statement of the line last prepared.
+  void addLineValues(const QVariantMap& values) { pendingExtra_.insert(values); }
   // The dialog's OK for the input last prepared: insert, or update when editing.
   bool saveLine(const GoodsLine& line);
   // Line changes run only while the header is unposted in the database; otherwise the

@@ -13,6 +13,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/Startup.h"
+#include "bills/Pricing.h"
 #include "foundation/SysPara.h"
 #include "frontdesk/OfflineSync.h"
 #include "users/PasswordChange.h"
@@ -88,6 +89,8 @@ bool TillShell::prepare() {
       qCWarning(logStart).noquote() << "till registration:" << e.text();
     }
   }
+  // Promotions due today switch before the first sale of an online till.
+  if (session_.IsOnline) applyDuePromotionsQuietly(db, session_.clock().today());
   return true;
 }
 

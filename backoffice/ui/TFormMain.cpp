@@ -22,6 +22,7 @@
 #include "backoffice/ui/AdminWindows.h"
 #include "backoffice/ui/TFormDAOHANG.h"
 #include "backoffice/ui/WindowStrip.h"
+#include "bills/Pricing.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
 #include "foundation/ui/FileDialogs.h"
@@ -262,6 +263,13 @@ void TFormMain::prepare() {
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
+  // Promotions switch their goods' prices by the machine's date: now and every few minutes.
+  auto promotions = [this] { applyDuePromotionsQuietly(session_.db(), session_.clock().today()); };
+  promotions();
+  auto* promotionTimer = new QTimer(this);
+  promotionTimer->setObjectName(QStringLiteral("promotionTimer"));
+  connect(promotionTimer, &QTimer::timeout, this, promotions);
+  promotionTimer->start(5 * 60 * 1000);
   // 9. Stock reminder.
   showStockReminder();
 }

@@ -9,6 +9,9 @@
 #include "bills/ui/TFormKCJB.h"
 #include "bills/ui/TFormKctx.h"
 #include "bills/ui/TFormPFCH.h"
+#include "bills/Pricing.h"
+#include "bills/ui/TFormSJTZ.h"
+#include "foundation/ui/QueryWindow.h"
 #include "bills/ui/TFormSPDaBao.h"
 #include "bills/ui/TFormStock.h"
 #include "bills/ui/TFormZYBFCX.h"
@@ -16,6 +19,44 @@
 #include "foundation/Session.h"
 
 namespace kelvo {
+
+namespace {
+
+// The columns of the two price records.
+QList<GridColumn> priceColumns(bool promotionDays) {
+  using F = GridColumn::Format;
+  using Foot = GridColumn::Footer;
+  QList<GridColumn> c{GridColumn{"dh", QStringLiteral("单号"), F::Text, Foot::Count, 130}};
+  if (promotionDays)
+    c << GridColumn{"begindate", QStringLiteral("开始日期"), F::Date, Foot::None, 90}
+      << GridColumn{"enddate", QStringLiteral("结束日期"), F::Date, Foot::None, 90}
+      << GridColumn{"running", QStringLiteral("状态"), F::Text, Foot::None, 50};
+  c << GridColumn{"bm", QStringLiteral("编码"), F::Text, Foot::None, 90}
+    << GridColumn{"tm", QStringLiteral("条码"), F::Text, Foot::None, 120}
+    << GridColumn{"pm", QStringLiteral("名称"), F::Text, Foot::None, 180}
+    << GridColumn{"dw", QStringLiteral("单位"), F::Text, Foot::None, 50}
+    << GridColumn{"guige", QStringLiteral("规格"), F::Text, Foot::None, 70}
+    << GridColumn{"sj", QStringLiteral("原售价"), F::Money, Foot::None, 70}
+    << GridColumn{"newsj", QStringLiteral("新售价"), F::Money, Foot::None, 70}
+    << GridColumn{"hyj", QStringLiteral("原会员价"), F::Money, Foot::None, 70}
+    << GridColumn{"newhyj", QStringLiteral("新会员价"), F::Money, Foot::None, 70}
+    << GridColumn{"pfj", QStringLiteral("会批发价"), F::Money, Foot::None, 70}
+    << GridColumn{"newpfj", QStringLiteral("新批发价"), F::Money, Foot::None, 70};
+  return c;
+}
+
+QWidget* priceRecordWindow(AppContext& c) {
+  return new QueryWindow(c.session, c.prompt, priceRecordQuery(),
+                         {QStringLiteral("TFormSJTZJL"), QStringLiteral("售价调整记录"), priceColumns(false),
+                          QStringLiteral("SJTZJL")});
+}
+
+QWidget* promotionQueryWindow(AppContext& c) {
+  return new QueryWindow(c.session, c.prompt, promotionQuery(),
+                         {QStringLiteral("TFormCXTJCX"), QStringLiteral("促销调价查询"), priceColumns(true), QString()});
+}
+
+}  // namespace
 
 QList<ActionDef> billsActions() {
   // clang-format off
@@ -32,6 +73,10 @@ QList<ActionDef> billsActions() {
       {"actPFTH",     "批发退货",     "批发管理", "pfth",  child([](AppContext& c) { return new TFormPFTH(c.session, c.prompt); })},
       {"actSPDABAO",  "商品打包",     "基本资料", "spdb",  child([](AppContext& c) { return new TFormSPDaBao(c.session, c.prompt); })},
       {"actDABAOSEE", "打包商品查询", "基本资料", "dbspcx", child([](AppContext& c) { return new TFormDABAOSEE(c.session, c.prompt); })},
+      {"actSJTZ",     "售价调整",     "价格管理", "sjtz",  child([](AppContext& c) { return new TFormSJTZ(c.session, c.prompt); })},
+      {"actCXTJ",     "促销调价",     "价格管理", "cxtj",  child([](AppContext& c) { return new TFormCXTJ(c.session, c.prompt); })},
+      {"actSJTZJL",   "售价调整记录", "价格管理", "sjtzjl", child(priceRecordWindow)},
+      {"actCXTJCX",   "促销调价查询", "价格管理", "cxtjcx", child(promotionQueryWindow)},
       {"actSTOCK",    "库存查询",     "库存报表", "kccx",  child([](AppContext& c) { return new TFormStock(c.session, c.prompt); })},
       {"actKCJB",     "库存警报",     "库存报表", "kcjb",  child([](AppContext& c) { return new TFormKCJB(c.session, c.prompt); })},
   };

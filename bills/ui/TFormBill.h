@@ -38,10 +38,11 @@ class TFormBill : public QWidget {
   QMenu* popupMenu() const { return pm1; }
 
   // Toolbar and menu actions (public for the tests).
-  void addBill();
-  void deleteBill();
-  void browse();
-  void post();
+  // A kind's window may do more around these (promotion days, state label).
+  virtual void addBill();
+  virtual void deleteBill();
+  virtual void browse();
+  virtual void post();
   void print(int format = 0);
   void exportLines();
   void chooseWarehouse();

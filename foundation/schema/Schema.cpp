@@ -144,8 +144,12 @@ QList<Table> buildTables() {
   t << Table{"sjtzdetail",
              cols("dh T!, bm T, jj D, sj D, hyj D, pfj D, newsj D, newhyj D, newpfj D"), {},
              {idx("ix_sjtzdetail_dh", {"dh"}), idx("ix_sjtzdetail_bm", {"bm"})}};
-  t << Table{"cxtjzd", billHead + cols("begindate DT, enddate DT, running I"), {"dh"},
-             {idx("ix_cxtjzd_running", {"running"})}};
+  // applied: 0 the promotion's prices not yet on its goods, 1 on, 2 done (ended or restored).
+  t << Table{"cxtjzd",
+             billHead + cols("begindate DT, enddate DT, running I") +
+                 QList<Column>{{QStringLiteral("applied"), Kind::Integer, true, QStringLiteral("0")}},
+             {"dh"},
+             {idx("ix_cxtjzd_running", {"running"}), idx("ix_cxtjzd_applied", {"applied", "inure"})}};
   t << Table{"dabaomaster",
              billHead + cols("dbbm T, dbtm T, dbmc T, dbdw T, dblsj D, dbhyj D, dbpfj D, tj F, lbid T"),
              {"dh"}, {idx("ix_dabaomaster_dbtm", {"dbtm"})}};
@@ -352,6 +356,16 @@ const QList<UpgradeStep>& upgradeSteps() {
            db.exec(createTable(d, till, till.name));
            for (const QString& sql : createIndexes(d, till)) db.exec(sql);
          }
+       }},
+      {5, QStringLiteral("促销调价的价格切换状态"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         if (!d.columnExists(db, QStringLiteral("cxtjzd"), QStringLiteral("applied"))) {
+           db.exec(QStringLiteral("ALTER TABLE cxtjzd ADD COLUMN applied %1 NOT NULL DEFAULT 0").arg(d.integerType()));
+           // Promotions that ended or were stopped before have nothing left to switch.
+           db.exec(QStringLiteral("UPDATE cxtjzd SET applied = 2 WHERE running IN (2, 3)"));
+         }
+         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_cxtjzd_applied ON cxtjzd (applied, inure)"));
        }},
   };
   return steps;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "bills/Pricing.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -69,6 +70,8 @@ void TFormDownLoad::start() {
       prompt_.inform(reason);
       return;
     }
+    // Prices as today's promotions set them, before they are copied.
+    applyDuePromotionsQuietly(session_.db(), session_.clock().today());
     offline::download(session_.db(), *session_.con_local, session_.stamp(), progress);
   } catch (const DbError&) {
     std::optional<QDateTime> last;
