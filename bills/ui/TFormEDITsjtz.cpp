@@ -103,10 +103,12 @@ bool TFormEDITsjtz::eventFilter(QObject* watched, QEvent* event) {
     const int k = static_cast<QKeyEvent*>(event)->key();
     if (k == Qt::Key_Return || k == Qt::Key_Enter) {
       // Enter moves on, as Tab does; from the last box to "确定".
-      if (watched == edt_newpfj)
-        btn_OK->setFocus();
+      if (watched == edt_newsj)
+        edt_newhyj->setFocus();
+      else if (watched == edt_newhyj)
+        edt_newpfj->setFocus();
       else
-        focusNextChild();
+        btn_OK->setFocus();
       return true;
     }
   }

@@ -49,7 +49,7 @@ void typeRetailPrice(QWidget* d, const char* price) {
   dlg->edt_newsj->selectAll();
   QTest::keyClicks(dlg->edt_newsj, price);
   enter(dlg->edt_newsj);
-  EXPECT_TRUE(dlg->edt_newhyj->hasFocus());
+  EXPECT_EQ(dlg->focusWidget(), dlg->edt_newhyj);
   QTest::mouseClick(dlg->btn_OK, Qt::LeftButton);
 }
 QString out(const char* file) {
