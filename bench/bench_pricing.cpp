@@ -4,6 +4,7 @@
 //   bin/kelvo_bench_pricing [goods]   (SQLite; PostgreSQL too with KELVO_BENCH_PG)
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -105,6 +106,14 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods) {
     if (applyDuePromotions(s.db(), clock.today().addDays(3)).ended != 1)
       std::fprintf(stderr, "not ended\n");
     off << p.nsecsElapsed() / 1e6;
+  }
+  if (s.db().engine() == Engine::SQLite) {
+    // The plan of the periodic check's one read.
+    QSqlQuery plan = s.db().exec(QStringLiteral(
+        "EXPLAIN QUERY PLAN SELECT dh, applied, running, enddate FROM cxtjzd WHERE applied < 2 AND inure = 1 AND "
+        "(COALESCE(running, 0) <> 1 OR enddate < '2026-12-01' OR (applied = 0 AND begindate < '2026-12-02')) "
+        "ORDER BY begindate, dh"));
+    while (plan.next()) std::printf("%-10s check plan: %s\n", engine, qPrintable(plan.value(3).toString()));
   }
   std::printf("%-10s post price bill of %d lines:      median %8.1f ms\n", engine, kLines,
               median(post));

@@ -197,6 +197,11 @@ static void plus(QPainter& p) {
   p.drawLine(QPointF(32, 16), QPointF(32, 48)); p.drawLine(QPointF(16, 32), QPointF(48, 32));
 }
 static void minus(QPainter& p) { p.drawLine(QPointF(16, 32), QPointF(48, 32)); }
+// A stop sign's square, filled.
+static void stopSquare(QPainter& p) {
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(19, 19, 26, 26), 3, 3);
+}
 static void eye(QPainter& p) {
   QPainterPath e; e.moveTo(10, 32); e.cubicTo(20, 16, 44, 16, 54, 32); e.cubicTo(44, 48, 20, 48, 10, 32); p.drawPath(e);
   p.save(); p.setBrush(Qt::white); p.drawEllipse(QPointF(32, 32), 6, 6); p.restore();
@@ -414,6 +419,7 @@ int main(int argc, char** argv) {
   tile("REFRESH.png", 24, teal, circleArrows);
   tile("find.png", 24, blue, magnifier);
   tile("DW.png", 24, teal, target);
+  tile("STOP.png", 24, red, stopSquare);
   tile("copy.png", 24, slate, twoSheets);
   tile("detail.png", 24, blue, listLens);
   // Dialog buttons and the tab close icon.
