@@ -451,7 +451,6 @@ void insertRows(Db& db, const QString& head, int columns, const QList<QVariantLi
 QStringList consistency(Db& db, int run, const QStringList& duplicates) {
   QStringList bad;
   for (const QString& dh : duplicates) bad << QStringLiteral("sale number %1 given twice").arg(dh);
-  const Params r{{"run", run}};
   auto count = [&](const QString& what, const QString& sql, const Params& p) {
     const int n = db.scalar(sql, p).toInt();
     if (n != 0) bad << QStringLiteral("%1: %2").arg(what).arg(n);
@@ -496,7 +495,6 @@ QStringList consistency(Db& db, int run, const QStringList& duplicates) {
         {});
   count(QStringLiteral("sales of the tills left open"),
         QStringLiteral("SELECT COUNT(*) FROM SaleMaster_temp WHERE COALESCE(js, 0) = 0 AND syyid LIKE 'T%'"), {});
-  Q_UNUSED(r);
   return bad;
 }
 
@@ -744,7 +742,7 @@ int main(int argc, char** argv) {
           break;
         }
   }
-  if (!reached) std::printf("  no knee up to %d tills\n", series.last());
+  if (!reached && !series.isEmpty()) std::printf("  no knee up to %d tills\n", series.last());
   std::printf("receipts of 100-1,000 lines (p50/max ms) and stock report first screens are listed per run above\n");
   return failed ? 1 : 0;
 }
