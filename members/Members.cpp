@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "foundation/Db.h"
+#include "foundation/Dialect.h"
 #include "foundation/LikePattern.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -316,17 +317,22 @@ bool MemberLogic::addPoints(const QString& bh, const QString& text) {
   return true;
 }
 
+QString MemberLogic::tillSearchSql(const Dialect& d) {
+  // In the form the text indexes serve: the search reads only the matching cards.
+  return QStringLiteral("SELECT vip.bh,vip.vipid,vip.vipname,vip.sex,vip.jf AS jffs,vip.tel,vip.mobile,vip.address,"
+                        "vip.remark,vip.birthday,vip.stoped,vip.yhktypeid,vip.balance,yhktype.type,yhktype.zkl,"
+                        "yhktype.jf,yhktype.jfzje,yhktype.qzjf,yhktype.zhje FROM vip LEFT OUTER JOIN yhktype "
+                        "ON vip.yhktypeid = yhktype.yhktypeid WHERE ((%1) OR (%2) OR (%3)) ORDER BY vip.vipid")
+      .arg(d.likeWithoutCase(QStringLiteral("vip.vipid"), QStringLiteral(":vipid")),
+           d.likeWithoutCase(QStringLiteral("vip.vipname"), QStringLiteral(":vipname")),
+           d.likeWithoutCase(QStringLiteral("vip.mobile"), QStringLiteral(":mobile")));
+}
+
 RowSet MemberLogic::findAtTill(const QString& text) {
   const QString pattern = like::contains(text.trimmed());
   try {
-    QSqlQuery q = db().exec(
-        QStringLiteral("SELECT vip.bh,vip.vipid,vip.vipname,vip.sex,vip.jf AS jffs,vip.tel,vip.mobile,vip.address,"
-                       "vip.remark,vip.birthday,vip.stoped,vip.yhktypeid,vip.balance,yhktype.type,yhktype.zkl,"
-                       "yhktype.jf,yhktype.jfzje,yhktype.qzjf,yhktype.zhje FROM vip LEFT OUTER JOIN yhktype "
-                       "ON vip.yhktypeid = yhktype.yhktypeid WHERE ((vip.vipid LIKE :vipid ESCAPE '\\') OR "
-                       "(vip.vipname LIKE :vipname ESCAPE '\\') OR (vip.mobile LIKE :mobile ESCAPE '\\')) "
-                       "ORDER BY vip.vipid"),
-        {{"vipid", pattern}, {"vipname", pattern}, {"mobile", pattern}});
+    QSqlQuery q =
+        db().exec(tillSearchSql(db().dialect()), {{"vipid", pattern}, {"vipname", pattern}, {"mobile", pattern}});
     return RowSet::fromQuery(q);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());

@@ -9,6 +9,7 @@
 namespace kelvo {
 
 class Db;
+class Dialect;
 class Prompt;
 class Session;
 
@@ -119,8 +120,10 @@ public:
   // "增加积分" on a card: the typed text is checked, then added.
   bool addPoints(const QString& bh, const QString& text);
 
-  // Till: the search by card number, name or mobile (stopped cards included).
+  // Till: the search by card number, name or mobile (stopped cards included), ignoring case.
   RowSet findAtTill(const QString& text);
+  // Its statement, with the "%text%" pattern bound to :vipid, :vipname and :mobile.
+  static QString tillSearchSql(const Dialect& d);
   // "确定" of the till on a row of findAtTill (-1: none): the card, or nullopt after a refusal.
   std::optional<ChosenCard> choose(const RowSet& rows, int row);
   // "积分转金额" on a row of findAtTill; true when converted (the caller searches again).

@@ -41,7 +41,8 @@ Index idx(const char* name, QStringList columns, bool unique = false) {
   return Index{QString::fromLatin1(name), std::move(columns), unique};
 }
 
-// The goods pickers search name, pinyin, code and barcode for a part of their text.
+// The goods pickers search name, pinyin, code and barcode for a part of their text; the
+// till's card search card number, name and mobile.
 Index containsIdx(const char* name, const char* column) {
   return Index{QString::fromLatin1(name), {QString::fromLatin1(column)}, false, true};
 }
@@ -93,7 +94,9 @@ QList<Table> buildTables() {
              cols("bh T!, vipid T!, vipname T, sex T, tel T, mobile T, address T, remark T, "
                   "birthday DT, ctime DT, createid T, stoped F, yhktypeid T, jf D0!, balance D0!"),
              {"bh"},
-             {idx("ux_vip_vipid", {"vipid"}, true), idx("ix_vip_mobile", {"mobile"})}};
+             {idx("ux_vip_vipid", {"vipid"}, true), idx("ix_vip_mobile", {"mobile"}),
+              containsIdx("ix_vip_vipid_part", "vipid"), containsIdx("ix_vip_vipname_part", "vipname"),
+              containsIdx("ix_vip_mobile_part", "mobile")}};
   t << Table{"stock", cols("bm T!, ckid T!, kcsl D, cbj D, xj D"), {"bm", "ckid"},
              {idx("ix_stock_ckid", {"ckid"}), idx("ix_stock_bm_cbj", {"bm", "cbj", "kcsl"})}};
   t << Table{"usertable",
@@ -366,6 +369,14 @@ const QList<UpgradeStep>& upgradeSteps() {
            db.exec(QStringLiteral("UPDATE cxtjzd SET applied = 2 WHERE running IN (2, 3)"));
          }
          db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_cxtjzd_applied ON cxtjzd (applied, inure)"));
+       }},
+      {8, QStringLiteral("收银查找优惠卡的模糊查找索引（卡号、姓名、手机）"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         const Table& vip = *table(QStringLiteral("vip"));
+         for (const Index& i : vip.indexes)
+           if (i.contains)
+             for (const QString& sql : d.containsIndex(i.name, vip.name, i.columns.first())) db.exec(sql);
        }},
   };
   return steps;

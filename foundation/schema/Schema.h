@@ -46,7 +46,7 @@ const QStringList& frontDeskFlags();
 
 QStringList createStatements(const Dialect& dialect);
 
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 8;
 
 struct UpgradeStep {
   int toVersion;
