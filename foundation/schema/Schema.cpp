@@ -125,7 +125,8 @@ QList<Table> buildTables() {
              {"dh"}, {idx("ix_pfchzd_ctime", {"ctime"}), idx("ix_pfchzd_cid", {"cid"})}};
   t << Table{"pfchdetail", cols("pfid ID, dh T!, bm T, jj D, sl D, sj D, xj D, ckid T"), {},
              {idx("ix_pfchdetail_dh", {"dh"}), idx("ix_pfchdetail_bm", {"bm"})}};
-  t << Table{"dbzd", billHead + cols("dcckid T, djckid T"), {"dh"}, {idx("ix_dbzd_ctime", {"ctime"})}};
+  t << Table{"dbzd", billHead + cols("dcckid T, djckid T"), {"dh"},
+             {idx("ix_dbzd_ctime", {"ctime"}), idx("ix_dbzd_inuretime", {"inuretime"})}};
   t << Table{"dbdetail", cols("dbid ID, dh T!, bm T, sl D, jj D, sj D"), {},
              {idx("ix_dbdetail_dh", {"dh"}), idx("ix_dbdetail_bm", {"bm"})}};
   t << Table{"zybfzd", billHead + billKindWarehouse + cols("jjzj D, sjzj D"), {"dh"},
@@ -352,6 +353,11 @@ const QList<UpgradeStep>& upgradeSteps() {
            db.exec(createTable(d, till, till.name));
            for (const QString& sql : createIndexes(d, till)) db.exec(sql);
          }
+       }},
+      {6, QStringLiteral("调拨按生效时间查询的索引"),
+       [](Db& db) {
+         // The transfer query selects posted transfers by their posting time.
+         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_dbzd_inuretime ON dbzd (inuretime)"));
        }},
   };
   return steps;
