@@ -199,7 +199,7 @@ void TFormSDXST::refresh() {
   series->append(Series3);
   series->append(Series4);
   series->setLabelsVisible(true);
-  series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+  series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
   chart->addSeries(series);
   auto* x = new QBarCategoryAxis;
   x->append(hours);

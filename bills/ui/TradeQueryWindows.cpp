@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include "bills/TradeQueries.h"
+#include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/Printing.h"
 
@@ -84,6 +85,7 @@ TFormSPJCJL::TFormSPJCJL(Session& session, Prompt& prompt, QWidget* parent)
                     col("sl", "数量", F::Quantity, Foot::Sum, 80), col("bz", "备注", F::Text, Foot::None, 100)},
                    QStringLiteral("SPJCJL")},
                   parent) {
+  grid()->setCountField(QStringLiteral("bm"));
   cbb_key = new QComboBox(this);
   cbb_key->setObjectName(QStringLiteral("cbb_gjz"));
   cbb_key->addItems({QStringLiteral("编码"), QStringLiteral("条码")});

@@ -260,6 +260,7 @@ TEST_P(TradeWindowsTest, GroupsAndTheHourlyChart) {
   c.resize(1000, 640);
   c.show();
   QTest::mouseClick(c.findChild<QPushButton*>("btn_refresh"), Qt::LeftButton);
+  QTest::qWait(100);  // the chart lays out its axes and labels on the next events
   ASSERT_EQ(c.bars().size(), 2);
   EXPECT_EQ(c.bars()[0].hour, 9);
   EXPECT_EQ(c.bars()[0].count, 2);
