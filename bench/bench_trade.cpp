@@ -98,7 +98,7 @@ void fillWholesaleMovesTransfers(Db& db) {
                               .arg(kGoods));
   // 500,000 movement rows, one a minute, over the goods.
   db.exec(kSeq.arg(499999) + QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) SELECT "
-                                            "CAST(100000 + (s.i * 7919) % %1 AS TEXT), CASE WHEN s.i % 3 = 0 THEN -1 ELSE 4 END, %2, "
+                                            "CAST(100000 + ((s.i % %1) * 7919) % %1 AS TEXT), CASE WHEN s.i % 3 = 0 THEN -1 ELSE 4 END, %2, "
                                             "CASE WHEN s.i % 3 = 0 THEN '零售' ELSE '采购进货' END, 'M' || CAST(s.i AS TEXT) FROM s")
                                  .arg(kGoods)
                                  .arg(minute),
@@ -190,6 +190,7 @@ void run(const char* engine, std::unique_ptr<Db> db) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QTemporaryDir dir;
   run("SQLite", bench::freshSqlite(dir.path()));
   const QByteArray pg = qgetenv("KELVO_BENCH_PG");
