@@ -28,7 +28,15 @@ std::optional<QueryStatement> QueryLogic::statement(const DateRange& range, int 
                                                     QString* refusal) const {
   const auto term = def_.bar.parse(condition, op, content, refusal);
   if (!term) return std::nullopt;
-  return queryStatement(db_.dialect(), def_, QueryInput{*term, range, values});
+  QueryInput input{*term, range, values};
+  if (def_.check) {
+    const QString why = def_.check(input);
+    if (!why.isEmpty()) {
+      if (refusal) *refusal = why;
+      return std::nullopt;
+    }
+  }
+  return queryStatement(db_.dialect(), def_, input);
 }
 
 bool QueryLogic::refresh(const DateRange& range, int condition, const QString& op, const QString& content,

@@ -46,6 +46,8 @@ struct QueryDefinition {
   QString tail;        // "GROUP BY ..." or "ORDER BY ...", after the conditions
   SearchBar bar;
   std::function<QueryStatement(const Dialect&, const QueryInput&)> build;  // instead of the above
+  // Refuses an input before any SQL runs: the text told to the person, empty to go on.
+  std::function<QString(const QueryInput&)> check;
 };
 
 // The statement of the definition for the input.

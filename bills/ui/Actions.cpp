@@ -1,6 +1,8 @@
 #include "bills/ui/Actions.h"
 
 #include "bills/ui/TFormCGJH.h"
+#include "bills/ui/TFormCGFK.h"
+#include "bills/ui/TradeQueryWindows.h"
 #include "bills/Transfer.h"
 #include "bills/ui/TFormBFGL.h"
 #include "bills/ui/TFormCGTH.h"
@@ -64,6 +66,9 @@ QList<ActionDef> billsActions() {
       // name          caption         menu        qx flag  opens
       {"actCGJH",     "采购进货",     "进货管理", "cgjh",  child([](AppContext& c) { return new TFormCGJH(c.session, c.prompt); })},
       {"actCGTH",     "采购退货",     "进货管理", "cgth",  child([](AppContext& c) { return new TFormCGTH(c.session, c.prompt); })},
+      {"actJHHZ",     "进货汇总",     "进货管理", "jhhz",  child([](AppContext& c) { return newPurchaseSummaryWindow(c.session, c.prompt); })},
+      {"actCGFK",     "采购付款",     "进货管理", "cgfk",  child([](AppContext& c) { return new TFormCGFK(c.session, c.prompt); })},
+      {"actCGJCKLS",  "采购进出库流水", "进货管理", "cgjckls", child([](AppContext& c) { return newPurchaseStreamWindow(c.session, c.prompt); })},
       {"actDBGL",     "调拨管理",     "调拨盘点", "dbgl",  child([](AppContext& c) { return new TFormDBGL(c.session, c.prompt); })},
       {"actKCBG",     "库存变更",     "调拨盘点", "kcbg",  child([](AppContext& c) { return new TFormKCBG(c.session, c.prompt); })},
       {"actBFGL",     "报废管理",     "自用报废", "bfgl",  child([](AppContext& c) { return new TFormBFGL(c.session, c.prompt); })},
@@ -71,13 +76,22 @@ QList<ActionDef> billsActions() {
       {"actZYBFCX",   "自用报废查询", "自用报废", "zybfcx", child([](AppContext& c) { return new TFormZYBFCX(c.session, c.prompt); })},
       {"actPFCH",     "批发出货",     "批发管理", "pfch",  child([](AppContext& c) { return new TFormPFCH(c.session, c.prompt); })},
       {"actPFTH",     "批发退货",     "批发管理", "pfth",  child([](AppContext& c) { return new TFormPFTH(c.session, c.prompt); })},
+      {"actPFHZ",     "批发汇总",     "批发管理", "pfhz",  child([](AppContext& c) { return newWholesaleSummaryWindow(c.session, c.prompt); })},
+      {"actPFSK",     "批发收款",     "批发管理", "pfsk",  child([](AppContext& c) { return new TFormPFSK(c.session, c.prompt); })},
+      {"actPFJCKLS",  "批发进出库流水", "批发管理", "pfjckls", child([](AppContext& c) { return newWholesaleStreamWindow(c.session, c.prompt); })},
+      {"actSPDBCX",   "商品调拨查询", "调拨盘点", "spdbcx", child([](AppContext& c) { return new TFormSPDBCX(c.session, c.prompt); })},
+      {"actSPJCJL",   "商品进出记录", "库存报表", "spjcjl", child([](AppContext& c) { return new TFormSPJCJL(c.session, c.prompt); })},
       {"actSPDABAO",  "商品打包",     "基本资料", "spdb",  child([](AppContext& c) { return new TFormSPDaBao(c.session, c.prompt); })},
       {"actDABAOSEE", "打包商品查询", "基本资料", "dbspcx", child([](AppContext& c) { return new TFormDABAOSEE(c.session, c.prompt); })},
       {"actSJTZ",     "售价调整",     "价格管理", "sjtz",  child([](AppContext& c) { return new TFormSJTZ(c.session, c.prompt); })},
       {"actCXTJ",     "促销调价",     "价格管理", "cxtj",  child([](AppContext& c) { return new TFormCXTJ(c.session, c.prompt); })},
       {"actSJTZJL",   "售价调整记录", "价格管理", "sjtzjl", child(priceRecordWindow)},
       {"actCXTJCX",   "促销调价查询", "价格管理", "cxtjcx", child(promotionQueryWindow)},
-      {"actSTOCK",    "库存查询",     "库存报表", "kccx",  child([](AppContext& c) { return new TFormStock(c.session, c.prompt); })},
+      {"actSTOCK",    "库存查询",     "库存报表", "kccx",  child([](AppContext& c) {
+         auto* w = new TFormStock(c.session, c.prompt);
+         w->openMovementLog = [&c, w](const QString& bm) { TFormSPJCJL::runModal(c.session, c.prompt, bm, w); };
+         return w;
+       })},
       {"actKCJB",     "库存警报",     "库存报表", "kcjb",  child([](AppContext& c) { return new TFormKCJB(c.session, c.prompt); })},
   };
   // clang-format on

@@ -1,5 +1,7 @@
 #include "bills/ui/TFormStock.h"
 
+#include <QMenu>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -122,6 +124,17 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   connect(btn_close, &QPushButton::clicked, this, &TFormStock::quit);
   connect(DBGridEh1, &DataGrid::currentRowChanged, this,
           [this] { dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString()); });
+  pm_stock = new QMenu(this);
+  pm_stock->setObjectName(QStringLiteral("pm_stock"));
+  QAction* N1 = pm_stock->addAction(QStringLiteral("商品进出记录"));
+  N1->setObjectName(QStringLiteral("N1"));
+  connect(N1, &QAction::triggered, this, [this] {
+    if (openMovementLog) openMovementLog(DBGridEh1->currentValue(QStringLiteral("bm")).toString());
+  });
+  DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DBGridEh1->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (openMovementLog) pm_stock->popup(DBGridEh1->view()->viewport()->mapToGlobal(at));
+  });
 
   try {
     FillWarehouseCombo(session_.db(), cbb_ckid);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QWidget>
 
 #include "bills/StockQuery.h"
@@ -7,6 +8,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QMenu;
 
 namespace kelvo {
 
@@ -34,6 +36,10 @@ public:
   // meanwhile; print, export and a new search first read what is left.
   void setPaging(int firstGoods, int batchGoods);
   void finishLoading();
+  // The grid's pop-up menu: N1 "商品进出记录" hands the current goods to this opener
+  // (back office only).
+  QMenu* pm_stock = nullptr;
+  std::function<void(const QString& bm)> openMovementLog;
 
 protected:
   void closeEvent(QCloseEvent* e) override;

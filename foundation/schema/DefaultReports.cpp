@@ -284,7 +284,7 @@ QList<Entry> entries() {
       {"SYHZCX", "收银汇总查询", list("收银汇总查询", {"syyid:收银员:18", "username:姓名:0", "yingshou:应收:24:$S", "youhui:优惠:22:$S", "shishou:实收:24:$S", "shuaka:银联:22:$S", "vipxf:卡消费:22:$S", "cash:实收现金:24:$S"}, true)},
       {"SPXSHZ", "商品销售汇总", list("商品销售汇总", {"bm:编码:22", "tm:条码:28", "pm:名称:0", "dw:单位:12:c", "sl:数量:20:qS", "jjtot:成本总计:24:$S", "sjtot:销售总计:24:$S", "lrtot:利润总计:24:$S"}, true)},
       {"SPXSMX", "商品销售明细", list("商品销售明细", {"dh:单号:36", "xsdate:日期:22:d", "xstime:时间:16:c", "bm:编码:22", "pm:名称:0", "sl:数量:18:qS", "jj:成本价:18:$", "sjsj:销售价:20:$", "sjxj:小计:24:$S"}, true)},
-      {"QTXSFZ", "前台销售分组", list("前台销售分组", {"lbid:类别:24", "lbname:类别名称:0", "sl:数量:26:qS", "sjxj:金额:30:$S"})},
+      {"QTXSFZ", "前台销售分组", list("前台销售分组", {"id:编号:24", "name:名称:0", "sumsl:数量:22:qS", "sumjj:成本:26:$S", "sumsjxj:销售额:26:$S", "sumlr:利润:26:$S"})},
       {"QTXSRBB", "前台销售日报表", list("前台销售日报表", {"xsdate:日期:0:d", "yingshou:应收:30:$S", "youhui:优惠:28:$S", "shishou:实收:30:$S", "shuaka:刷卡:28:$S", "vipxf:卡消费:28:$S"})},
       {"TMDY", "条码标签（40×30毫米）", barcodeLabel},
       {"BQDY", "货架标签（A4，每页24个）", shelfLabel},

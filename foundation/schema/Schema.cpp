@@ -128,7 +128,8 @@ QList<Table> buildTables() {
              {"dh"}, {idx("ix_pfchzd_ctime", {"ctime"}), idx("ix_pfchzd_cid", {"cid"})}};
   t << Table{"pfchdetail", cols("pfid ID, dh T!, bm T, jj D, sl D, sj D, xj D, ckid T"), {},
              {idx("ix_pfchdetail_dh", {"dh"}), idx("ix_pfchdetail_bm", {"bm"})}};
-  t << Table{"dbzd", billHead + cols("dcckid T, djckid T"), {"dh"}, {idx("ix_dbzd_ctime", {"ctime"})}};
+  t << Table{"dbzd", billHead + cols("dcckid T, djckid T"), {"dh"},
+             {idx("ix_dbzd_ctime", {"ctime"}), idx("ix_dbzd_inuretime", {"inuretime"})}};
   t << Table{"dbdetail", cols("dbid ID, dh T!, bm T, sl D, jj D, sj D"), {},
              {idx("ix_dbdetail_dh", {"dh"}), idx("ix_dbdetail_bm", {"bm"})}};
   t << Table{"zybfzd", billHead + billKindWarehouse + cols("jjzj D, sjzj D"), {"dh"},
@@ -369,6 +370,11 @@ const QList<UpgradeStep>& upgradeSteps() {
            db.exec(QStringLiteral("UPDATE cxtjzd SET applied = 2 WHERE running IN (2, 3)"));
          }
          db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_cxtjzd_applied ON cxtjzd (applied, inure)"));
+       }},
+      {6, QStringLiteral("调拨按生效时间查询的索引"),
+       [](Db& db) {
+         // The transfer query selects posted transfers by their posting time.
+         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_dbzd_inuretime ON dbzd (inuretime)"));
        }},
       {8, QStringLiteral("收银查找优惠卡的模糊查找索引（卡号、姓名、手机）"),
        [](Db& db) {

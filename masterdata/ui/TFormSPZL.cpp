@@ -188,6 +188,17 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
   connect(DBGridEh1, &DataGrid::currentRowChanged, this,
           [this] { dbedt_bm->setText(DBGridEh1->currentValue("bm").toString()); });
+  pm_goods = new QMenu(this);
+  pm_goods->setObjectName(QStringLiteral("pm_goods"));
+  QAction* movements = pm_goods->addAction(QStringLiteral("商品进出记录"));
+  movements->setObjectName(QStringLiteral("N_spjcjl"));
+  connect(movements, &QAction::triggered, this, [this] {
+    if (openMovementLog) openMovementLog(DBGridEh1->currentValue("bm").toString());
+  });
+  DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DBGridEh1->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (openMovementLog) pm_goods->popup(DBGridEh1->view()->viewport()->mapToGlobal(at));
+  });
   conditionChanged();
 }
 

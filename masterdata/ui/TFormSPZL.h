@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 
 #include "masterdata/Goods.h"
 
@@ -10,6 +11,7 @@ class QPushButton;
 class QToolButton;
 class QLabel;
 class QTimer;
+class QMenu;
 
 namespace kelvo {
 
@@ -40,6 +42,9 @@ public:
   void setPaging(int firstRows, int batchRows);
   bool loading() const { return list_.hasMore(); }
   void finishLoading();
+  // The grid's pop-up menu; its "商品进出记录" hands the current goods to this opener.
+  QMenu* pm_goods = nullptr;
+  std::function<void(const QString& bm)> openMovementLog;
 
 protected:
   void closeEvent(QCloseEvent* e) override;

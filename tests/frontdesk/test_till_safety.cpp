@@ -279,9 +279,9 @@ TEST_P(TillSafetyTest, UpgradeGivesCardsAZeroBalance) {
          "('2', 'RICH', '有钱', 0, 12.5)");
   d.exec("DELETE FROM schema_version");
   d.exec("INSERT INTO schema_version (version) VALUES (2)");
-  const auto above2 = std::count_if(schema::upgradeSteps().begin(), schema::upgradeSteps().end(),
-                                     [](const schema::UpgradeStep& s) { return s.toVersion > 2; });
-  EXPECT_EQ(schema::upgrade(d, schema::upgradeSteps(), {}), above2);
+  const auto later = std::count_if(schema::upgradeSteps().begin(), schema::upgradeSteps().end(),
+                                   [](const schema::UpgradeStep& s) { return s.toVersion > 2; });
+  EXPECT_EQ(schema::upgrade(d, schema::upgradeSteps(), {}), int(later));
   EXPECT_EQ(schema::storedVersion(d), schema::kSchemaVersion);
   EXPECT_EQ(Money::fromVariant(d.scalar("SELECT balance FROM vip WHERE vipid = 'OLD'")), Money());
   EXPECT_FALSE(d.scalar("SELECT jf FROM vip WHERE vipid = 'OLD'").isNull());

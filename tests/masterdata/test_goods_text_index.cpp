@@ -41,7 +41,7 @@ TEST_P(GoodsTextIndexTest, PartSearchesUseTheTextIndexesAlsoAfterAnUpgrade) {
   for (const QString& ix : all) db().exec("DROP INDEX IF EXISTS " + ix);
   db().exec("UPDATE schema_version SET version = 1");
   if (indexed) EXPECT_EQ(indexesUsed(), QStringList());
-  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), schema::upgradeSteps().size());  // every later step
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), int(schema::upgradeSteps().size()));  // every later step
   EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
   if (indexed) EXPECT_EQ(indexesUsed(), all);
   EXPECT_EQ(GoodsPickerLogic::search(db(), {}, true, "OLA z").rowCount(), 1);

@@ -422,6 +422,7 @@ int main(int argc, char** argv) {
   tile("STOP.png", 24, red, stopSquare);
   tile("copy.png", 24, slate, twoSheets);
   tile("detail.png", 24, blue, listLens);
+  tile("save.png", 24, teal, disk);
   // Dialog buttons and the tab close icon.
   roundIcon("OK.png", 16, green, check, 8);
   roundIcon("CANCEL.png", 16, red, cross, 8);

@@ -1,0 +1,150 @@
+#include "bills/TradeQueries.h"
+
+namespace kelvo {
+namespace {
+
+// The plain definition plus conditions that apply when a window's value is not empty.
+QueryDefinition withValues(QueryDefinition base, QList<QPair<QString, QString>> conditions) {
+  QueryDefinition def = base;
+  def.build = [base, conditions](const Dialect& d, const QueryInput& in) {
+    QueryDefinition b = base;
+    Params extra;
+    for (const auto& [name, sql] : conditions) {
+      const QString v = in.values.value(name).toString().trimmed();
+      if (v.isEmpty()) continue;
+      b.where << sql;
+      extra << qMakePair(name, QVariant(v));
+    }
+    QueryStatement st = queryStatement(d, b, in);
+    st.params << extra;
+    return st;
+  };
+  return def;
+}
+
+}  // namespace
+
+QueryDefinition purchaseSummary() {
+  QueryDefinition d;
+  d.select = QStringLiteral(
+      "SELECT cd.bm, spzl.tm, spzl.pm, spzl.dw, COALESCE(SUM(cd.sl), 0) AS sl, COALESCE(SUM(cd.xj), 0) AS xj, spzl.sj "
+      "FROM cgjhdetail cd JOIN cgjhzd cz ON cd.dh = cz.dh LEFT OUTER JOIN spzl ON cd.bm = spzl.bm");
+  d.where = {QStringLiteral("cz.inure = 1")};
+  d.dateColumn = QStringLiteral("cz.ctime");
+  d.tail = QStringLiteral("GROUP BY cd.bm, spzl.tm, spzl.pm, spzl.dw, spzl.sj ORDER BY cd.bm");
+  d.bar = SearchBar({{QStringLiteral("所有"), {}},
+                     {QStringLiteral("编码"), QStringLiteral("cd.bm")},
+                     {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
+                     {QStringLiteral("名称"), QStringLiteral("spzl.pm")},
+                     {QStringLiteral("供应商号"), QStringLiteral("cz.vid")},
+                     {QStringLiteral("类别号"), QStringLiteral("spzl.lbid")},
+                     {QStringLiteral("采购"), QStringLiteral("spzl.cg")}});
+  return d;
+}
+
+QueryDefinition purchaseStream() {
+  QueryDefinition d;
+  d.select = QStringLiteral(
+      "SELECT cz.ctime, cd.dh, cz.vid, bv.vname, cd.bm, spzl.tm, spzl.pm, spzl.dw, cd.sl, cd.jj, cd.xj, cd.ckid "
+      "FROM cgjhdetail cd JOIN cgjhzd cz ON cd.dh = cz.dh LEFT OUTER JOIN spzl ON spzl.bm = cd.bm "
+      "LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid LEFT OUTER JOIN vendor bv ON cz.vid = bv.vid");
+  d.where = {QStringLiteral("cz.inure = 1")};
+  d.dateColumn = QStringLiteral("cz.ctime");
+  d.tail = QStringLiteral("ORDER BY cz.ctime, cd.dh, cd.jhid");
+  d.bar = SearchBar({{QStringLiteral("所有"), {}},
+                     {QStringLiteral("编码"), QStringLiteral("cd.bm")},
+                     {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
+                     {QStringLiteral("名称"), QStringLiteral("spzl.pm")},
+                     {QStringLiteral("供应商号"), QStringLiteral("vendor.vid")},
+                     {QStringLiteral("类别号"), QStringLiteral("spzl.lbid")},
+                     {QStringLiteral("单号"), QStringLiteral("cd.dh")}});
+  return d;
+}
+
+QueryDefinition wholesaleSummary() {
+  QueryDefinition d;
+  d.select = QStringLiteral(
+      "SELECT pd.bm, spzl.tm, spzl.pm, spzl.dw, COALESCE(SUM(pd.sl), 0) AS sl, COALESCE(SUM(pd.xj), 0) AS xj "
+      "FROM pfchdetail pd JOIN pfchzd pz ON pd.dh = pz.dh LEFT OUTER JOIN spzl ON pd.bm = spzl.bm");
+  d.where = {QStringLiteral("pz.inure = 1")};
+  d.dateColumn = QStringLiteral("pz.ctime");
+  d.tail = QStringLiteral("GROUP BY pd.bm, spzl.tm, spzl.pm, spzl.dw ORDER BY pd.bm");
+  d.bar = SearchBar({{QStringLiteral("所有"), {}},
+                     {QStringLiteral("编码"), QStringLiteral("pd.bm")},
+                     {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
+                     {QStringLiteral("名称"), QStringLiteral("spzl.pm")},
+                     {QStringLiteral("客户编号"), QStringLiteral("pz.cid")},
+                     {QStringLiteral("类别号"), QStringLiteral("spzl.lbid")}});
+  return d;
+}
+
+QueryDefinition wholesaleStream() {
+  QueryDefinition d;
+  d.select = QStringLiteral(
+      "SELECT pz.ctime, pd.dh, pz.cid, client.cname, pd.bm, spzl.tm, spzl.pm, spzl.dw, pd.sl, pd.jj, pd.sj, pd.xj, pd.ckid "
+      "FROM pfchdetail pd JOIN pfchzd pz ON pd.dh = pz.dh LEFT OUTER JOIN spzl ON spzl.bm = pd.bm "
+      "LEFT OUTER JOIN client ON pz.cid = client.cid");
+  d.where = {QStringLiteral("pz.inure = 1")};
+  d.dateColumn = QStringLiteral("pz.ctime");
+  d.tail = QStringLiteral("ORDER BY pz.ctime, pd.dh, pd.pfid");
+  d.bar = SearchBar({{QStringLiteral("所有"), {}},
+                     {QStringLiteral("编码"), QStringLiteral("pd.bm")},
+                     {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
+                     {QStringLiteral("名称"), QStringLiteral("spzl.pm")},
+                     {QStringLiteral("客户编号"), QStringLiteral("client.cid")},
+                     {QStringLiteral("类别号"), QStringLiteral("spzl.lbid")},
+                     {QStringLiteral("单号"), QStringLiteral("pd.dh")}});
+  return d;
+}
+
+QueryDefinition movementLog() {
+  QueryDefinition d;
+  d.dateColumn = QStringLiteral("spjcjl.rq");
+  d.check = [](const QueryInput& in) {
+    return in.values.value(kMoveContent).toString().isEmpty() ? kEnterContent : QString();
+  };
+  d.build = [](const Dialect&, const QueryInput& in) {
+    QueryStatement st;
+    // Rows of goods no longer in the goods list never match the key.
+    const bool byBarcode = in.values.value(kMoveKey).toString() == u"tm";
+    QStringList where{byBarcode ? QStringLiteral("spzl.tm = :neirong") : QStringLiteral("spjcjl.bm = :neirong")};
+    st.params << qMakePair(QStringLiteral("neirong"), in.values.value(kMoveContent));
+    const DateCondition days = dateRangeCondition(QStringLiteral("spjcjl.rq"), in.range);
+    if (!days.sql.isEmpty()) {
+      where << days.sql;
+      st.params << days.params;
+    }
+    if (!in.values.value(kMoveRetail, true).toBool()) {
+      where << QStringLiteral("COALESCE(spjcjl.bz, '') <> :retail");
+      st.params << qMakePair(QStringLiteral("retail"), QVariant(kRetailRemark));
+    }
+    st.sql = QStringLiteral("SELECT spjcjl.rq, spjcjl.dh, spjcjl.bm, spzl.tm, spzl.pm, spzl.dw, spjcjl.sl, spjcjl.bz "
+                            "FROM spjcjl JOIN spzl ON spjcjl.bm = spzl.bm WHERE ") +
+             where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY spjcjl.rq");
+    return st;
+  };
+  return d;
+}
+
+QueryDefinition transferQuery() {
+  QueryDefinition d;
+  d.select = QStringLiteral(
+      "SELECT dbdetail.dh, dbzd.inuretime, dbdetail.bm, spzl.tm, spzl.pm, spzl.dw, dbdetail.sl, dbzd.dcckid, "
+      "ckzl.ckname, dbzd.djckid, ckzl2.ckname AS ckname2 FROM dbdetail JOIN dbzd ON dbzd.dh = dbdetail.dh "
+      "LEFT OUTER JOIN spzl ON spzl.bm = dbdetail.bm LEFT OUTER JOIN ckzl ON ckzl.ckid = dbzd.dcckid "
+      "LEFT OUTER JOIN ckzl ckzl2 ON ckzl2.ckid = dbzd.djckid");
+  d.where = {QStringLiteral("dbzd.inure = 1")};
+  d.dateColumn = QStringLiteral("dbzd.inuretime");
+  d.tail = QStringLiteral("ORDER BY dbzd.inuretime DESC, dbdetail.dh, dbdetail.dbid");
+  d.bar = SearchBar({{QStringLiteral("所有"), {}},
+                     {QStringLiteral("编码"), QStringLiteral("dbdetail.bm")},
+                     {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
+                     {QStringLiteral("名称"), QStringLiteral("spzl.pm")},
+                     {QStringLiteral("供应商号"), QStringLiteral("spzl.vid")},
+                     {QStringLiteral("类别号"), QStringLiteral("spzl.lbid")},
+                     {QStringLiteral("单号"), QStringLiteral("dbzd.dh")}});
+  return withValues(d, {{kOutWarehouse, QStringLiteral("dbzd.dcckid = :dcckid")},
+                        {kInWarehouse, QStringLiteral("dbzd.djckid = :djckid")}});
+}
+
+}  // namespace kelvo
