@@ -5,6 +5,7 @@
 #include "foundation/Db.h"
 #include "foundation/LikePattern.h"
 #include "foundation/Prompt.h"
+#include "foundation/SearchBar.h"
 #include "foundation/Session.h"
 #include "foundation/Transaction.h"
 
@@ -181,8 +182,7 @@ const QStringList& MemberLogic::conditions() {
 }
 
 const QStringList& MemberLogic::operators() {
-  static const QStringList ops{"=", "<>", ">", "<", ">=", "<=", "like"};
-  return ops;
+  return searchOperators();
 }
 
 std::optional<RowSet> MemberLogic::search(const QString& condition, const QString& op, const QString& value,
