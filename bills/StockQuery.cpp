@@ -21,7 +21,7 @@ const SearchBar& stockSearchBar(StockDesk desk) {
                                {"供应商编号", "spzl.vid"},
                                {"类别编号", "spzl.lbid"},
                                {"采购", "spzl.cg"}},
-                              {"=", "<>", ">", "<", ">=", "<=", "like"});
+                              searchOperators());
   static const SearchBar front({{"所有", {}},
                                 {"商品条码", "spzl.tm"},
                                 {"商品编码", "stock.bm"},

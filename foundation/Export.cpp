@@ -80,7 +80,7 @@ bool writeXlsx(const QString& path, const QStringList& titles, const QList<QVari
 }
 
 bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, const QList<QVariantList>& rows,
-               QString* error) {
+               QString* error, const ExportProgress& progress) {
   const QString file = xlsxFileName(path);
   // Write beside the target and rename at the end, so a failure never leaves half a file.
   const QString tmp = file + QStringLiteral(".part");
@@ -121,6 +121,12 @@ bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, const QL
     worksheet_autofilter(ws, 0, 0, lxw_row_t(rows.size()), lxw_col_t(columnCount - 1));
   }
   for (int r = 0; r < rows.size(); ++r) {
+    if (progress && r % 1000 == 0 && !progress(r, int(rows.size()))) {
+      workbook_close(wb);
+      QFile::remove(tmp);
+      if (error) *error = kExportCancelled;
+      return false;
+    }
     const QVariantList& row = rows[r];
     for (int c = 0; c < row.size() && c < columnCount; ++c) {
       const QVariant& v = row[c];

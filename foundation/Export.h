@@ -4,10 +4,15 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace kelvo {
 
 inline const QString kExportRefused = QStringLiteral("数据集尚未打开或为空，不能导出");
+inline const QString kExportCancelled = QStringLiteral("导出已取消，没有写入文件");
+
+// Told the rows written so far and the total now and then; answering false stops the export.
+using ExportProgress = std::function<bool(int done, int total)>;
 
 // One column of an exported sheet: its title and how its numbers read.
 struct ExportColumn {
@@ -20,8 +25,9 @@ struct ExportColumn {
 // dates and times are written as dates, everything else as text; columns are as wide as
 // their contents. The name gets ".xlsx" unless it has it. On failure `error` says, in the
 // program's words, which file and what to do; the library's own reason goes to the log.
+// Stopped through `progress`, it leaves no file and says kExportCancelled.
 bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, const QList<QVariantList>& rows,
-               QString* error = nullptr);
+               QString* error = nullptr, const ExportProgress& progress = {});
 bool writeXlsx(const QString& path, const QStringList& titles, const QList<QVariantList>& rows,
                QString* error = nullptr);
 QString xlsxFileName(const QString& chosen);

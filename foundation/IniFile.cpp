@@ -43,12 +43,12 @@ bool IniFile::save(QString* error) const {
   QDir().mkpath(QFileInfo(path_).absolutePath());
   QSaveFile f(path_);
   if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString();
+    if (error) *error = QStringLiteral("无法保存配置文件 %1（%2）").arg(path_, f.errorString());
     return false;
   }
   f.write(text().toUtf8());
   if (!f.commit()) {
-    if (error) *error = f.errorString();
+    if (error) *error = QStringLiteral("无法保存配置文件 %1（%2）").arg(path_, f.errorString());
     return false;
   }
   QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -5,6 +5,7 @@
 
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
+#include "foundation/Log.h"
 #include "foundation/Prompt.h"
 #include "foundation/ReportRender.h"
 
@@ -70,7 +71,8 @@ std::optional<PreparedReport> prepareGoodsLabels(Db& db, Prompt& prompt, const Q
 std::optional<report::Template> loadTemplateFile(const QString& path, QString* error) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = f.errorString();
+    qCWarning(logUi).noquote() << "template" << path << f.errorString();
+    if (error) *error = QStringLiteral("无法读取报表模板 %1：请检查程序的 report 文件夹").arg(path);
     return std::nullopt;
   }
   return report::parse(f.readAll(), error);
@@ -82,17 +84,19 @@ QString receiptPrinter(const AppConfig& config) {
 
 bool sendRaw(const QByteArray& bytes, const QString& target, QString* error) {
   if (target.isEmpty()) {
-    if (error) *error = QStringLiteral("no receipt printer configured");
+    if (error) *error = QStringLiteral("没有设置小票打印机：请在前台设置中填写小票打印机");
     return false;
   }
   if (target.contains(u'/') || target.contains(u'\\')) {
     QFile dev(target);
     if (!dev.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-      if (error) *error = dev.errorString();
+      qCWarning(logUi).noquote() << "receipt printer" << target << dev.errorString();
+      if (error) *error = QStringLiteral("无法打开小票打印机 %1：请检查打印机是否连接、是否有权限使用该端口").arg(target);
       return false;
     }
     if (dev.write(bytes) != bytes.size()) {
-      if (error) *error = dev.errorString();
+      qCWarning(logUi).noquote() << "receipt printer" << target << dev.errorString();
+      if (error) *error = QStringLiteral("小票没有完整送到打印机 %1：请检查打印机后重新打印").arg(target);
       return false;
     }
     return true;
@@ -100,13 +104,15 @@ bool sendRaw(const QByteArray& bytes, const QString& target, QString* error) {
   QProcess lp;
   lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), target, QStringLiteral("-o"), QStringLiteral("raw")});
   if (!lp.waitForStarted(5000)) {
-    if (error) *error = lp.errorString();
+    qCWarning(logUi).noquote() << "lp" << lp.errorString();
+    if (error) *error = QStringLiteral("无法启动系统打印命令 lp：请安装并设置系统打印服务（CUPS）");
     return false;
   }
   lp.write(bytes);
   lp.closeWriteChannel();
   if (!lp.waitForFinished(15000) || lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
-    if (error) *error = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
+    qCWarning(logUi).noquote() << "lp -d" << target << QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
+    if (error) *error = QStringLiteral("打印队列 %1 没有接受小票：请检查打印机名称和状态").arg(target);
     return false;
   }
   return true;

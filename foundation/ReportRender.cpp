@@ -423,7 +423,7 @@ void paintPage(QPainter& p, const PageLayout& page, double dpm) {
   p.restore();
 }
 
-bool paintDocument(QPagedPaintDevice& dev, const Document& doc, QString* error) {
+bool paintDocument(QPagedPaintDevice& dev, const Document& doc, QString* error, const PageProgress& progress) {
   if (doc.pages.isEmpty()) return true;
   auto pageSize = [](const QSizeF& mm) {
     return QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
@@ -432,11 +432,12 @@ bool paintDocument(QPagedPaintDevice& dev, const Document& doc, QString* error) 
   dev.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   QPainter p;
   if (!p.begin(&dev)) {
-    if (error) *error = QStringLiteral("cannot start printing");
+    if (error) *error = QStringLiteral("无法开始打印：请检查打印机是否可用");
     return false;
   }
   const double dpm = dev.logicalDpiX() / 25.4;
   for (int i = 0; i < doc.pages.size(); ++i) {
+    if (progress && !progress(i, int(doc.pages.size()))) break;
     if (i > 0) {
       dev.setPageSize(pageSize(doc.pages[i].size));
       dev.newPage();
@@ -446,12 +447,13 @@ bool paintDocument(QPagedPaintDevice& dev, const Document& doc, QString* error) 
   return p.end();
 }
 
-bool writePdf(const Document& doc, const QString& path, const QString& title, QString* error) {
+bool writePdf(const Document& doc, const QString& path, const QString& title, QString* error,
+              const PageProgress& progress) {
   QPdfWriter w(path);
   w.setResolution(600);
   w.setCreator(QStringLiteral("Kelvo"));
   if (!title.isEmpty()) w.setTitle(title);
-  return paintDocument(w, doc, error);
+  return paintDocument(w, doc, error, progress);
 }
 
 QImage renderImage(const PageLayout& page, double dpi) {
@@ -470,7 +472,7 @@ QImage renderImage(const PageLayout& page, double dpi) {
 bool writeImage(const Document& doc, const QString& path, double dpi, QString* error) {
   if (doc.pages.isEmpty()) return false;
   if (!renderImage(doc.pages.first(), dpi).save(path)) {
-    if (error) *error = QStringLiteral("cannot write %1").arg(path);
+    if (error) *error = QStringLiteral("无法写入图片文件 %1：请检查文件夹是否存在、是否有写入权限").arg(path);
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "foundation/Report.h"
 
@@ -48,9 +49,14 @@ Document layout(const Template& t, const ReportData& data);
 
 // Paints one page onto a device whose resolution is dotsPerMm.
 void paintPage(QPainter& painter, const PageLayout& page, double dotsPerMm);
+// Told the pages done and the total before each page; answering false stops (the pages done
+// stay on the device).
+using PageProgress = std::function<bool(int done, int total)>;
 // Every page onto a paged device (a PDF writer or a printer): sets each page's size.
-bool paintDocument(QPagedPaintDevice& device, const Document& doc, QString* error = nullptr);
-bool writePdf(const Document& doc, const QString& path, const QString& title = {}, QString* error = nullptr);
+bool paintDocument(QPagedPaintDevice& device, const Document& doc, QString* error = nullptr,
+                   const PageProgress& progress = {});
+bool writePdf(const Document& doc, const QString& path, const QString& title = {}, QString* error = nullptr,
+              const PageProgress& progress = {});
 QImage renderImage(const PageLayout& page, double dpi = 150);
 bool writeImage(const Document& doc, const QString& path, double dpi = 150, QString* error = nullptr);  // page 1
 

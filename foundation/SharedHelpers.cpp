@@ -1,10 +1,8 @@
 #include "foundation/SharedHelpers.h"
 
 #include <QRegularExpression>
-#include <atomic>
 #include <stdexcept>
 
-#include "foundation/Clock.h"
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 
@@ -13,21 +11,6 @@ namespace kelvo {
 bool isPlainIdentifier(const QString& name) {
   static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
   return re.match(name).hasMatch();
-}
-
-QString uniqueWorkTableName(const QString& prefix, const Clock& clock) {
-  static std::atomic<int> counter{0};
-  return QStringLiteral("%1%2_%3").arg(prefix, clock.now().toString(QStringLiteral("hhmmss"))).arg(++counter);
-}
-
-bool createWorkTable(Db& db, const QString& table, const QString& select) {
-  if (!isPlainIdentifier(table)) return false;
-  try {
-    db.exec(db.dialect().createEmptyTempTable(table, select));
-    return true;
-  } catch (const DbError&) {
-    return false;
-  }
 }
 
 bool AddColumnIfMissing(Db& db, const QString& column, const QString& table, const QString& alterStatement,

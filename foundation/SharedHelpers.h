@@ -8,16 +8,9 @@
 namespace kelvo {
 
 class Db;
-class Clock;
 
 // Names joined into DDL must pass this: a letter or "_", then letters, digits or "_".
 bool isPlainIdentifier(const QString& name);
-
-// A work table name that no other batch of this program can hold: prefix, time of day,
-// and a counter ("TEMP_093015_3"). Work tables are per-connection TEMP tables.
-QString uniqueWorkTableName(const QString& prefix, const Clock& clock);
-// Creates an empty per-connection work table with the columns of select; false on failure.
-bool createWorkTable(Db& db, const QString& table, const QString& select);
 
 // Adds a column when the table lacks it: runs alterStatement and logs
 // "在" + table + "增加" + column + "列," + note. Returns true when it added the column;

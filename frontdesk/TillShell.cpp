@@ -33,11 +33,11 @@ QList<TillButton>& buttons() {
       {"btn_set",        "系统设置(5)",  "pic/SET.PNG",    5,   true,   "qtxtsz",  false},
       {"btn_PD",         "盘点(6)",      "pic/PD.PNG",     6,   false,  {},        true},
       {"btn_skin",       "更换皮肤(7)",  "pic/skin.PNG",   7,   true,   {},        false},
-      {"btn_close",      "退出(0)",      "pic/CLOSE.PNG",  0,   true,   {},        false},
+      {"btn_close",      "退出(0)",      "pic/quit.png",  0,   true,   {},        false},
       {"btn_xsls",       "销售流水",     "pic/ls.PNG",     -1,  false,  "qtxsls",  false},
       {"btn_sphz",       "商品汇总",     "pic/SPHZ.PNG",   -1,  false,  "qtsphz",  false},
       {"btn_syhz",       "收银汇总",     "pic/SYHZ.PNG",   -1,  false,  "qtsyhz",  false},
-      {"btn_stock",      "库存查询",     "pic/stock.PNG",  -1,  false,  "qtkccx",  false},
+      {"btn_stock",      "库存查询",     "pic/stock.png",  -1,  false,  "qtkccx",  false},
       {"btn_diaobo",     "仓库调拨",     "pic/dbgl.PNG",   -1,  false,  {},        true},
       {"btn_TOUCH",      "收银(触摸)",   "pic/TOUCH.PNG",  -1,  false,  {},        false},
   };

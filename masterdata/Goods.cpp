@@ -161,12 +161,6 @@ const QStringList& goodsConditions() {
   return c;
 }
 
-std::optional<Statement> goodsListStatement(const Dialect& d, const GoodsQuery& q) {
-  const auto s = listSearch(d, q);
-  if (!s) return std::nullopt;
-  return listStatement(d, *s, false);
-}
-
 GoodsColour goodsColour(bool tj, bool stoped, bool cx) {
   GoodsColour c = GoodsColour::Plain;
   if (tj) c = GoodsColour::Special;

@@ -32,10 +32,6 @@ struct Statement {
   QString sql;
   Params params;
 };
-// The list statement: every goods with the creation time of its latest posted purchase
-// (LastJhDate). Condition column and operator come from fixed lists; anything else gives
-// nullopt. Date-times come as text "yyyy-MM-dd HH:mm:ss.zzz" on both engines.
-std::optional<Statement> goodsListStatement(const Dialect& dialect, const GoodsQuery& query);
 
 // Row background of the list; later rules win: special price red, stopped dark, special
 // price on promotion yellow.

@@ -561,7 +561,7 @@ bool GoodsImport::saveRefused(const QString& path, const QStringList& header, co
   }
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
-    if (error) *error = f.errorString();
+    if (error) *error = QStringLiteral("无法写入文件 %1（%2）：请检查文件夹是否存在、是否有写入权限").arg(path, f.errorString());
     return false;
   }
   return true;

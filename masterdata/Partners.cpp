@@ -4,6 +4,7 @@
 
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
+#include "foundation/SearchBar.h"
 
 namespace kelvo {
 
@@ -39,8 +40,7 @@ std::optional<PartnerKind> partnerKindOf(const QString& billKind) {
 }
 
 const QStringList& partnerOperators() {
-  static const QStringList ops{"=", "<>", ">", "<", ">=", "<=", "like"};
-  return ops;
+  return searchOperators();
 }
 
 const QStringList& partnerConditions() {

@@ -41,7 +41,7 @@ bool writeScaleFile(const QString& chosenName, const RowSet& rows, ScaleMake mak
   QFile f(chosenName + QStringLiteral(".txt"));
   const QByteArray bytes = scaleFile(rows, make);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
-    if (error) *error = f.errorString();
+    if (error) *error = QStringLiteral("无法写入电子秤文件 %1（%2）：请检查文件夹是否存在、是否有写入权限").arg(f.fileName(), f.errorString());
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include "foundation/Dialect.h"
 #include "foundation/LikePattern.h"
 #include "foundation/Prompt.h"
+#include "foundation/SearchBar.h"
 #include "foundation/Session.h"
 #include "foundation/Transaction.h"
 
@@ -182,8 +183,7 @@ const QStringList& MemberLogic::conditions() {
 }
 
 const QStringList& MemberLogic::operators() {
-  static const QStringList ops{"=", "<>", ">", "<", ">=", "<=", "like"};
-  return ops;
+  return searchOperators();
 }
 
 std::optional<RowSet> MemberLogic::search(const QString& condition, const QString& op, const QString& value,

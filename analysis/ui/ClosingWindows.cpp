@@ -38,8 +38,8 @@ TFormRJCL::TFormRJCL(Session& session, Prompt& prompt, QWidget* parent)
   lbl_reason->setObjectName(QStringLiteral("lbl_reason"));
   lbl_reason->setWordWrap(true);
 
-  btn_rj = ui::picButton(this, QStringLiteral("日结"), "btn_rj", "OK.png");
-  auto* btn_refresh = ui::picButton(this, QStringLiteral("刷新"), "btn_refresh", "REFRESH.png");
+  btn_rj = ui::picButton(this, QStringLiteral("日结"), "btn_rj", "ok.png");
+  auto* btn_refresh = ui::picButton(this, QStringLiteral("刷新"), "btn_refresh", "refresh.png");
   auto* btn_close = ui::picButton(this, QStringLiteral("取消"), "btn_close", "close.png");
 
   auto* dateRow = new QHBoxLayout;

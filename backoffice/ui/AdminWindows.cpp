@@ -81,9 +81,9 @@ TFormDataBackup::TFormDataBackup(Session& session, Prompt& prompt, QWidget* pare
   lbl_status->setWordWrap(true);
   layout->addWidget(lbl_status);
   btn_OK = pictureButton(this, "btn_OK", QStringLiteral("备份"), QStringLiteral("pic/dh_backup.png"));
-  btn_restore = pictureButton(this, "btn_restore", QStringLiteral("恢复"), QStringLiteral("pic/REFRESH.png"));
+  btn_restore = pictureButton(this, "btn_restore", QStringLiteral("恢复"), QStringLiteral("pic/refresh.png"));
   btn_restore->setVisible(embedded);
-  btn_CANCEL = pictureButton(this, "btn_CANCEL", QStringLiteral("取消"), QStringLiteral("pic/CANCEL.png"));
+  btn_CANCEL = pictureButton(this, "btn_CANCEL", QStringLiteral("取消"), QStringLiteral("pic/cancel.png"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btn_OK);
@@ -296,7 +296,7 @@ TFormABOUT::TFormABOUT(Session& session, QWidget* parent) : QDialog(parent) {
   lbl_database = new QLabel(database, this);
   lbl_database->setObjectName(QStringLiteral("lbl_database"));
   layout->addWidget(lbl_database);
-  btn_OK = new QPushButton(QIcon(programFile(QStringLiteral("pic/OK.png"))), QStringLiteral("OK"), this);
+  btn_OK = new QPushButton(QIcon(programFile(QStringLiteral("pic/ok.png"))), QStringLiteral("OK"), this);
   btn_OK->setObjectName(QStringLiteral("btn_OK"));
   connect(btn_OK, &QPushButton::clicked, this, &QDialog::accept);
   auto* buttons = new QHBoxLayout;

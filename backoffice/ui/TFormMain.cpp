@@ -137,8 +137,12 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
 void TFormMain::buildMenu() {
   QString used;
   for (const QChar c : menuMnemonics()) used += c;
+  // Item letters follow the item's place in its menu, hidden items included, so a user's
+  // letters do not shift with his rights.
+  static const QString itemLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789");
   for (const QString& menuCaption : menuOrder()) {
     QMenu* menu = nullptr;
+    int item = 0;
     for (const ActionDef& def : actionTable()) {
       if (def.menu != menuCaption) continue;
       if (!menu) {
@@ -149,7 +153,9 @@ void TFormMain::buildMenu() {
         menu = menuBar()->addMenu(QStringLiteral("%1(&%2)").arg(menuCaption, letter));
         menu->setObjectName(QStringLiteral("menu_") + menuCaption);
       }
-      auto* a = new QAction(def.caption, this);
+      const QChar letter = item < itemLetters.size() ? itemLetters.at(item) : QChar();
+      ++item;
+      auto* a = new QAction(letter.isNull() ? def.caption : QStringLiteral("%1(&%2)").arg(def.caption, letter), this);
       a->setObjectName(def.name);
       a->setProperty("category", def.menu);
       a->setVisible(def.visible);
@@ -415,10 +421,6 @@ void TFormMain::changeSkin() {
   const QString file = dlgOpen1->selectedFiles().first();
   // An unusable file leaves the look and the configuration as they were.
   if (!skin::choose(config_, file)) prompt_.inform(skin::kUnusable.arg(QDir::toNativeSeparators(file)));
-}
-
-void TFormMain::showNavigation() {
-  if (const ActionDef* nav = findDef(QStringLiteral("N73"))) openAction(*nav);
 }
 
 void TFormMain::tile() { mdi_->tileSubWindows(); }

@@ -46,7 +46,6 @@ public:
   // Command handlers of the frame's own actions.
   void changeBackground();
   void changeSkin();
-  void showNavigation();
   void tile();
   void cascade();
   bool setBackground(const QString& file);  // false when the picture does not load

@@ -40,6 +40,9 @@ TFormReportDesign::TFormReportDesign(Session& session, Prompt& prompt, QWidget* 
   btn_edit = button(QStringLiteral("修改"), "btn_edit", &TFormReportDesign::editReport);
   btn_delete = button(QStringLiteral("删除"), "btn_delete", &TFormReportDesign::deleteReport);
   btn_refresh = button(QStringLiteral("刷新"), "btn_refresh", &TFormReportDesign::reload);
+  // What the grid's pop-up menu and double-click do, as buttons too.
+  auto* btn_design = button(QStringLiteral("编辑报表"), "btn_design", &TFormReportDesign::designReport);
+  auto* btn_exportReport = button(QStringLiteral("导出报表"), "btn_exportReport", &TFormReportDesign::exportReport);
   btn_close = new QPushButton(QStringLiteral("退出"), this);
   btn_close->setObjectName(QStringLiteral("btn_close"));
   connect(btn_close, &QPushButton::clicked, this, [this] {
@@ -78,6 +81,8 @@ TFormReportDesign::TFormReportDesign(Session& session, Prompt& prompt, QWidget* 
   top->addWidget(btn_edit);
   top->addWidget(btn_delete);
   top->addWidget(btn_refresh);
+  top->addWidget(btn_design);
+  top->addWidget(btn_exportReport);
   top->addWidget(btn_close);
   top->addStretch();
   top->addWidget(new QLabel(QStringLiteral("报表名称："), this));
@@ -170,7 +175,7 @@ void TFormReportDesign::exportReport() {
   if (chosen.isEmpty()) return;
   QFile out(ReportTemplates::exportFileName(chosen));
   if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size())
-    prompt_.inform(QStringLiteral("导出报表失败：") + out.errorString());
+    prompt_.inform(QStringLiteral("导出报表失败：不能写入文件 %1（%2），请换一个位置再导出。").arg(out.fileName(), out.errorString()));
 }
 
 }  // namespace kelvo

@@ -14,6 +14,8 @@
 
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
+#include "foundation/ui/Busy.h"
+#include "foundation/ui/Keys.h"
 #include "foundation/ui/Printing.h"
 #include "masterdata/ui/FormKit.h"
 #include "masterdata/ui/Pickers.h"
@@ -269,7 +271,7 @@ void TFormBill::guarded(const std::function<void()>& action) {
 bool TFormBill::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edt_mohu && event->type() == QEvent::KeyPress) {
     const int k = static_cast<QKeyEvent*>(event)->key();
-    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+    if (ui::isEnterKey(k)) {
       guarded([this] { enterGoods(); });
       return true;
     }
@@ -339,7 +341,10 @@ void TFormBill::browse() {
 }
 
 void TFormBill::post() {
-  logic_.post();
+  {
+    ui::BusyCursor busy;  // a bill of thousands of lines takes a moment
+    logic_.post();
+  }
   showState();
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/Keys.h"
 #include "masterdata/ui/FormKit.h"
 #include "masterdata/ui/Pickers.h"
 
@@ -48,7 +49,7 @@ class EnterFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress) {
       const int k = static_cast<QKeyEvent*>(event)->key();
-      if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+      if (ui::isEnterKey(k)) {
         run_();
         return true;
       }

@@ -17,6 +17,7 @@
 #include "foundation/Db.h"
 #include "foundation/Export.h"
 #include "foundation/Prompt.h"
+#include "foundation/ui/Busy.h"
 #include "foundation/ui/RowSetModel.h"
 
 namespace kelvo {
@@ -171,7 +172,7 @@ QList<QVariantList> DataGrid::visibleRows() const {
   return out;
 }
 
-bool DataGrid::exportXlsx(const QString& path, QString* error) const {
+bool DataGrid::exportXlsx(const QString& path, QString* error, const ExportProgress& progress) const {
   QList<ExportColumn> columns;
   for (const GridColumn& c : columns_) {
     if (!c.visible) continue;
@@ -180,7 +181,7 @@ bool DataGrid::exportXlsx(const QString& path, QString* error) const {
                                                                  : ExportColumn::Kind::Auto;
     columns << ExportColumn{c.title, kind};
   }
-  return writeXlsx(path, columns, visibleRows(), error);
+  return writeXlsx(path, columns, visibleRows(), error, progress);
 }
 
 QString DataGrid::defaultExportPath(const QDate& day) const {
@@ -195,10 +196,16 @@ QString DataGrid::defaultExportPath(const QDate& day) const {
 
 void DataGrid::exportTo(const QString& chosen, Prompt& prompt) const {
   QString error;
-  if (exportXlsx(chosen, &error))
+  bool ok = false;
+  {
+    ui::BusyCursor busy;
+    ui::Progress progress(const_cast<DataGrid*>(this), QStringLiteral("正在导出"), int(proxy_->rowCount()));
+    ok = exportXlsx(chosen, &error, progress.forExport());
+  }
+  if (ok)
     prompt.inform(exportDoneText(xlsxFileName(chosen), int(proxy_->rowCount())), QStringLiteral("导出"));
   else
-    prompt.inform(error, QStringLiteral("导出失败"));
+    prompt.inform(error, error == kExportCancelled ? QStringLiteral("导出") : QStringLiteral("导出失败"));
 }
 
 void DataGrid::exportWithDialog(Prompt& prompt) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "foundation/Export.h"
 #include "foundation/RowSet.h"
 
 class QTableView;
@@ -62,7 +63,7 @@ public:
   // "数据集尚未打开或为空，不能导出", else asks for a file (the window's title and the day,
   // in the user's documents) and writes .xlsx.
   void exportWithDialog(Prompt& prompt);
-  bool exportXlsx(const QString& path, QString* error = nullptr) const;
+  bool exportXlsx(const QString& path, QString* error = nullptr, const ExportProgress& progress = {}) const;
   // Writes the chosen file and tells the person where it went, or why it did not.
   void exportTo(const QString& chosen, Prompt& prompt) const;
   QString defaultExportPath(const QDate& day) const;

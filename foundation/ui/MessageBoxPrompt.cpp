@@ -14,21 +14,40 @@ namespace {
 QString title(const QString& caption) {
   return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
 }
+
+// Work shows the wait cursor; a question or message in the middle of it gets the arrow back.
+class ArrowWhileAsking {
+public:
+  ArrowWhileAsking() : busy_(QApplication::overrideCursor() != nullptr) {
+    if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~ArrowWhileAsking() {
+    if (busy_) QApplication::restoreOverrideCursor();
+  }
+  ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+  ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+
+private:
+  bool busy_;
+};
 }  // namespace
 
 void MessageBoxPrompt::inform(const QString& text, const QString& caption) {
   // What the person was told, so a shop's log shows what went wrong on screen.
   qCInfo(logUi).noquote() << "told:" << text;
+  ArrowWhileAsking arrow;
   QMessageBox::information(parent_, title(caption), text);
 }
 
 bool MessageBoxPrompt::confirm(const QString& text) {
+  ArrowWhileAsking arrow;
   return QMessageBox::question(parent_, title({}), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
          QMessageBox::Yes;
 }
 
 void MessageBoxPrompt::dbError(const QString& text) {
   qCWarning(logUi).noquote() << "database error shown:" << text;
+  ArrowWhileAsking arrow;
   QMessageBox::critical(parent_, title({}), text);
 }
 

@@ -71,7 +71,7 @@ bool PrintWithoutPreview(const report::Template& t, const report::ReportData& da
                          QString* error) {
   if (!receiptPrinter.isEmpty()) return printRaw(t, data, receiptPrinter, error);
   if (t.rawOnly()) {
-    if (error) *error = QStringLiteral("no receipt printer configured");
+    if (error) *error = QStringLiteral("这张单据只能用小票打印机打印：请在前台设置中填写小票打印机");
     return false;
   }
   report::Document doc = report::layout(t, data);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/Log.h"
+#include "foundation/ui/Busy.h"
 
 namespace kelvo {
 
@@ -123,7 +124,10 @@ void ReportPreview::print() {
     doc.pages = doc_.pages.mid(page_, 1);
   }
   QString error;
-  if (!report::paintDocument(printer, doc, &error)) {
+  ui::BusyCursor busy;
+  ui::Progress progress(this, QStringLiteral("正在打印"), int(doc.pages.size()), 20);
+  if (!report::paintDocument(printer, doc, &error, [&](int done, int) { return progress.step(done); })) {
+    busy.restore();
     qCWarning(logUi).noquote() << "printing" << title_ << "on" << printer.printerName() << "failed:" << error;
     QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + error);
   }
@@ -134,7 +138,10 @@ void ReportPreview::savePdf() {
   if (path.isEmpty()) return;
   QString error;
   const QString file = path.endsWith(u".pdf", Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
-  if (!report::writePdf(doc_, file, title_, &error)) {
+  ui::BusyCursor busy;
+  ui::Progress progress(this, QStringLiteral("正在保存PDF"), int(doc_.pages.size()), 20);
+  if (!report::writePdf(doc_, file, title_, &error, [&](int done, int) { return progress.step(done); })) {
+    busy.restore();
     qCWarning(logUi).noquote() << "saving" << file << "failed:" << error;
     QMessageBox::warning(this, windowTitle(), QStringLiteral("保存失败：") + error);
   }

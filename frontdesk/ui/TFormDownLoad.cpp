@@ -10,6 +10,7 @@
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
+#include "foundation/ui/Busy.h"
 #include "frontdesk/OfflineSync.h"
 
 namespace kelvo::frontdesk {
@@ -101,22 +102,46 @@ TFormUpLoad::TFormUpLoad(Session& session, QWidget* parent) : QDialog(parent), s
   lbl1->setObjectName(QStringLiteral("lbl1"));
   btn1 = new QPushButton(QStringLiteral("开始上传&U"), this);
   btn1->setObjectName(QStringLiteral("btn1"));
+  pb1 = new QProgressBar(this);
+  pb1->setObjectName(QStringLiteral("pb1"));
+  pb1->setRange(0, 1);
+  pb1->setValue(0);
+  pb1->setTextVisible(false);
+  lblCount = new QLabel(this);
+  lblCount->setObjectName(QStringLiteral("lblCount"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lbl1);
   layout->addWidget(btn1, 0, Qt::AlignRight);
-  setMinimumWidth(360);
+  layout->addWidget(pb1);
+  layout->addWidget(lblCount);
+  setMinimumWidth(420);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(btn1, &QPushButton::clicked, this, &TFormUpLoad::start);
 }
 
 void TFormUpLoad::start() {
   btn1->setEnabled(false);
+  pb1->setRange(0, 0);  // moving: the number of rows is not known ahead
+  int copied = 0;
   auto status = [this](const QString& text) {
     lbl1->setText(text);
     breathe();
   };
-  if (!session_.con_local) status(offline::kUploadFailed);
-  else offline::uploadOfflineSales(session_.db(), *session_.con_local, status, breathe);
+  auto rowCopied = [this, &copied] {
+    // A label per row would cost more than the copy.
+    if (++copied % 50 == 0) {
+      lblCount->setText(QStringLiteral("已上传 %1 行").arg(copied));
+      breathe();
+    }
+  };
+  {
+    ui::BusyCursor busy;
+    if (!session_.con_local) status(offline::kUploadFailed);
+    else offline::uploadOfflineSales(session_.db(), *session_.con_local, status, rowCopied);
+  }
+  pb1->setRange(0, 1);
+  pb1->setValue(1);
+  if (copied > 0) lblCount->setText(QStringLiteral("共上传 %1 行").arg(copied));
   btn1->setEnabled(true);
 }
 

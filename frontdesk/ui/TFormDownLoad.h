@@ -38,6 +38,8 @@ private:
   Session& session_;
   QLabel* lbl1;
   QPushButton* btn1;
+  QProgressBar* pb1;
+  QLabel* lblCount;
 };
 
 }  // namespace kelvo::frontdesk

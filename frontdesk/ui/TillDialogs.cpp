@@ -12,6 +12,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/Keys.h"
 #include "frontdesk/TillShell.h"
 
 namespace kelvo::frontdesk {
@@ -111,7 +112,7 @@ void TFormSelectUser::keyPressEvent(QKeyEvent* e) {
     edt_name->setFocus();
     return;
   }
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && grid_->view()->hasFocus()) {
+  if (ui::isEnterKey(e->key()) && grid_->view()->hasFocus()) {
     choose();
     return;
   }

@@ -14,6 +14,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/Keys.h"
 #include "masterdata/ui/FormKit.h"
 
 namespace kelvo {
@@ -89,11 +90,11 @@ TFormAddGoods::TFormAddGoods(Session& session, Prompt& prompt, const QString& bi
     amountCaption->hide();
   }
 
-  auto* ok = ui::picButton(this, QStringLiteral("确定&O"), "btn_ok", QStringLiteral("OK.png"));
+  auto* ok = ui::picButton(this, QStringLiteral("确定&O"), "btn_ok", QStringLiteral("ok.png"));
   btn_ok_ = ok;
   ok->setAutoDefault(true);  // Enter on the focused button confirms
   auto* cancel =
-      ui::picButton(this, QStringLiteral("取消&C"), "btn_CANCEL", QStringLiteral("CANCEL.png"));
+      ui::picButton(this, QStringLiteral("取消&C"), "btn_CANCEL", QStringLiteral("cancel.png"));
   btn_MORE = ui::picButton(this, QStringLiteral("更多&M"), "btn_MORE");
   btn_MORE->setToolTip(in.moreHint);
   connect(ok, &QPushButton::clicked, this, &TFormAddGoods::pressOk);
@@ -201,7 +202,7 @@ bool TFormAddGoods::eventFilter(QObject* watched, QEvent* event) {
     QTimer::singleShot(0, e, &QLineEdit::selectAll);
   } else if (event->type() == QEvent::KeyPress) {
     const int k = static_cast<QKeyEvent*>(event)->key();
-    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+    if (ui::isEnterKey(k)) {
       if (e != edt_xj) quantityOrPriceEntered();
       // Quantity, price, amount as far as they are there to type in; then the OK button,
       // where the next Enter confirms.

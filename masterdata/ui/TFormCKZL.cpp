@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "foundation/ui/NumberBoxes.h"
+#include "foundation/ui/Keys.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -19,22 +21,6 @@
 namespace kelvo {
 
 namespace {
-bool isEnter(QEvent* e) {
-  if (e->type() != QEvent::KeyPress) return false;
-  const int k = static_cast<QKeyEvent*>(e)->key();
-  return k == Qt::Key_Return || k == Qt::Key_Enter;
-}
-
-QDoubleSpinBox* moneyBox(QWidget* parent, const char* name) {
-  auto* b = new QDoubleSpinBox(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setDecimals(2);
-  b->setRange(-1e12, 1e12);
-  b->setButtonSymbols(QAbstractSpinBox::NoButtons);
-  b->setGroupSeparatorShown(true);
-  return b;
-}
-
 QList<GridColumn> warehouseColumns(bool limits) {
   using F = GridColumn::Format;
   QList<GridColumn> c{
@@ -61,13 +47,13 @@ TFormEditCKZL::TFormEditCKZL(OkHandler onOk, QWidget* parent)
   edt_ckid->setObjectName(QStringLiteral("edt_ckid"));
   edt_ckname = new QLineEdit(this);
   edt_ckname->setObjectName(QStringLiteral("edt_ckname"));
-  edt_upsl = moneyBox(this, "edt_upsl");
-  edt_downsl = moneyBox(this, "edt_downsl");
-  edt_upje = moneyBox(this, "edt_upje");
-  edt_downje = moneyBox(this, "edt_downje");
-  auto* ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("OK.png"));
+  edt_upsl = ui::moneyBox(this, "edt_upsl");
+  edt_downsl = ui::moneyBox(this, "edt_downsl");
+  edt_upje = ui::moneyBox(this, "edt_upje");
+  edt_downje = ui::moneyBox(this, "edt_downje");
+  auto* ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("ok.png"));
   auto* cancel =
-      ui::picButton(this, QStringLiteral("取消"), "btn_CANCEL", QStringLiteral("CANCEL.png"));
+      ui::picButton(this, QStringLiteral("取消"), "btn_CANCEL", QStringLiteral("cancel.png"));
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("编号"), edt_ckid);
   form->addRow(QStringLiteral("名称"), edt_ckname);
@@ -106,7 +92,7 @@ void TFormEditCKZL::pressOk() {
 }
 
 bool TFormEditCKZL::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edt_ckname && isEnter(event)) {
+  if (watched == edt_ckname && ui::isEnter(event)) {
     pressOk();
     return true;
   }
@@ -184,9 +170,9 @@ TFormSelectCK::TFormSelectCK(Session& session, Prompt& prompt, QWidget* parent) 
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
   DBGridEh1->setColumns(warehouseColumns(false));
   dbedtckid = ui::keyEdit(this, "dbedtckid", true);
-  auto* ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("OK.png"));
+  auto* ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("ok.png"));
   auto* cancel =
-      ui::picButton(this, QStringLiteral("取消"), "btn_close", QStringLiteral("CANCEL.png"));
+      ui::picButton(this, QStringLiteral("取消"), "btn_close", QStringLiteral("cancel.png"));
   connect(ok, &QPushButton::clicked, this, &TFormSelectCK::pressOk);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(DBGridEh1, &DataGrid::currentRowChanged, this, [this] {
@@ -224,7 +210,7 @@ void TFormSelectCK::pressOk() {
 }
 
 bool TFormSelectCK::eventFilter(QObject* watched, QEvent* event) {
-  if (isEnter(event)) {
+  if (ui::isEnter(event)) {
     if (DBGridEh1->data().rowCount() > 0) pressOk();
     return true;
   }

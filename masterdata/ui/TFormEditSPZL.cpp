@@ -19,9 +19,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "foundation/ui/NumberBoxes.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/PicButton.h"
 #include "masterdata/ui/Pickers.h"
 
 namespace kelvo {
@@ -40,30 +42,6 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, bool readOnly = false, bo
   return e;
 }
 
-QDoubleSpinBox* moneyBox(QWidget* parent, const char* name) {
-  auto* b = new QDoubleSpinBox(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setDecimals(2);
-  b->setRange(-99999999, 99999999);
-  b->setButtonSymbols(QAbstractSpinBox::NoButtons);
-  b->setAlignment(Qt::AlignRight);
-  return b;
-}
-
-QSpinBox* wholeBox(QWidget* parent, const char* name) {
-  auto* b = new QSpinBox(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setRange(-99999999, 99999999);
-  b->setButtonSymbols(QAbstractSpinBox::NoButtons);
-  b->setAlignment(Qt::AlignRight);
-  return b;
-}
-
-void setPicture(QPushButton* b, const char* file) {
-  const QString path = programFile(QString::fromLatin1(file));
-  if (QFile::exists(path)) b->setIcon(QIcon(path));
-}
-
 }  // namespace
 
 TFormEditSPZL::TFormEditSPZL(Session& session, Prompt& prompt, GoodsEditor::Mode mode, const QString& bm,
@@ -73,6 +51,30 @@ TFormEditSPZL::TFormEditSPZL(Session& session, Prompt& prompt, GoodsEditor::Mode
   setWindowTitle(QStringLiteral("编辑商品资料"));
 
   pages_ = new QTabWidget(this);
+  pages_->addTab(buildBasicPage(), QStringLiteral("基本信息"));
+  pages_->addTab(buildPicturePage(), QStringLiteral("图片"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pages_);
+  layout->addLayout(buildButtons());
+  connectInputs();
+
+  if (mode == GoodsEditor::Mode::Add) {
+    edt_bm->setText(goodsmsg::kGenerated);
+    chk_stoped->hide();
+  } else {
+    try {
+      if (auto f = editor_.load(bm)) fill(*f);
+    } catch (const DbError& e) {
+      prompt_.dbError(e.text());
+    }
+    for (QDoubleSpinBox* b : {edt_sj, edt_hyj, edt_pfj}) b->setReadOnly(true);
+    loadPicture();
+  }
+  updateMargin();
+  edt_tm->setFocus();
+}
+
+QWidget* TFormEditSPZL::buildBasicPage() {
   auto* basic = new QWidget(pages_);
   auto* grid = new QGridLayout(basic);
   auto label = [basic](const QString& t) { return new QLabel(t, basic); };
@@ -103,14 +105,14 @@ TFormEditSPZL::TFormEditSPZL(Session& session, Prompt& prompt, GoodsEditor::Mode
   btn_selectvid->setMaximumWidth(28);
   chk_stoped = new QCheckBox(QStringLiteral("停用"), basic);
   chk_stoped->setObjectName(QStringLiteral("chk_stoped"));
-  edt_jj = moneyBox(basic, "edt_jj");
-  edt_sj = moneyBox(basic, "edt_sj");
+  edt_jj = ui::moneyBox(basic, "edt_jj");
+  edt_sj = ui::moneyBox(basic, "edt_sj");
   edt_MLL = lineEdit(basic, "edt_MLL", true, true);
-  edt_hyj = moneyBox(basic, "edt_hyj");
-  edt_pfj = moneyBox(basic, "edt_pfj");
-  edt_sx = wholeBox(basic, "edt_sx");
+  edt_hyj = ui::moneyBox(basic, "edt_hyj");
+  edt_pfj = ui::moneyBox(basic, "edt_pfj");
+  edt_sx = ui::wholeBox(basic, "edt_sx");
   edt_sx->setValue(100);
-  edt_xx = wholeBox(basic, "edt_xx");
+  edt_xx = ui::wholeBox(basic, "edt_xx");
   edt_xx->setValue(10);
   edt_CG = lineEdit(basic, "edt_CG");
   chk_tj = new QCheckBox(QStringLiteral("特价"), basic);
@@ -180,8 +182,11 @@ TFormEditSPZL::TFormEditSPZL(Session& session, Prompt& prompt, GoodsEditor::Mode
   flags->addWidget(cbb_sztype);
   flags->addStretch();
   grid->addLayout(flags, r, 0, 1, 5);
-  pages_->addTab(basic, QStringLiteral("基本信息"));
+  return basic;
 
+}
+
+QWidget* TFormEditSPZL::buildPicturePage() {
   auto* picPage = new QWidget(pages_);
   auto* picLayout = new QVBoxLayout(picPage);
   imgArea_ = new QScrollArea(picPage);
@@ -204,16 +209,21 @@ TFormEditSPZL::TFormEditSPZL(Session& session, Prompt& prompt, GoodsEditor::Mode
   auto* btn_open = picButton(QStringLiteral("打开文件"), "btn_open");
   picButtons->addStretch();
   picLayout->addLayout(picButtons);
-  pages_->addTab(picPage, QStringLiteral("图片"));
+  connect(btn_da, &QPushButton::clicked, this, [this] { zoom(2.0); });
+  connect(btn_xiao, &QPushButton::clicked, this, [this] { zoom(0.5); });
+  connect(btn_open, &QPushButton::clicked, this, [this] {
+    if (editor_.mode() == GoodsEditor::Mode::Edit)
+      QDesktopServices::openUrl(QUrl::fromLocalFile(editor_.picturePath(loaded_.bm)));
+  });
+  return picPage;
 
-  btn_ok = new QPushButton(QStringLiteral("确定"), this);
-  btn_ok->setObjectName(QStringLiteral("btn_ok"));
+}
+
+QLayout* TFormEditSPZL::buildButtons() {
+  btn_ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("ok.png"));
   btn_ok->setToolTip(QStringLiteral("ALT+O"));
-  setPicture(btn_ok, "pic/ok.png");
-  btn_CANCEL = new QPushButton(QStringLiteral("取消"), this);
-  btn_CANCEL->setObjectName(QStringLiteral("btn_CANCEL"));
+  btn_CANCEL = ui::picButton(this, QStringLiteral("取消"), "btn_CANCEL", QStringLiteral("cancel.png"));
   btn_CANCEL->setToolTip(QStringLiteral("ALT+C"));
-  setPicture(btn_CANCEL, "pic/cancel.png");
   for (QPushButton* b : {btn_ok, btn_CANCEL, btn_selectlb, btn_selectvid}) {
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -224,10 +234,11 @@ TFormEditSPZL::TFormEditSPZL(Session& session, Prompt& prompt, GoodsEditor::Mode
   buttons->addStretch();
   buttons->addWidget(btn_ok);
   buttons->addWidget(btn_CANCEL);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(pages_);
-  layout->addLayout(buttons);
+  return buttons;
 
+}
+
+void TFormEditSPZL::connectInputs() {
   // Enter walks the boxes in this order; edt_xx jumps to edt_CG, edt_CG presses "确定".
   const QList<QWidget*> order{edt_tm, edt_pm, edt_dw, edt_guige, edt_lbid, edt_vid, chk_stoped, edt_jj, edt_sj,
                               edt_hyj, edt_pfj, edt_sx, edt_xx, edt_CG, chk_tj, chk_nokc, chk_sz, cbb_sztype,
@@ -252,27 +263,6 @@ TFormEditSPZL::TFormEditSPZL(Session& session, Prompt& prompt, GoodsEditor::Mode
   connect(btn_selectvid, &QPushButton::clicked, this, &TFormEditSPZL::selectVendor);
   connect(btn_ok, &QPushButton::clicked, this, &TFormEditSPZL::ok);
   connect(btn_CANCEL, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btn_da, &QPushButton::clicked, this, [this] { zoom(2.0); });
-  connect(btn_xiao, &QPushButton::clicked, this, [this] { zoom(0.5); });
-  connect(btn_open, &QPushButton::clicked, this, [this] {
-    if (editor_.mode() == GoodsEditor::Mode::Edit)
-      QDesktopServices::openUrl(QUrl::fromLocalFile(editor_.picturePath(loaded_.bm)));
-  });
-
-  if (mode == GoodsEditor::Mode::Add) {
-    edt_bm->setText(goodsmsg::kGenerated);
-    chk_stoped->hide();
-  } else {
-    try {
-      if (auto f = editor_.load(bm)) fill(*f);
-    } catch (const DbError& e) {
-      prompt_.dbError(e.text());
-    }
-    for (QDoubleSpinBox* b : {edt_sj, edt_hyj, edt_pfj}) b->setReadOnly(true);
-    loadPicture();
-  }
-  updateMargin();
-  edt_tm->setFocus();
 }
 
 void TFormEditSPZL::fill(const GoodsForm& f) {

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QLabel;
+class QLayout;
 class QTabWidget;
 class QScrollArea;
 
@@ -39,6 +40,10 @@ protected:
   void showEvent(QShowEvent* e) override;
 
 private:
+  QWidget* buildBasicPage();
+  QWidget* buildPicturePage();
+  QLayout* buildButtons();
+  void connectInputs();
   void fill(const GoodsForm& f);
   void loadPicture();
   void zoom(double factor);

@@ -1,6 +1,7 @@
 #include "masterdata/ui/TFormLBZL.h"
 
 #include <QCheckBox>
+#include "foundation/ui/Keys.h"
 #include "foundation/ui/FileDialogs.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -20,12 +21,6 @@
 namespace kelvo {
 
 namespace {
-bool isEnter(QEvent* e) {
-  if (e->type() != QEvent::KeyPress) return false;
-  const int k = static_cast<QKeyEvent*>(e)->key();
-  return k == Qt::Key_Return || k == Qt::Key_Enter;
-}
-
 // Fills a tree; each item keeps its lbid.
 void fillTree(QTreeWidget* tv, const QList<CategoryNode>& nodes,
               QTreeWidgetItem* parent = nullptr) {
@@ -55,9 +50,9 @@ TFormEditLBZL::TFormEditLBZL(OkHandler onOk, QWidget* parent)
   edt_lbname->setObjectName(QStringLiteral("edt_lbname"));
   chk_stoped = new QCheckBox(QStringLiteral("停用&S"), this);
   chk_stoped->setObjectName(QStringLiteral("chk_stoped"));
-  btn_ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("OK.png"));
+  btn_ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("ok.png"));
   btn_CANCEL =
-      ui::picButton(this, QStringLiteral("取消"), "btn_CANCEL", QStringLiteral("CANCEL.png"));
+      ui::picButton(this, QStringLiteral("取消"), "btn_CANCEL", QStringLiteral("cancel.png"));
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("编号"), edt_lbid);
@@ -85,7 +80,7 @@ void TFormEditLBZL::pressOk() {
 }
 
 bool TFormEditLBZL::eventFilter(QObject* watched, QEvent* event) {
-  if (isEnter(event)) {
+  if (ui::isEnter(event)) {
     if (watched == edt_lbid)
       edt_lbname->setFocus();
     else
@@ -233,9 +228,9 @@ TFormSelectLB::TFormSelectLB(Session& session, Prompt& prompt, QWidget* parent) 
   tv1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tv1->installEventFilter(this);
   dbedtlbid = ui::keyEdit(this, "dbedtlbid", true);
-  auto* ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("OK.png"));
+  auto* ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("ok.png"));
   auto* cancel =
-      ui::picButton(this, QStringLiteral("取消"), "btn_cancel", QStringLiteral("CANCEL.png"));
+      ui::picButton(this, QStringLiteral("取消"), "btn_cancel", QStringLiteral("cancel.png"));
   connect(ok, &QPushButton::clicked, this, [this] {
     if (chosen()) accept();
   });
@@ -275,7 +270,7 @@ std::optional<PickedCode> TFormSelectLB::chosen() const {
 }
 
 bool TFormSelectLB::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tv1 && isEnter(event)) {
+  if (watched == tv1 && ui::isEnter(event)) {
     if (chosen()) accept();
     return true;
   }

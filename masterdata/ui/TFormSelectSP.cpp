@@ -15,6 +15,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/GridLoader.h"
+#include "foundation/ui/Keys.h"
 #include "masterdata/SelectSP.h"
 #include "masterdata/ui/FormKit.h"
 
@@ -32,9 +33,9 @@ TFormSelectSP::TFormSelectSP(Session& session, Prompt& prompt, const QString& bi
   auto* find = ui::picButton(this, frontDesk ? QStringLiteral("搜索&F") : QStringLiteral("搜索"),
                              "btn_find", QStringLiteral("find.png"));
   auto* ok = ui::picButton(this, frontDesk ? QStringLiteral("确定&O") : QStringLiteral("确定"),
-                           "btn_ok", QStringLiteral("OK.png"));
+                           "btn_ok", QStringLiteral("ok.png"));
   auto* cancel = ui::picButton(this, frontDesk ? QStringLiteral("取消&C") : QStringLiteral("取消"),
-                               "btn_cancel", QStringLiteral("CANCEL.png"));
+                               "btn_cancel", QStringLiteral("cancel.png"));
   using F = GridColumn::Format;
   DBGridEh1 = new DataGrid(this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
@@ -120,7 +121,7 @@ void TFormSelectSP::pressOk() {
 bool TFormSelectSP::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  const bool enter = ui::isEnterKey(key->key());
   const bool hasRows = DBGridEh1->data().rowCount() > 0;
   if (watched == edt_tiaojian) {
     if (enter) {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "foundation/ui/Keys.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -22,17 +23,6 @@
 #include "masterdata/ui/FormKit.h"
 
 namespace kelvo {
-
-namespace {
-bool isEnter(QEvent* e) {
-  if (e->type() != QEvent::KeyPress) return false;
-  const int k = static_cast<QKeyEvent*>(e)->key();
-  return k == Qt::Key_Return || k == Qt::Key_Enter;
-}
-bool isKey(QEvent* e, int key) {
-  return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == key;
-}
-}  // namespace
 
 TFormEditPartner::TFormEditPartner(PartnerKind kind, OkHandler onOk, QWidget* parent)
     : QDialog(parent), kind_(kind), onOk_(std::move(onOk)) {
@@ -53,9 +43,9 @@ TFormEditPartner::TFormEditPartner(PartnerKind kind, OkHandler onOk, QWidget* pa
   edt_remark = edit("edt_remark");
   chk_stoped = new QCheckBox(QStringLiteral("停用"), this);
   chk_stoped->setObjectName(QStringLiteral("chk_stoped"));
-  auto* ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("OK.png"));
+  auto* ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("ok.png"));
   auto* cancel =
-      ui::picButton(this, QStringLiteral("取消"), "btn_cancel", QStringLiteral("CANCEL.png"));
+      ui::picButton(this, QStringLiteral("取消"), "btn_cancel", QStringLiteral("cancel.png"));
 
   auto* form = new QFormLayout;
   form->addRow(vendor ? QStringLiteral("供应商编号") : QStringLiteral("客户编号"), edt_id);
@@ -104,7 +94,7 @@ void TFormEditPartner::pressOk() {
 }
 
 bool TFormEditPartner::eventFilter(QObject* watched, QEvent* event) {
-  if (isEnter(event)) {
+  if (ui::isEnter(event)) {
     const QList<QLineEdit*> order{edt_id,  edt_name, edt_addr,  edt_tel,
                                   edt_fax, edt_man,  edt_remark};
     const int i = order.indexOf(static_cast<QLineEdit*>(watched));
@@ -303,9 +293,9 @@ TFormSelectVid::TFormSelectVid(Session& session, Prompt& prompt, const QString& 
       {{id, QStringLiteral("编号"), GridColumn::Format::Text, GridColumn::Footer::None, 90},
        {name, QStringLiteral("名称"), GridColumn::Format::Text, GridColumn::Footer::None, 220}});
   dbedtvid = ui::keyEdit(this, "dbedtvid", true);
-  auto* ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("OK.png"));
+  auto* ok = ui::picButton(this, QStringLiteral("确定"), "btn_ok", QStringLiteral("ok.png"));
   auto* cancel =
-      ui::picButton(this, QStringLiteral("取消"), "btn_cancel", QStringLiteral("CANCEL.png"));
+      ui::picButton(this, QStringLiteral("取消"), "btn_cancel", QStringLiteral("cancel.png"));
 
   connect(find, &QPushButton::clicked, this, &TFormSelectVid::search);
   connect(ok, &QPushButton::clicked, this, &TFormSelectVid::pressOk);
@@ -370,17 +360,17 @@ void TFormSelectVid::pressOk() {
 bool TFormSelectVid::eventFilter(QObject* watched, QEvent* event) {
   const bool hasRows = DBGridEh1->data().rowCount() > 0;
   if (watched == edt_tiaojian) {
-    if (isEnter(event)) {
+    if (ui::isEnter(event)) {
       // Enter on the rows of what is typed picks the current one; otherwise it searches.
       if (hasRows && searchedText_ == edt_tiaojian->text() && !typing_->isActive()) pressOk();
       else search();
       return true;
     }
-    if (isKey(event, Qt::Key_Down) && hasRows) {
+    if (ui::isKeyPress(event, Qt::Key_Down) && hasRows) {
       DBGridEh1->view()->setFocus();
       return true;
     }
-  } else if (isEnter(event)) {
+  } else if (ui::isEnter(event)) {
     if (hasRows) pressOk();
     return true;
   }

@@ -13,6 +13,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/Keys.h"
 #include "masterdata/BillBrowser.h"
 #include "masterdata/ui/FormKit.h"
 
@@ -47,9 +48,9 @@ TFormViewJHD::TFormViewJHD(Session& session, Prompt& prompt, const QString& bill
     top->addStretch();
   }
   auto* refreshButton =
-      ui::picButton(this, QStringLiteral("刷新"), "btn_refresh", QStringLiteral("REFRESH.png"));
+      ui::picButton(this, QStringLiteral("刷新"), "btn_refresh", QStringLiteral("refresh.png"));
   auto* openButton =
-      ui::picButton(this, QStringLiteral("打开"), "btn_OK", QStringLiteral("OK.png"));
+      ui::picButton(this, QStringLiteral("打开"), "btn_OK", QStringLiteral("ok.png"));
   top->addWidget(refreshButton);
   top->addWidget(openButton);
   connect(refreshButton, &QPushButton::clicked, this, &TFormViewJHD::refresh);
@@ -105,7 +106,7 @@ void TFormViewJHD::open() {
 bool TFormViewJHD::eventFilter(QObject* watched, QEvent* event) {
   if (watched == DBGridEh1->view() && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool enter = ui::isEnterKey(key->key());
     if (enter || (!key->text().isEmpty() && key->text().at(0).isPrint())) {
       // At the front desk a key typed in the grid does nothing.
       if (!frontDesk_ && DBGridEh1->data().isOpen() && !DBGridEh1->data().isEmpty()) open();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/ui/Keys.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "members/ui/TFormselectyhktype.h"
 
@@ -79,10 +80,10 @@ TFormEditVip::TFormEditVip(MemberLogic& logic, Db& db, Prompt& prompt, EditorMod
   form->addRow(QStringLiteral("备注："), edt_remark);
   form->addRow(QString(), chk_stop);
 
-  auto* btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/OK.png"))), QStringLiteral("确定"), this);
+  auto* btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/ok.png"))), QStringLiteral("确定"), this);
   btn_ok->setObjectName(QStringLiteral("btn_ok"));
   auto* btn_CANCEL =
-      new QPushButton(QIcon(programFile(QStringLiteral("pic/CANCEL.png"))), QStringLiteral("取消"), this);
+      new QPushButton(QIcon(programFile(QStringLiteral("pic/cancel.png"))), QStringLiteral("取消"), this);
   btn_CANCEL->setObjectName(QStringLiteral("btn_CANCEL"));
   for (QPushButton* b : {btn_ok, btn_CANCEL}) b->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
@@ -114,7 +115,7 @@ TFormEditVip::TFormEditVip(MemberLogic& logic, Db& db, Prompt& prompt, EditorMod
 bool TFormEditVip::eventFilter(QObject* o, QEvent* e) {
   if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);
   const int key = static_cast<QKeyEvent*>(e)->key();
-  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  const bool enter = ui::isEnterKey(key);
   if (o == edt_vipid && enter) {
     if (variant_ == Variant::BackOffice) edt_vipname->setFocus(Qt::TabFocusReason);
     return true;

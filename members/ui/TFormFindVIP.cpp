@@ -56,9 +56,9 @@ TFormFindVIP::TFormFindVIP(Session& session, Prompt& prompt, QWidget* parent)
   auto* btn_jfzje = button(bottom, QStringLiteral("积分转金额"), "btn_jfzje");
   bottom->addStretch();
   auto* btn_ok = button(bottom, QStringLiteral("确定"), "btn_ok");
-  btn_ok->setIcon(QIcon(programFile(QStringLiteral("pic/OK.png"))));
+  btn_ok->setIcon(QIcon(programFile(QStringLiteral("pic/ok.png"))));
   auto* btn_close = button(bottom, QStringLiteral("退出"), "btn_close");
-  btn_close->setIcon(QIcon(programFile(QStringLiteral("pic/CANCEL.png"))));
+  btn_close->setIcon(QIcon(programFile(QStringLiteral("pic/cancel.png"))));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);

@@ -13,6 +13,7 @@
 
 #include "analysis/ui/CardWindows.h"
 #include "foundation/Session.h"
+#include "foundation/ui/Busy.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Printing.h"
@@ -163,31 +164,7 @@ void TFormVIP::batchAdd() {
   TFormPlAddVip dlg(logic_, this);
   if (dlg.exec() != QDialog::Accepted) return;
   // A wait cursor while the rows go in, gone before any message shows.
-  class CursorBack : public Prompt {
-  public:
-    explicit CursorBack(Prompt& p) : p_(p) { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorBack() override { restore(); }
-    void inform(const QString& text, const QString& caption) override {
-      restore();
-      p_.inform(text, caption);
-    }
-    bool confirm(const QString& text) override {
-      restore();
-      return p_.confirm(text);
-    }
-    void dbError(const QString& text) override {
-      restore();
-      p_.dbError(text);
-    }
-
-  private:
-    void restore() {
-      if (on_) QApplication::restoreOverrideCursor();
-      on_ = false;
-    }
-    Prompt& p_;
-    bool on_ = true;
-  } waiting(prompt_);
+  ui::BusyPrompt waiting(prompt_);
   MemberLogic(session_, waiting).createBatch(dlg.startText(), dlg.endText(), type->id);
 }
 

@@ -58,6 +58,58 @@ TEST_P(SchemaTest, EveryTableAndColumnHoldsItsKind) {
   }
 }
 
+// Written from the data model the programs and the shop's own reports rely on, not from the
+// code's table list: a table or column dropped from the code fails here.
+TEST_P(SchemaTest, TheTablesAndColumnsTheProgramsRelyOnExist) {
+  const QList<QPair<QString, QStringList>> expected{
+      {"spzl", {"bm", "tm", "pm", "py", "dw", "guige", "jj", "sj", "hyj", "pfj", "lbid", "tj", "vid", "stoped",
+                "nokc", "sz", "sztype", "db", "dbtm", "sx", "xx", "cx", "CG", "ctime", "c_userid"}},
+      {"lbzl", {"lbid", "lbname", "plbid", "stoped"}},
+      {"ypdm", {"bmid", "bm", "fztm"}},
+      {"ckzl", {"ckid", "ckname", "upsl", "downsl", "upje", "downje"}},
+      {"vendor", {"vid", "vname", "vaddr", "tel", "fax", "man", "remark", "stoped"}},
+      {"client", {}},
+      {"yhktype", {"yhktypeid", "yhktypename", "type", "zkl", "bz", "jf", "jfzje", "qzjf", "zhje"}},
+      {"vip", {"bh", "vipid", "vipname", "sex", "tel", "mobile", "address", "remark", "birthday", "ctime", "createid",
+               "stoped", "yhktypeid", "jf", "balance"}},
+      {"stock", {"bm", "ckid", "kcsl", "cbj", "xj"}},
+      {"usertable", {"userid", "username", "pwd", "purviewid", "sex", "mobile", "birthday", "office", "address",
+                     "remark", "create_time", "create_man"}},
+      {"purview", {}}, {"qx", {}}, {"qtqx", {}}, {"syspara", {}}, {"report", {}},
+      {"cgjhzd", {"dh", "createid", "ctime", "inure", "inureid", "inuretime", "bz", "identify", "ckid", "vid", "jjzj",
+                  "fukuan", "fukuantime", "fukuanID", "fukuanCaozuo", "fukuanremark"}},
+      {"cgjhdetail", {"dh", "bm", "jj", "sl", "sj", "xj", "ckid", "jhid"}},
+      {"pfchzd", {"dh", "inure", "identify", "ckid", "cid", "jjzj", "sjzj", "shoukuan", "shoukuantime"}},
+      {"pfchdetail", {"dh", "bm", "sl", "pfid"}},
+      {"dbzd", {"dh", "inure", "dcckid", "djckid"}},
+      {"dbdetail", {"dh", "bm", "sl", "jj", "sj", "dbid"}},
+      {"zybfzd", {"dh", "inure", "identify", "ckid", "jjzj", "sjzj"}},
+      {"zybfdetail", {"dh", "bm", "sl", "jj", "sj", "zybfid"}},
+      {"pdzd", {"dh", "inure", "identify", "ckid", "pddjdh"}},
+      {"pddetail", {"dh", "bm", "pcsl", "FactSL", "cbj", "pdid"}},
+      {"pddj", {"dh", "c_time", "inure", "ckid"}},
+      {"pddjdetail", {"dh", "bm", "pcsl", "cbj", "sj"}},
+      {"sjtzzd", {"dh", "inure"}},
+      {"sjtzdetail", {"dh", "bm", "jj", "sj", "hyj", "pfj", "newsj", "newhyj", "newpfj"}},
+      {"cxtjzd", {"dh", "inure", "begindate", "enddate", "running"}},
+      {"dabaomaster", {"dh", "dbbm", "dbtm", "dbmc", "dbdw", "dblsj", "dbhyj"}},
+      {"dabaodetail", {"dh", "bm"}},
+      {"SaleMaster_temp", {"dh", "xsdate", "xstime", "syyid", "yyyid", "ckid", "vipid", "js", "yingshou", "shishou",
+                           "youhui", "shoukuan", "zhaohui", "shuaka", "vipxf", "vipzc", "jf", "upload"}},
+      {"SaleMaster", {"dh", "xsdate", "js", "yingshou", "shishou"}},
+      {"SaleDetail_temp", {"dh", "bm", "sl", "jj", "spsj", "sjsj", "ysxj", "sjxj", "zkl", "yyyid"}},
+      {"SaleDetail", {"dh", "bm", "sl", "sjxj"}},
+      {"spjcjl", {}}, {"vipxfls", {}}, {"jfzjejl", {}}, {"rjjl", {}},
+  };
+  const QStringList present = db().dialect().tables(db());
+  for (const auto& [table, columns] : expected) {
+    SCOPED_TRACE(table.toStdString());
+    ASSERT_TRUE(present.contains(table.toLower()));
+    const QStringList cols = db().dialect().columns(db(), table);
+    for (const QString& c : columns) EXPECT_TRUE(cols.contains(c.toLower())) << c.toStdString();
+  }
+}
+
 TEST_P(SchemaTest, SeedHasPresetSetsAndAdmin) {
   EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM purview WHERE purviewid IN ('01','02','03','04')").toInt(), 4);

@@ -170,23 +170,12 @@ TEST_P(ReportPrintTest, AddColumnIfMissingAndDropTableQuietly) {
   EXPECT_THROW(AddColumnIfMissing(db(), "x;drop table spzl", "ckzl", "", "", {}), std::invalid_argument);
   EXPECT_THROW(AddColumnIfMissing(db(), "bad1", "ckzl", "ALTER TABLE nosuch ADD bad1 integer", "", {}), DbError);
 
-  ASSERT_TRUE(createWorkTable(db(), "TEMP_X", "SELECT * FROM spzl"));
-  DropTableQuietly(db(), "TEMP_X");
-  DropTableQuietly(db(), "TEMP_X");  // gone already: still quiet
+  db().exec("CREATE TABLE work_x (a integer)");
+  DropTableQuietly(db(), "work_x");
+  DropTableQuietly(db(), "work_x");  // gone already: still quiet
   DropTableQuietly(db(), "spzl; --");
   EXPECT_TRUE(db().dialect().tableExists(db(), "spzl"));
-  EXPECT_TRUE(createWorkTable(db(), "TEMP_X", "SELECT * FROM spzl"));
-}
-
-TEST_P(ReportPrintTest, WorkTablesOfTheSameSecondDoNotCollide) {
-  const QString a = uniqueWorkTableName("TEMP_", clock);
-  const QString b = uniqueWorkTableName("TEMP_", clock);
-  EXPECT_NE(a, b);
-  EXPECT_TRUE(a.startsWith("TEMP_093015_"));
-  EXPECT_TRUE(createWorkTable(db(), a, "SELECT * FROM spzl"));
-  EXPECT_TRUE(createWorkTable(db(), b, "SELECT * FROM spzl"));
-  DropTableQuietly(db(), a);
-  DropTableQuietly(db(), b);
+  EXPECT_FALSE(db().dialect().tableExists(db(), "work_x"));
 }
 
 KELVO_DB_TEST(ReportPrintTest);

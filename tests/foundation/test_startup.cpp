@@ -82,19 +82,22 @@ TEST(Startup, FailuresEndWithTheProgramsMessageAndTheReason) {
   QTemporaryDir dir;
   struct Case {
     const char* config;
-    const QString& message;
+    const QString& message;  // what the program passes
+    const char* shown;       // the program's own text, written out
     startup::Reason reason;
   };
   const Case cases[] = {
       // An embedded file in a missing folder: the question is answered No.
       {"[DataConfig]\ndatabase=/nonexistent/folder/kelvo.db\n", startup::kBackOfficeConnectFailed,
-       startup::Reason::DatabaseMissing},
+       "连接数据库失败,系统即将关闭", startup::Reason::DatabaseMissing},
       {"[DataConfig]\nip=/nonexistent-socket-dir\ndatabase=shop\nusr=u\n", startup::kMainServerFailed,
-       startup::Reason::ServerUnreachable},
-      {"[DataConfig]\nip=db\npwd=QQ\n", startup::kBackOfficeConnectFailed,
+       "连接主服务器失败，程序即将关闭", startup::Reason::ServerUnreachable},
+      {"[DataConfig]\nip=db\npwd=QQ\n", startup::kBackOfficeConnectFailed, "连接数据库失败,系统即将关闭",
        startup::Reason::SettingsUnreadable},  // unreadable password
-      {"[DataConfig]\ndriver=mssql\n", startup::kMainServerFailed, startup::Reason::SettingsUnreadable},
+      {"[DataConfig]\ndriver=mssql\n", startup::kMainServerFailed, "连接主服务器失败，程序即将关闭",
+       startup::Reason::SettingsUnreadable},
       {"[LocalDataConfig]\nLocalDatabase=/nonexistent/x.db\n", startup::kLocalServerFailed,
+       "连接本地服务器失败，程序即将关闭",
        startup::Reason::FileUnusable},  // a till's own file is made without asking, here it cannot be
   };
   int n = 0;
@@ -110,7 +113,7 @@ TEST(Startup, FailuresEndWithTheProgramsMessageAndTheReason) {
     EXPECT_EQ(r.reason, c.reason);
     const QStringList lines = r.failure.split(u'\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], c.message);
+    EXPECT_EQ(lines[0], QString::fromUtf8(c.shown));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("原因：")));
     EXPECT_FALSE(r.detail.isEmpty());
   }

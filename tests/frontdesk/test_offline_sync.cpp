@@ -52,7 +52,9 @@ protected:
   }
   QString sell(Session& till, const QStringList& codes, bool pay = true, Money qty = m("1")) {
     SaleLogic sale(till, prompt);
-    if (qty < Money()) EXPECT_TRUE(sale.unlockReturn("888888"));
+    if (qty < Money()) {
+      EXPECT_TRUE(sale.unlockReturn("888888"));
+    }
     sale.setQuantity(qty);
     for (const QString& c : codes) sale.enter(c);
     const QString dh = sale.dh();

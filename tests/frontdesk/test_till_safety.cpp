@@ -228,7 +228,9 @@ TEST_P(TillSafetyTest, EveryRefundPathNeedsTheReturnPassword) {
   for (const Final& f : {Final{"-99", false, false}, Final{"11.89", false, false}, Final{"11.9", false, true},
                          Final{"-99", true, true}}) {
     SCOPED_TRACE(f.typed);
-    if (f.password) ASSERT_TRUE(s.unlockReturn("888888"));
+    if (f.password) {
+      ASSERT_TRUE(s.unlockReturn("888888"));
+    }
     const Money before = s.sumSjxj();
     const auto r = s.finalAmount(m(f.typed), due);
     EXPECT_EQ(r.has_value(), f.taken);

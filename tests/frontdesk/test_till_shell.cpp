@@ -52,7 +52,9 @@ TEST_P(TillShellTest, EnabledStatesByFlagAndMode) {
     ASSERT_TRUE(shell.prepare());
     EXPECT_FALSE(shell.state(c.button).enabled);
     for (const Case& other : gated)
-      if (other.button != c.button) EXPECT_TRUE(shell.state(other.button).enabled) << other.button;
+      if (other.button != c.button) {
+        EXPECT_TRUE(shell.state(other.button).enabled) << other.button;
+      }
     setFlag(c.flag, 1);
   }
   const QStringList onlineOnly = {"btn_up", "btn_down", "btn_changePSW", "btn_PD", "btn_diaobo"};

@@ -62,8 +62,9 @@ TEST_P(GoodsCatalogueTest, AClashWithAnotherMachinesCodeTakesTheNext) {
   mine.beforeInsert = [&](const QString& bm) {
     tried << bm;
     // The other clerk saves between our reading the code and our insert.
-    if (tried.size() == 1)
+    if (tried.size() == 1) {
       EXPECT_EQ(GoodsEditor(otherSession, otherPrompt, GoodsEditor::Mode::Add).save(goods("B")), "100000");
+    }
   };
   EXPECT_EQ(mine.save(goods("A")), "100001");
   EXPECT_EQ(tried, QStringList({"100000", "100001"}));

@@ -133,7 +133,7 @@ TEST_P(GoodsImportTest, CancelLeavesNothingWritten) {
   ImportOptions options;
   options.createMissing = true;
   GoodsImport import(session, prompt);
-  for (const QString phase : {QStringLiteral("检查"), QStringLiteral("写入")}) {
+  for (const QString& phase : {QStringLiteral("检查"), QStringLiteral("写入")}) {
     int calls = 0;
     const ImportResult r = import.run(file, recogniseHeader(file.rows.first()), options,
                                       [&](const QString& p, int done, int) { return !(p == phase && done > 0 && ++calls); });

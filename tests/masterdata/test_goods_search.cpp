@@ -63,13 +63,15 @@ TEST_P(GoodsSearchTest, EachConditionAndOperator) {
 }
 
 TEST_P(GoodsSearchTest, OperatorsAndConditionsOutsideTheListsAreRefused) {
-  for (const auto& [cond, op] : QList<QPair<QString, QString>>{
-           {"编码", "= 1 OR 1=1 --"}, {"编码", "IN"}, {"拼音", "="}, {"spzl.bm", "="}}) {
-    EXPECT_FALSE(goodsListStatement(db().dialect(), {cond, op, "x", true})) << op.toStdString();
-  }
   GoodsList list(session, prompt);
-  EXPECT_FALSE(list.find({"编码", "drop", "x", true}));
-  EXPECT_FALSE(list.rows().isOpen());
+  for (const auto& [cond, op] : QList<QPair<QString, QString>>{{"编码", "= 1 OR 1=1 --"},
+                                                               {"编码", "IN"},
+                                                               {"拼音", "="},
+                                                               {"spzl.bm", "="},
+                                                               {"编码", "drop"}}) {
+    EXPECT_FALSE(list.find({cond, op, "x", true})) << op.toStdString();
+    EXPECT_FALSE(list.rows().isOpen()) << op.toStdString();
+  }
 }
 
 TEST_P(GoodsSearchTest, LastReceiptDateIsTheLatestPostedPurchase) {
@@ -148,8 +150,9 @@ TEST_P(GoodsSearchTest, LongListReadAPageFirstGivesTheWholeList) {
     ASSERT_TRUE(paged.find(q, 1));
     EXPECT_EQ(paged.rows().rowCount(), std::min(1, whole.rows().rowCount()));
     EXPECT_EQ(paged.totalRows(), whole.rows().rowCount());
-    if (paged.rows().rowCount() > 0)
+    if (paged.rows().rowCount() > 0) {
       EXPECT_EQ(paged.rows().value(0, "bm"), codes(whole.rows()).first());  // the first by code
+    }
     int n = 0;
     while (paged.hasMore()) {
       // Other work on the connection between two batches must not cut the list short.

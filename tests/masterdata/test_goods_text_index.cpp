@@ -35,15 +35,21 @@ TEST_P(GoodsTextIndexTest, PartSearchesUseTheTextIndexesAlsoAfterAnUpgrade) {
   db().exec("INSERT INTO spzl (bm, tm, pm, py, sj) VALUES ('100000', '6901', 'Cola Zero', 'KLZ', 3)");
   const QStringList all{"ix_spzl_bm_part", "ix_spzl_pm_part", "ix_spzl_py_part", "ix_spzl_tm_part"};
   const bool indexed = GetParam() == Engine::PostgreSQL;  // SQLite has no index for '%text%'
-  if (indexed) EXPECT_EQ(indexesUsed(), all);
+  if (indexed) {
+    EXPECT_EQ(indexesUsed(), all);
+  }
 
   // A database of the first version has none of them; the ladder adds them.
   for (const QString& ix : all) db().exec("DROP INDEX IF EXISTS " + ix);
   db().exec("UPDATE schema_version SET version = 1");
-  if (indexed) EXPECT_EQ(indexesUsed(), QStringList());
+  if (indexed) {
+    EXPECT_EQ(indexesUsed(), QStringList());
+  }
   EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), int(schema::upgradeSteps().size()));  // every later step
   EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
-  if (indexed) EXPECT_EQ(indexesUsed(), all);
+  if (indexed) {
+    EXPECT_EQ(indexesUsed(), all);
+  }
   EXPECT_EQ(GoodsPickerLogic::search(db(), {}, true, "OLA z").rowCount(), 1);
 }
 

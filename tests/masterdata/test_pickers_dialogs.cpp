@@ -298,7 +298,9 @@ TEST_P(PickerDialogTest, BrowserQueryOfEveryKindRunsWithItsColumns) {
     EXPECT_EQ(rows.value(0, c.field).toString(), c.value);
     // Every visible grid column is a column of the query.
     for (const BrowserColumn& col : BillBrowserLogic::columns(c.kind))
-      if (col.visible) EXPECT_GE(rows.columnIndex(col.field), 0) << col.field.toStdString();
+      if (col.visible) {
+        EXPECT_GE(rows.columnIndex(col.field), 0) << col.field.toStdString();
+      }
   }
   EXPECT_EQ(column(BillBrowserLogic::refresh(db(), "db", day, day, ""), "ckname"),
             QStringList{"主仓"});

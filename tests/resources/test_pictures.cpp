@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -52,6 +53,17 @@ TEST(Pictures, EveryPictureTheCodeNamesIsShippedUnderThatName) {
     EXPECT_TRUE(names.contains(b.picture.section('/', -1))) << b.picture.toStdString();
   const QStringList missing = missingIn(QDir(kSourceRoot).filePath("resources/pic"), names);
   EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+}
+
+// A disk that ignores letter case (a copy to a USB stick, a shared folder) keeps one of two such files.
+TEST(Pictures, NoTwoShippedPicturesDifferOnlyInLetterCase) {
+  QMap<QString, QStringList> byLower;
+  for (const QString& n : QDir(QDir(kSourceRoot).filePath("resources/pic")).entryList(QDir::Files))
+    byLower[n.toLower()] << n;
+  QStringList clashes;
+  for (const QStringList& group : byLower)
+    if (group.size() > 1) clashes << group.join('/');
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.join(", ").toStdString();
 }
 
 TEST(Pictures, ANameThatDiffersOnlyInLetterCaseCountsAsMissing) {

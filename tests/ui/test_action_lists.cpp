@@ -82,7 +82,7 @@ TEST_P(ActionListsTest, ARegisteredActionIsEnabledByItsRight) {
   // actKCJB comes from the bills' list, actSTOCK from the same list, gated by kccx.
   QAction* alarm = w->action("actKCJB");
   ASSERT_TRUE(alarm);
-  EXPECT_EQ(alarm->text(), "库存警报");
+  EXPECT_EQ(alarm->text().section("(&", 0, 0), "库存警报");  // less its mnemonic
   EXPECT_TRUE(alarm->isEnabled());
   EXPECT_FALSE(w->action("actSTOCK")->isEnabled());
   w->run("actSTOCK");

@@ -160,6 +160,28 @@ TEST(DataGrid, AFailedExportSaysWhichFileAndWhatToDo) {
   EXPECT_FALSE(QFile::exists(taken + ".part"));
 }
 
+// A long export shows its progress and can be stopped: nothing is left behind.
+TEST(DataGrid, AStoppedExportLeavesNoFile) {
+  QTemporaryDir dir;
+  QList<QVariantList> rows;
+  for (int i = 0; i < 5000; ++i) rows << QVariantList{i, QStringLiteral("商品%1").arg(i)};
+  QList<int> seen;
+  QString error;
+  const QString path = dir.filePath("long.xlsx");
+  const bool written = writeXlsx(path, {ExportColumn{"编码"}, ExportColumn{"名称"}}, rows, &error, [&](int done, int total) {
+    EXPECT_EQ(total, 5000);
+    seen << done;
+    return done < 2000;  // the person presses "取消" at 2,000 rows
+  });
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, kExportCancelled);
+  EXPECT_EQ(seen, QList<int>({0, 1000, 2000}));
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_FALSE(QFile::exists(path + ".part"));
+  ASSERT_TRUE(writeXlsx(path, {ExportColumn{"编码"}, ExportColumn{"名称"}}, rows, &error, [](int, int) { return true; }));
+  EXPECT_EQ(test::readXlsxCells(path).size(), 5001);
+}
+
 TEST(DataGrid, ExportSuggestsTheWindowTitleAndDayInDocuments) {
   QTemporaryDir home;
   const QByteArray savedHome = qgetenv("HOME");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -132,8 +134,19 @@ TEST_P(KeyboardPathsTest, MenusHaveMnemonicsAndTheWindowMenuListsOpenWindows) {
   w.resize(1024, 768);
   w.show();
   w.prepare();
-  for (QAction* m : w.menuBar()->actions())
-    if (m->isVisible()) EXPECT_TRUE(m->text().contains(u'&')) << m->text().toStdString();
+  for (QAction* m : w.menuBar()->actions()) {
+    if (!m->isVisible()) continue;
+    EXPECT_TRUE(m->text().contains(u'&')) << m->text().toStdString();
+    // Within a menu each item has its own letter.
+    QSet<QString> letters;
+    for (QAction* a : m->menu()->actions()) {
+      if (a->isSeparator()) continue;
+      const QString letter = a->text().section(QStringLiteral("(&"), 1).left(1);
+      EXPECT_FALSE(letter.isEmpty()) << a->text().toStdString();
+      EXPECT_FALSE(letters.contains(letter)) << a->text().toStdString();
+      letters.insert(letter);
+    }
+  }
   w.run("actUSER");
   w.run("actVENDOR");
   auto* windows = w.menuBar()->findChild<QMenu*>(QStringLiteral("menu_窗口"));

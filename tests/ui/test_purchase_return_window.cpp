@@ -175,7 +175,7 @@ TEST_P(PurchaseReturnWindowTest, MenuAndNavigationOpenTheReturn) {
   main.show();
   main.prepare();
   ASSERT_TRUE(main.action("actCGTH"));
-  EXPECT_EQ(main.action("actCGTH")->text(), "采购退货");
+  EXPECT_EQ(main.action("actCGTH")->text().section("(&", 0, 0), "采购退货");  // less its mnemonic
   main.run("N73");  // the navigation page
   ASSERT_TRUE(main.childWindow("N73"));
   auto* form = qobject_cast<backoffice::TFormDAOHANG*>(main.childWindow("N73")->widget());

@@ -397,11 +397,10 @@ int main(int argc, char** argv) {
   tile("SET.PNG", 64, slate, gear);
   tile("PD.PNG", 64, purple, clipboard);
   tile("skin.PNG", 64, teal, palette);
-  tile("CLOSE.PNG", 64, red, power);
+  tile("quit.png", 64, red, power);
   tile("ls.PNG", 64, blue, lines);
   tile("SPHZ.PNG", 64, purple, bars);
   tile("SYHZ.PNG", 64, orange, coinBars);
-  tile("stock.PNG", 64, orange, stack);
   tile("dbgl.PNG", 64, blue, swapArrows);
   tile("TOUCH.PNG", 64, green, finger);
   // Window toolbars: small tiles, read at 16 to 24 px.
@@ -416,7 +415,6 @@ int main(int argc, char** argv) {
   tile("barcode.png", 24, slate, barcode);
   tile("barcodeAll.png", 24, slate, barcodes);
   tile("refresh.png", 24, teal, circleArrows);
-  tile("REFRESH.png", 24, teal, circleArrows);
   tile("find.png", 24, blue, magnifier);
   tile("DW.png", 24, teal, target);
   tile("STOP.png", 24, red, stopSquare);
@@ -424,9 +422,7 @@ int main(int argc, char** argv) {
   tile("detail.png", 24, blue, listLens);
   tile("save.png", 24, teal, disk);
   // Dialog buttons and the tab close icon.
-  roundIcon("OK.png", 16, green, check, 8);
-  roundIcon("CANCEL.png", 16, red, cross, 8);
-  roundIcon("ok.png", 16, green, check, 8);  // the till's settings and the goods editor ask in lower case
+  roundIcon("ok.png", 16, green, check, 8);
   roundIcon("cancel.png", 16, red, cross, 8);
   roundIcon("FormClose.png", 16, QColor(0x9a, 0xa4, 0xb0), cross, 7);
   background("beijing.jpg");

@@ -29,10 +29,10 @@ TFormChangPWD::TFormChangPWD(ChangePasswordLogic& logic, bool enterKeys, QWidget
   form->addRow(QStringLiteral("请输入新密码"), edt_NewPWD);
   form->addRow(QStringLiteral("重新入新密码"), edt_NewPWD2);
 
-  auto* btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/OK.png"))), QStringLiteral("确定"), this);
+  auto* btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/ok.png"))), QStringLiteral("确定"), this);
   btn_ok->setObjectName(QStringLiteral("btn_ok"));
   auto* btn_CANCEL =
-      new QPushButton(QIcon(programFile(QStringLiteral("pic/CANCEL.png"))), QStringLiteral("取消"), this);
+      new QPushButton(QIcon(programFile(QStringLiteral("pic/cancel.png"))), QStringLiteral("取消"), this);
   btn_CANCEL->setObjectName(QStringLiteral("btn_CANCEL"));
   for (QPushButton* b : {btn_ok, btn_CANCEL}) {
     b->setAutoDefault(false);

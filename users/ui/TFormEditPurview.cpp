@@ -23,10 +23,10 @@ TFormEditPurview::TFormEditPurview(Check check, QWidget* parent) : QDialog(paren
   form->addRow(QStringLiteral("权限编号"), edt_Pid);
   form->addRow(QStringLiteral("权限名称"), edt_Pname);
 
-  auto* btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/OK.png"))), QStringLiteral("确定"), this);
+  auto* btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/ok.png"))), QStringLiteral("确定"), this);
   btn_ok->setObjectName(QStringLiteral("btn_ok"));
   auto* btn_cancel =
-      new QPushButton(QIcon(programFile(QStringLiteral("pic/CANCEL.png"))), QStringLiteral("取消"), this);
+      new QPushButton(QIcon(programFile(QStringLiteral("pic/cancel.png"))), QStringLiteral("取消"), this);
   btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
   for (QPushButton* b : {btn_ok, btn_cancel}) b->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;

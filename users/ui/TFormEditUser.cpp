@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/ui/Keys.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 
 namespace kelvo {
@@ -25,7 +26,7 @@ public:
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(e)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (ui::isEnterKey(key)) {
         if (auto* w = qobject_cast<QWidget*>(o)) {
           w->nextInFocusChain()->setFocus(Qt::TabFocusReason);
           return true;
@@ -76,10 +77,10 @@ TFormEditUser::TFormEditUser(Check check, QWidget* parent) : QDialog(parent), ch
   form->addRow(QStringLiteral("地址："), lbledt_address);
   form->addRow(QStringLiteral("备注："), lbledt_remark);
 
-  auto* btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/OK.png"))), QStringLiteral("确定"), this);
+  auto* btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/ok.png"))), QStringLiteral("确定"), this);
   btn_ok->setObjectName(QStringLiteral("btn_ok"));
   auto* btn_cancel =
-      new QPushButton(QIcon(programFile(QStringLiteral("pic/CANCEL.png"))), QStringLiteral("取消"), this);
+      new QPushButton(QIcon(programFile(QStringLiteral("pic/cancel.png"))), QStringLiteral("取消"), this);
   btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
   for (QPushButton* b : {btn_ok, btn_cancel}) b->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;

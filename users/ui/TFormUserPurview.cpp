@@ -28,17 +28,29 @@ TFormUserPurview::TFormUserPurview(Session& session, Prompt& prompt, const QStri
   tv1->setObjectName(QStringLiteral("tv1"));
   tv1->setHeaderHidden(true);
   tv1->setContextMenuPolicy(Qt::ActionsContextMenu);
-  auto addMenu = [this](const QString& text, const char* name, void (TFormUserPurview::*slot)()) {
+  // The sets' actions: on the tree's pop-up menu and, for those who never right-click, as
+  // buttons above it.
+  auto* setBar = new QHBoxLayout;
+  setBar->setContentsMargins(0, 0, 0, 0);
+  auto addMenu = [this, setBar](const QString& text, const char* name, void (TFormUserPurview::*slot)(),
+                                const QString& buttonText) {
     auto* a = new QAction(text, tv1);
     a->setObjectName(QString::fromLatin1(name));
     connect(a, &QAction::triggered, this, slot);
     tv1->addAction(a);
+    auto* b = new QPushButton(buttonText, this);
+    b->setObjectName(QStringLiteral("btn_") + QString::fromLatin1(name).mid(2));
+    b->setAutoDefault(false);
+    b->setToolTip(text.section(u'&', 0, 0));
+    connect(b, &QPushButton::clicked, a, &QAction::trigger);
+    setBar->addWidget(b);
   };
-  addMenu(QStringLiteral("增加&A"), "N_addSet", &TFormUserPurview::addSet);
-  addMenu(QStringLiteral("修改&E"), "N_editSet", &TFormUserPurview::renameSet);
-  addMenu(QStringLiteral("删除&D"), "N_delSet", &TFormUserPurview::deleteSet);
-  addMenu(QStringLiteral("刷新&R"), "N_refreshSets", &TFormUserPurview::loadSets);
-  addMenu(QStringLiteral("权限设置&S"), "N_flags", &TFormUserPurview::editFlags);
+  addMenu(QStringLiteral("增加&A"), "N_addSet", &TFormUserPurview::addSet, QStringLiteral("增加组"));
+  addMenu(QStringLiteral("修改&E"), "N_editSet", &TFormUserPurview::renameSet, QStringLiteral("改名"));
+  addMenu(QStringLiteral("删除&D"), "N_delSet", &TFormUserPurview::deleteSet, QStringLiteral("删除组"));
+  addMenu(QStringLiteral("刷新&R"), "N_refreshSets", &TFormUserPurview::loadSets, QStringLiteral("刷新"));
+  addMenu(QStringLiteral("权限设置&S"), "N_flags", &TFormUserPurview::editFlags, QStringLiteral("权限设置"));
+  setBar->addStretch();
 
   DBGridEh1 = new DataGrid(this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
@@ -81,11 +93,16 @@ TFormUserPurview::TFormUserPurview(Session& session, Prompt& prompt, const QStri
   bar->addStretch();
   bar->addWidget(exit);
 
+  auto* sets = new QWidget(this);
+  auto* setsLayout = new QVBoxLayout(sets);
+  setsLayout->setContentsMargins(0, 0, 0, 0);
+  setsLayout->addLayout(setBar);
+  setsLayout->addWidget(tv1, 1);
   auto* split = new QSplitter(this);
-  split->addWidget(tv1);
+  split->addWidget(sets);
   split->addWidget(DBGridEh1);
   split->setStretchFactor(1, 1);
-  split->setSizes({220, 700});
+  split->setSizes({300, 620});
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(bar);
   layout->addWidget(split, 1);
