@@ -279,7 +279,7 @@ TEST_P(TillSafetyTest, UpgradeGivesCardsAZeroBalance) {
          "('2', 'RICH', '有钱', 0, 12.5)");
   d.exec("DELETE FROM schema_version");
   d.exec("INSERT INTO schema_version (version) VALUES (2)");
-  EXPECT_EQ(schema::upgrade(d, schema::upgradeSteps(), {}), 1);
+  EXPECT_EQ(schema::upgrade(d, schema::upgradeSteps(), {}), schema::kSchemaVersion - 2);  // every later step
   EXPECT_EQ(schema::storedVersion(d), schema::kSchemaVersion);
   EXPECT_EQ(Money::fromVariant(d.scalar("SELECT balance FROM vip WHERE vipid = 'OLD'")), Money());
   EXPECT_FALSE(d.scalar("SELECT jf FROM vip WHERE vipid = 'OLD'").isNull());
