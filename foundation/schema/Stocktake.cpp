@@ -94,6 +94,7 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
   const int n = db.execAffected(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
                                                "SELECT bm, yksl, :rq, :bz, :dh FROM stocktake_diff ORDER BY bm"),
                                 {{"rq", at}, {"bz", kStocktakeLogText}, {"dh", dh}});
+  db.exec(QStringLiteral("DELETE FROM stocktake_diff"));
   tx.commit();
   return n;
 }
