@@ -335,16 +335,18 @@ TEST_P(HandheldTest, TheSameGoodsTwiceAddsUpByCodeOrBarcodeInEitherEncoding) {
   db().exec("UPDATE stock SET cbj = 99 WHERE bm = '100001'");  // the snapshot's cost counts, not today's
   auto b = entry(reg, "1", {{"100003", "1"}}, false);  // typed: at the purchase price
   const QByteArray utf8 = "6900000000011,3\r\n 6900000000011 , 2 \r\n\r\n100003,1\r\n";
-  StocktakeImport import(session, prompt);
+  StocktakeImport importer(session, prompt);
   QList<int> seen;
-  ASSERT_TRUE(import.importFile(b->header(), utf8, [&](int line, int) { seen << line; }));
+  ASSERT_TRUE(importer.importFile(b->header(), utf8, [&](int line, int) { seen << line; }));
   EXPECT_EQ(prompt.last(), StocktakeImport::kDone);
   EXPECT_FALSE(seen.isEmpty());
   EXPECT_EQ(lines(b->header().dh), (QStringList{"100003:2@2.00", "100001:5@6.50"}));
 
   // A GBK file naming the goods by code and barcode, LF ends: added to the lines there.
-  const QByteArray gbk = toGbk(QStringLiteral("100001,1\n6900000000011,1\n100003,2\n"));
-  ASSERT_TRUE(import.importFile(b->header(), gbk));
+  db().exec("UPDATE spzl SET tm = '苹果一号' WHERE bm = '100003'");
+  const QByteArray gbk = toGbk(QStringLiteral("100001,1\n6900000000011,1\n苹果一号,2\n"));
+  ASSERT_TRUE(QString::fromUtf8(gbk).contains(QChar::ReplacementCharacter));  // not UTF-8
+  ASSERT_TRUE(importer.importFile(b->header(), gbk)) << prompt.messages.join('|').toStdString();
   EXPECT_EQ(lines(b->header().dh), (QStringList{"100003:4@2.00", "100001:7@6.50"}));
 }
 
@@ -352,9 +354,9 @@ TEST_P(HandheldTest, AFileWithBadLinesWritesNothingUnlessTheGoodOnesAreChosen) {
   const QString reg = registerWarehouse("1");
   auto b = bill(reg);
   const QByteArray file = "100001,abc\n100003,-1\n\n100001 2\n,4\n999999,1\n100009,1\n100003,2\n6900000000011,1.5\n";
-  StocktakeImport import(session, prompt);
+  StocktakeImport importer(session, prompt);
   prompt.answers = {false};
-  EXPECT_FALSE(import.importFile(b->header(), file));
+  EXPECT_FALSE(importer.importFile(b->header(), file));
   EXPECT_TRUE(lines(b->header().dh).isEmpty());
   ASSERT_EQ(prompt.questions.size(), 1);
   const QString summary = prompt.questions[0];
@@ -366,26 +368,26 @@ TEST_P(HandheldTest, AFileWithBadLinesWritesNothingUnlessTheGoodOnesAreChosen) {
 
   prompt.clear();
   prompt.answers = {true};
-  ASSERT_TRUE(import.importFile(b->header(), file));
+  ASSERT_TRUE(importer.importFile(b->header(), file));
   EXPECT_EQ(lines(b->header().dh), (QStringList{"100003:2@2.00", "100001:2@6.00"}));
   EXPECT_EQ(money("SELECT factsl FROM pddetail WHERE bm = '100001'"), m("1.5"));
 }
 
 TEST_P(HandheldTest, ImportIsRefusedWithoutABillAndIntoAPostedOne) {
   const QString reg = registerWarehouse("1");
-  StocktakeImport import(session, prompt);
-  EXPECT_FALSE(import.importFile(BillHeader{}, "100001,1\n"));
+  StocktakeImport importer(session, prompt);
+  EXPECT_FALSE(importer.importFile(BillHeader{}, "100001,1\n"));
   EXPECT_EQ(prompt.last(), StocktakeImport::kNoBill);
   auto b = entry(reg, "1", {{"100003", "1"}});
-  EXPECT_FALSE(import.importFile(b->header(), "100001,1\n"));
+  EXPECT_FALSE(importer.importFile(b->header(), "100001,1\n"));
   EXPECT_EQ(prompt.last(), StocktakeImport::kPosted);
   // A window that still shows the bill unposted: the database decides.
   BillHeader stale = b->header();
   stale.posted = false;
-  EXPECT_FALSE(import.importFile(stale, "100001,1\n"));
+  EXPECT_FALSE(importer.importFile(stale, "100001,1\n"));
   EXPECT_EQ(prompt.last(), StocktakeImport::kPosted);
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pddetail").toInt(), 1);
-  EXPECT_FALSE(import.importFile(entry(reg, "1", {}, false)->header(), "\n\r\n"));
+  EXPECT_FALSE(importer.importFile(entry(reg, "1", {}, false)->header(), "\n\r\n"));
   EXPECT_EQ(prompt.last(), StocktakeImport::kUnreadable);
 }
 
