@@ -100,9 +100,9 @@ TFormPDSJCX::TFormPDSJCX(Session& session, Prompt& prompt, QWidget* parent)
   setWindowTitle(QStringLiteral("盘点数据查询"));
 
   auto* toolbar = new QHBoxLayout;
-  btn_INURE = ui::picButton(this, QStringLiteral("审核"), "btn_INURE", QStringLiteral("INURE.png"));
-  btn_EXCEL = ui::picButton(this, QStringLiteral("导出"), "btn_EXCEL", QStringLiteral("EXCEL.png"));
-  btn_PRING = ui::picButton(this, QStringLiteral("打印"), "btn_PRING", QStringLiteral("PRINT.png"));
+  btn_INURE = ui::picButton(this, QStringLiteral("审核"), "btn_INURE", QStringLiteral("inure.png"));
+  btn_EXCEL = ui::picButton(this, QStringLiteral("导出"), "btn_EXCEL", QStringLiteral("excel.png"));
+  btn_PRING = ui::picButton(this, QStringLiteral("打印"), "btn_PRING", QStringLiteral("print.png"));
   btn_PRING->setToolTip(QStringLiteral("打印盘点明细表"));
   btn_DW = ui::picButton(this, QStringLiteral("数据定位"), "btn_DW", QStringLiteral("DW.png"));
   btn_close = ui::picButton(this, QStringLiteral("退出"), "btn_close", QStringLiteral("close.png"));
