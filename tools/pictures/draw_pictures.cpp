@@ -416,6 +416,7 @@ int main(int argc, char** argv) {
   tile("DW.png", 24, teal, target);
   tile("copy.png", 24, slate, twoSheets);
   tile("detail.png", 24, blue, listLens);
+  tile("pdj.png", 24, purple, downArrow);  // import from a handheld terminal
   // Dialog buttons and the tab close icon.
   roundIcon("OK.png", 16, green, check, 8);
   roundIcon("CANCEL.png", 16, red, cross, 8);
