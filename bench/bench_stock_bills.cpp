@@ -3,7 +3,8 @@
 // to 2,000 lines; the time of "生效" alone. Then stocktakes of warehouses 3 to 5: the
 // registration (snapshot of every goods), a 20,000-line handheld file into an entry bill,
 // the first screen of the three lists of the query window, and the direct review.
-//   bin/kelvo_bench_stock_bills [goods]   (SQLite; PostgreSQL too with KELVO_BENCH_PG)
+//   bin/kelvo_bench_stock_bills [goods] [stocktake]   (SQLite; PostgreSQL too with KELVO_BENCH_PG;
+//   "stocktake": the stocktakes only)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -94,6 +95,8 @@ void stocktakes(const char* engine, Session& s, Prompt& prompt, int goods) {
   printFigures(engine, "direct review", review);
 }
 
+bool stocktakeOnly = false;
+
 void run(const char* engine, std::unique_ptr<Db> db, int goods) {
   bench::CatalogueSize size;
   size.goods = goods;
@@ -133,6 +136,7 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods) {
        QStringLiteral("INSERT INTO pddetail (dh, bm, pcsl, FactSL, cbj, sj) VALUES (:dh, :bm, 10, 7, 3, 4)")},
   };
   for (const Kind& k : kinds) {
+    if (stocktakeOnly) break;
     for (int lines : {250, 500, 1000, 2000}) {
       QList<double> ms;
       for (int rep = 0; rep < 3; ++rep) {
@@ -167,6 +171,8 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int goods = argc > 1 ? std::atoi(argv[1]) : 200000;
+  stocktakeOnly = argc > 2 && QByteArray(argv[2]) == "stocktake";
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   QTemporaryDir dir;
   run("SQLite", bench::freshSqlite(dir.path()), goods);
   const QString pg = qEnvironmentVariable("KELVO_BENCH_PG");
