@@ -1,7 +1,10 @@
 // Posting transfers, self-use bills and stock changes against a big catalogue: 200,000
 // goods with stock in five warehouses (one goods in ten new to warehouse 1). Bills of 250
-// to 2,000 lines; the time of "生效" alone.
-//   bin/kelvo_bench_stock_bills [goods]   (SQLite; PostgreSQL too with KELVO_BENCH_PG)
+// to 2,000 lines; the time of "生效" alone. Then stocktakes of warehouses 3 to 5: the
+// registration (snapshot of every goods), a 20,000-line handheld file into an entry bill,
+// the first screen of the three lists of the query window, and the direct review.
+//   bin/kelvo_bench_stock_bills [goods] [stocktake]   (SQLite; PostgreSQL too with KELVO_BENCH_PG;
+//   "stocktake": the stocktakes only)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -12,6 +15,7 @@
 #include "bills/BillLogic.h"
 #include "bills/SelfUseScrap.h"
 #include "bills/StockCount.h"
+#include "bills/Stocktake.h"
 #include "bills/Transfer.h"
 #include "foundation/Clock.h"
 #include "foundation/Prompt.h"
@@ -28,6 +32,70 @@ public:
   bool confirm(const QString&) override { return true; }
   void dbError(const QString& t) override { std::fprintf(stderr, "db error: %s\n", qPrintable(t)); }
 };
+
+void printFigures(const char* engine, const char* what, QList<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  std::printf("%-10s %-34s median %8.1f ms (min %.1f, max %.1f)\n", engine, what, ms[ms.size() / 2], ms.first(),
+              ms.last());
+}
+
+double since(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+void stocktakes(const char* engine, Session& s, Prompt& prompt, int goods) {
+  QList<double> registration, imports, all, uncounted, counted, review;
+  for (const char* ck : {"3", "4", "5"}) {
+    StocktakeRegistration reg(s, prompt);
+    reg.chooseWarehouse({QString::fromLatin1(ck), QString()});
+    QElapsedTimer t;
+    t.start();
+    if (!reg.registerStocktake()) std::fprintf(stderr, "registration failed\n");
+    registration << since(t);
+    const QString dh = reg.number();
+
+    // A handheld file of 20,000 lines: goods by barcode and by code, one goods in ten twice.
+    BillLogic entry(stocktakeEntry(), s, prompt);
+    BillHeader preset;
+    preset.ckid = QString::fromLatin1(ck);
+    preset.extras.insert(QStringLiteral("pddjdh"), dh);
+    entry.newBill(preset);
+    QByteArray file;
+    for (int i = 0, g = 0; i < 20000; ++i) {
+      if (i % 10 == 9) {  // the goods of the line before, again
+        file += (QString::number(100000 + g) + QStringLiteral(",2\r\n")).toUtf8();
+        continue;
+      }
+      g = (i * 7 + 11) % goods;
+      const QString code = i % 2 ? bench::goodsBarcode(g) : QString::number(100000 + g);
+      file += (code + QStringLiteral(",9\r\n")).toUtf8();
+    }
+    StocktakeImport importer(s, prompt);
+    t.restart();
+    if (!importer.importFile(entry.header(), file)) std::fprintf(stderr, "import failed\n");
+    imports << since(t);
+    entry.post();
+
+    StocktakeQuery query(s, prompt);
+    query.refresh({QDate(2000, 1, 1), QDate(2100, 1, 1)}, false);
+    for (auto [which, list] : {std::pair{CountedRows::All, &all}, {CountedRows::Uncounted, &uncounted},
+                               {CountedRows::Counted, &counted}}) {
+      t.restart();
+      if (!query.openDetails(dh, which, 200) || query.details().rows().rowCount() != 200)
+        std::fprintf(stderr, "first screen short\n");
+      *list << since(t);
+    }
+    t.restart();
+    if (!query.review(dh, StocktakeQuery::Mode::Direct)) std::fprintf(stderr, "review failed\n");
+    review << since(t);
+  }
+  printFigures(engine, "stocktake registration (snapshot)", registration);
+  printFigures(engine, "handheld file of 20,000 lines", imports);
+  printFigures(engine, "first screen, all goods", all);
+  printFigures(engine, "first screen, not counted", uncounted);
+  printFigures(engine, "first screen, counted", counted);
+  printFigures(engine, "direct review", review);
+}
+
+bool stocktakeOnly = false;
 
 void run(const char* engine, std::unique_ptr<Db> db, int goods) {
   bench::CatalogueSize size;
@@ -68,6 +136,7 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods) {
        QStringLiteral("INSERT INTO pddetail (dh, bm, pcsl, FactSL, cbj, sj) VALUES (:dh, :bm, 10, 7, 3, 4)")},
   };
   for (const Kind& k : kinds) {
+    if (stocktakeOnly) break;
     for (int lines : {250, 500, 1000, 2000}) {
       QList<double> ms;
       for (int rep = 0; rep < 3; ++rep) {
@@ -94,6 +163,7 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods) {
                   ms[0], ms[2]);
     }
   }
+  stocktakes(engine, s, prompt, goods);
 }
 
 }  // namespace
@@ -101,6 +171,8 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int goods = argc > 1 ? std::atoi(argv[1]) : 200000;
+  stocktakeOnly = argc > 2 && QByteArray(argv[2]) == "stocktake";
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   QTemporaryDir dir;
   run("SQLite", bench::freshSqlite(dir.path()), goods);
   const QString pg = qEnvironmentVariable("KELVO_BENCH_PG");

@@ -78,7 +78,9 @@ void BillLogic::clearHeader() {
   editing_ = false;
 }
 
-bool BillLogic::newBill() {
+bool BillLogic::newBill() { return newBill(BillHeader{}); }
+
+bool BillLogic::newBill(BillHeader preset) {
   clearHeader();
   try {
     // Two windows of this machine may take the same free second at once: the header's key
@@ -95,6 +97,16 @@ bool BillLogic::newBill() {
         columns << c;
         params << qMakePair(c, QVariant(0));
       }
+      // Column names from the declaration only; the preset gives values.
+      if (!type_.warehouses.column.isEmpty() && !preset.ckid.isEmpty()) {
+        columns << type_.warehouses.column;
+        params << qMakePair(type_.warehouses.column, QVariant(preset.ckid));
+      }
+      for (const QString& c : type_.headerExtras)
+        if (preset.extras.contains(c)) {
+          columns << c;
+          params << qMakePair(c, preset.extras.value(c));
+        }
       QStringList names;
       for (const QString& c : columns) names << QLatin1Char(':') + c;
       try {
@@ -111,6 +123,12 @@ bool BillLogic::newBill() {
     }
     header_.createId = session_.CurrentUserId;
     header_.createName = session_.CurrentUserName;
+    if (!type_.warehouses.column.isEmpty() && !preset.ckid.isEmpty()) {
+      header_.ckid = preset.ckid;
+      header_.ckname = preset.ckname;
+    }
+    for (const QString& c : type_.headerExtras)
+      if (preset.extras.contains(c)) header_.extras.insert(c, preset.extras.value(c));
     reloadLines();
     return true;
   } catch (const DbError&) {
@@ -242,7 +260,10 @@ std::optional<GoodsLineInput> BillLogic::prepareAdd(const QString& entry) {
     goods = db().first(QStringLiteral("SELECT * FROM spzl WHERE bm = :bm"), {{"bm", entry}});
     if (!goods) goods = db().first(QStringLiteral("SELECT * FROM spzl WHERE tm = :tm ORDER BY bm LIMIT 1"), {{"tm", entry}});
   }
-  if (!goods) return std::nullopt;
+  if (!goods) {
+    if (!e.notFound.isEmpty()) prompt_.inform(atTill_ ? e.notFound : e.notFound + entry);
+    return std::nullopt;
+  }
   if (!e.bundleRefusal.isEmpty() && flagOn(goods->value(QStringLiteral("db")))) {
     prompt_.inform(e.bundleRefusal);
     return std::nullopt;
@@ -351,7 +372,7 @@ std::optional<GoodsLineInput> BillLogic::prepareEdit(int row) {
   in.pm = v("pm").toString();
   in.dw = v("dw").toString();
   in.guige = v("guige").toString();
-  in.sl = Money::fromVariant(v("sl"));
+  in.sl = Money::fromVariant(lines_.value(row, type_.editQuantityColumn));
   in.jj = Money::fromVariant(lines_.value(row, type_.editPriceColumn));
   if (!type_.editPurchaseColumn.isEmpty()) in.purchasePrice = Money::fromVariant(lines_.value(row, type_.editPurchaseColumn));
   in.xj = Money::fromVariant(v("xj"));

@@ -38,6 +38,11 @@ class BillLogic {
 
   // "新增": a new unposted bill. "新增单失败" and no bill when it cannot be created.
   bool newBill();
+  // The same with header values chosen before the bill exists, written with the new header
+  // in one statement: the warehouse (ckid, ckname) and the kind's header extras.
+  bool newBill(BillHeader preset);
+  // The till's copy of the window (texts that differ there).
+  void setAtTill(bool atTill) { atTill_ = atTill; }
   // Warehouse and partner pickers: the refusal before the picker opens, then the choice.
   // With a second warehouse, the same one on both sides is refused and clears that side.
   bool canChooseWarehouse();  // "请先新增单"
@@ -107,6 +112,7 @@ class BillLogic {
   int currentLine_ = -1;
   QVariantMap pendingExtra_;  // the look-up's values for the line being entered
   bool editing_ = false;
+  bool atTill_ = false;
 };
 
 }  // namespace kelvo

@@ -73,6 +73,8 @@ struct BillEntry {
   QString lookup;
   QString bundleRefusal = QStringLiteral("打包商品不能操作");  // empty: bundles accepted
   QString stoppedRefusal = QStringLiteral("此商品已停用");     // empty: stopped goods accepted
+  // An unknown goods: this text followed by the entry (alone at the till); empty: ignored.
+  QString notFound;
   // After the dialog's input is filled from the looked-up row (bm tm pm dw guige jj sj).
   std::function<void(Db&, const BillHeader&, const QSqlRecord& goods, GoodsLineInput&)> fill;
 };
@@ -157,6 +159,7 @@ struct BillType {
   // "修改": the line column shown in the dialog's price box, and one shown in its
   // purchase-price label (empty: none).
   QString editPriceColumn = QStringLiteral("jj");
+  QString editQuantityColumn = QStringLiteral("sl");
   QString editPurchaseColumn;
   BillEntry entry;
   GoodsLineDialog dialog;          // the line dialog's options

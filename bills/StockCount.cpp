@@ -106,9 +106,36 @@ const BillType& stocktakeEntry() {
     b.headerExtras = {QStringLiteral("pddjdh")};
     b.lineKind = BillLineKind::StocktakeEntry;
     b.firstLineCurrent = false;
-    b.lineQuery = QStringLiteral(
-        "SELECT p.pdid, p.dh, p.bm, s.tm, s.pm, s.guige, s.dw, p.pcsl, p.factsl, p.cbj, p.sj "
-        "FROM pddetail p LEFT OUTER JOIN spzl s ON p.bm = s.bm WHERE p.dh = :dh ORDER BY p.pdid");
+    b.lineQuery = QStringLiteral("SELECT * FROM view_pdsjsr WHERE dh = :dh ORDER BY pdid");
+    using C = BillColumn;
+    using F = BillColumn::Format;
+    b.columns = goodsColumns({C{"cbj", QStringLiteral("进价"), F::Money, false, 80},
+                              C{"sj", QStringLiteral("售价"), F::Money, false, 80},
+                              C{"factsl", QStringLiteral("盘点数量"), F::Quantity, true, 90}});
+    // The warehouse is the registration's, chosen with it when the bill is made.
+    b.warehouses.chooseFirst = QStringLiteral("仓库为空，不能盘点");
+    b.entry.bundleRefusal = QStringLiteral("打包商品不可盘点，请清点打包商品的详细商品");
+    b.entry.stoppedRefusal.clear();  // a stopped goods on the shelf is counted too
+    b.entry.notFound = QStringLiteral("没找到相关资料");
+    b.dialog.price = GoodsLineDialog::Price::Hidden;
+    b.dialog.amountHidden = true;
+    b.dialog.moreHidden = true;
+    // A typed line carries the goods' purchase price (the hidden price box).
+    b.lineInsert = QStringLiteral("INSERT INTO pddetail (dh, bm, FactSL, cbj, sj) VALUES (:dh, :bm, :sl, :jj, :sj)");
+    b.lineUpdate = QStringLiteral("UPDATE pddetail SET FactSL = :sl WHERE dh = :dh AND bm = :bm");
+    b.editPriceColumn = QStringLiteral("cbj");
+    b.editQuantityColumn = QStringLiteral("factsl");
+    b.texts.noLineEdit = QStringLiteral("没有数据可修改");
+    b.texts.postedNoEdit = QStringLiteral("不能修改已生效的单据");
+    b.texts.postedBeforeNoLine = true;
+    b.texts.noLineDelete = QStringLiteral("没有数据可删除");
+    b.texts.deleteQuestion = QStringLiteral("你确定要删除这张 盘点数据输入 单吗？");
+    b.checks = {checkNoBill(QStringLiteral("单号为空，不能生效")), checkWarehouse(QStringLiteral("仓库为空，不能生效")),
+                checkPosted(), checkLines(QStringLiteral("盘点单内容为空，不能生效"))};
+    b.texts.posted = QStringLiteral("生效成功");
+    b.texts.postFailed = QStringLiteral("生效失败，请重新生效");
+    // Posting only closes the bill: its counts reach the stock through the review.
+    b.post = [](Db&, const BillHeader&) {};
     b.reports = {QStringLiteral("PDSR")};
     b.till.modal = true;
     b.till.oneCreatorBox = true;

@@ -10,6 +10,9 @@
 #include "bills/ui/TFormKCBG.h"
 #include "bills/ui/TFormKCJB.h"
 #include "bills/ui/TFormKctx.h"
+#include "bills/ui/TFormPDDJ.h"
+#include "bills/ui/TFormPDSJCX.h"
+#include "bills/ui/TFormPDSJSR.h"
 #include "bills/ui/TFormPFCH.h"
 #include "bills/Pricing.h"
 #include "bills/ui/TFormSJTZ.h"
@@ -71,6 +74,9 @@ QList<ActionDef> billsActions() {
       {"actCGJCKLS",  "采购进出库流水", "进货管理", "cgjckls", child([](AppContext& c) { return newPurchaseStreamWindow(c.session, c.prompt); })},
       {"actDBGL",     "调拨管理",     "调拨盘点", "dbgl",  child([](AppContext& c) { return new TFormDBGL(c.session, c.prompt); })},
       {"actKCBG",     "库存变更",     "调拨盘点", "kcbg",  child([](AppContext& c) { return new TFormKCBG(c.session, c.prompt); })},
+      {"actPDDJ",     "盘点登记",     "调拨盘点", "pddj",  modal([](AppContext& c) { return new TFormPDDJ(c.session, c.prompt, c.window); })},
+      {"actPDSJSR",   "盘点数据输入", "调拨盘点", "pdsr",  child([](AppContext& c) { return new TFormPDSJSR(c.session, c.prompt); })},
+      {"actPDSJCX",   "盘点数据查询", "调拨盘点", "pdsjcx", child([](AppContext& c) { return new TFormPDSJCX(c.session, c.prompt); })},
       {"actBFGL",     "报废管理",     "自用报废", "bfgl",  child([](AppContext& c) { return new TFormBFGL(c.session, c.prompt); })},
       {"actZIYONG",   "自用管理",     "自用报废", "zygl",  child([](AppContext& c) { return new TFormZYGL(c.session, c.prompt); })},
       {"actZYBFCX",   "自用报废查询", "自用报废", "zybfcx", child([](AppContext& c) { return new TFormZYBFCX(c.session, c.prompt); })},
@@ -104,6 +110,10 @@ QList<TillAction> billsTillActions() {
        [](TillContext& c) {
          if (!mayTransferAtTill(c.session, c.prompt)) return;
          TFormBill::execAtTill(new TFormDBGL(c.session, c.prompt, true), c.prompt, !c.session.IsOnline, c.window);
+       }},
+      {"btn_PD",
+       [](TillContext& c) {
+         TFormBill::execAtTill(new TFormPDSJSR(c.session, c.prompt, true), c.prompt, !c.session.IsOnline, c.window);
        }},
   };
 }

@@ -89,11 +89,12 @@ class TFormBill : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The line dialog: TFormAddGoods unless the kind opens its own.
   virtual std::optional<GoodsLine> lineDialog(const GoodsLineInput& in);
+  // Shows the header and lines as the logic holds them; a kind's window adds its own boxes.
+  virtual void showState();
   Session& session_;
   Prompt& prompt_;
 
  private:
-  void showState();
   void showLines();
   int currentRow() const;
 

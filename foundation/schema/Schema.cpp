@@ -221,6 +221,19 @@ QStringList barcodeRegistryTriggers(const Dialect& d) {
   return out;
 }
 
+// The stocktake's views: an entry bill's lines with their goods, and the counts of a
+// registration per goods (posted entry bills only).
+QStringList stocktakeViews() {
+  return {QStringLiteral("DROP VIEW IF EXISTS view_pdsjsr"), QStringLiteral("DROP VIEW IF EXISTS view_pdsjcx"),
+          QStringLiteral("CREATE VIEW view_pdsjsr AS SELECT p.pdid AS pdid, p.dh AS dh, p.bm AS bm, s.tm AS tm, "
+                         "s.pm AS pm, s.guige AS guige, s.dw AS dw, p.cbj AS cbj, p.sj AS sj, p.FactSL AS factsl "
+                         "FROM pddetail p LEFT OUTER JOIN spzl s ON p.bm = s.bm"),
+          QStringLiteral("CREATE VIEW view_pdsjcx AS SELECT h.pddjdh AS pddjdh, d.bm AS bm, "
+                         "SUM(COALESCE(d.FactSL, 0)) AS factsl FROM pdzd h JOIN pddetail d ON d.dh = h.dh "
+                         "WHERE h.identify = 'pdsr' AND h.inure = 1 AND h.pddjdh IS NOT NULL AND d.bm IS NOT NULL "
+                         "GROUP BY h.pddjdh, d.bm")};
+}
+
 }  // namespace
 
 const Column* Table::column(const QString& n) const {
@@ -288,6 +301,7 @@ QStringList createStatements(const Dialect& d) {
     out << createIndexes(d, t);
   }
   out << barcodeRegistryTriggers(d);
+  out << stocktakeViews();
   return out;
 }
 
@@ -360,6 +374,10 @@ const QList<UpgradeStep>& upgradeSteps() {
            db.exec(createTable(d, till, till.name));
            for (const QString& sql : createIndexes(d, till)) db.exec(sql);
          }
+       }},
+      {4, QStringLiteral("盘点数据输入与盘点比较的视图"),
+       [](Db& db) {
+         for (const QString& sql : stocktakeViews()) db.exec(sql);
        }},
       {5, QStringLiteral("促销调价的价格切换状态"),
        [](Db& db) {

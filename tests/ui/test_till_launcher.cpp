@@ -36,7 +36,8 @@ TEST_P(TillLauncherTest, DigitKeysClickEnabledButtonsOnly) {
     w.show();
     QPushButton* pwd = w.button("btn_changePSW");
     ASSERT_TRUE(pwd);
-    EXPECT_FALSE(w.button("btn_PD")->isVisible());  // its window is not built yet
+    EXPECT_TRUE(w.button("btn_PD")->isVisible());
+    EXPECT_EQ(w.button("btn_PD")->isEnabled(), online);  // counts are entered online only
     EXPECT_EQ(pwd->isEnabled(), online);
     QSignalSpy clicks(pwd, &QPushButton::clicked);
     // The password window is modal: close it as soon as it shows.

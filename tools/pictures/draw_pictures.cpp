@@ -421,6 +421,7 @@ int main(int argc, char** argv) {
   tile("copy.png", 24, slate, twoSheets);
   tile("detail.png", 24, blue, listLens);
   tile("save.png", 24, teal, disk);
+  tile("pdj.png", 24, purple, downArrow);  // import from a handheld terminal
   // Dialog buttons and the tab close icon.
   roundIcon("ok.png", 16, green, check, 8);
   roundIcon("cancel.png", 16, red, cross, 8);

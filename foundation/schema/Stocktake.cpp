@@ -1,0 +1,102 @@
+#include "foundation/schema/Stocktake.h"
+
+#include "foundation/Db.h"
+#include "foundation/Dialect.h"
+#include "foundation/StockLock.h"
+#include "foundation/Transaction.h"
+
+namespace kelvo {
+
+namespace {
+
+// The counted quantity of goods p.bm in the posted entry bills of registration p.dh: one
+// index look-up per goods, so a page of the comparison costs what its rows cost.
+const char* kCounted =
+    "(SELECT SUM(COALESCE(d.FactSL, 0)) FROM pddetail d JOIN pdzd h ON h.dh = d.dh "
+    "WHERE d.bm = p.bm AND h.pddjdh = p.dh AND h.identify = 'pdsr' AND h.inure = 1)";
+
+}  // namespace
+
+int takeStocktakeSnapshot(Db& db, const QString& dh, const QString& ckid) {
+  return db.execAffected(QStringLiteral("INSERT INTO pddjdetail (dh, bm, pcsl, cbj, sj) "
+                                        "SELECT :dh, s.bm, COALESCE(k.kcsl, 0), COALESCE(k.cbj, s.jj), s.sj FROM spzl s "
+                                        "LEFT OUTER JOIN stock k ON k.bm = s.bm AND k.ckid = :ck "
+                                        "WHERE COALESCE(s.db, 0) = 0 ORDER BY s.bm"),
+                         {{"dh", dh}, {"ck", ckid}});
+}
+
+PagedRows::Page stocktakeComparisonPage(Db& db, const QString& dh, CountedRows which, const QVariant& after,
+                                        int maxRows) {
+  QString inner = QStringLiteral("SELECT p.bm AS bm, p.cbj AS cbj, p.sj AS sj, p.pcsl AS pcsl, %1 AS factsl "
+                                 "FROM pddjdetail p WHERE p.dh = :dh")
+                      .arg(QLatin1String(kCounted));
+  Params params{{"dh", dh}};
+  if (!after.isNull()) {
+    inner += QStringLiteral(" AND p.bm > :after");
+    params << qMakePair(QStringLiteral("after"), after);
+  }
+  QString sql = QStringLiteral(
+                    "SELECT x.bm, s.tm, s.pm, s.guige, s.dw, x.cbj, x.sj, x.pcsl, x.factsl, "
+                    "COALESCE(x.factsl, 0) - COALESCE(x.pcsl, 0) AS yksl, "
+                    "COALESCE(x.pcsl, 0) * COALESCE(x.cbj, 0) AS pccbj, COALESCE(x.pcsl, 0) * COALESCE(x.sj, 0) AS pcsj, "
+                    "COALESCE(x.factsl, 0) * COALESCE(x.cbj, 0) AS factcbj, "
+                    "COALESCE(x.factsl, 0) * COALESCE(x.sj, 0) AS factsj "
+                    "FROM (%1) x LEFT OUTER JOIN spzl s ON s.bm = x.bm")
+                    .arg(inner);
+  if (which == CountedRows::Uncounted) sql += QStringLiteral(" WHERE x.factsl IS NULL");
+  if (which == CountedRows::Counted) sql += QStringLiteral(" WHERE x.factsl IS NOT NULL");
+  sql += QStringLiteral(" ORDER BY x.bm");
+  if (maxRows >= 0) {
+    sql += QStringLiteral(" LIMIT :n");
+    params << qMakePair(QStringLiteral("n"), QVariant(maxRows));
+  }
+  QSqlQuery q = db.exec(sql, params);
+  PagedRows::Page page;
+  page.rows = RowSet::fromQuery(q);
+  page.end = maxRows < 0 || page.rows.rowCount() < maxRows;
+  if (!page.rows.isEmpty()) page.last = page.rows.value(page.rows.rowCount() - 1, 0);
+  return page;
+}
+
+RowSet stocktakeComparison(Db& db, const QString& dh, CountedRows which) {
+  return stocktakeComparisonPage(db, dh, which, {}, -1).rows;
+}
+
+int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bool uncountedAsZero,
+                              const QDateTime& at) {
+  Transaction tx(db);
+  const Dialect& d = db.dialect();
+  // A table of this connection, its rows for this transaction only: no name two reviews share.
+  db.exec(d.createTransactionTable(QStringLiteral("stocktake_diff"),
+                                   QStringLiteral("bm %1, cbj %2, yksl %2").arg(d.textType(), d.decimalType())));
+  db.exec(QStringLiteral("DELETE FROM stocktake_diff"));
+  db.exec(QStringLiteral("INSERT INTO stocktake_diff (bm, cbj, yksl) "
+                         "SELECT p.bm, p.cbj, COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) FROM pddjdetail p "
+                         "LEFT OUTER JOIN (SELECT d.bm AS bm, SUM(COALESCE(d.FactSL, 0)) AS q FROM pdzd h "
+                         "JOIN pddetail d ON d.dh = h.dh WHERE h.pddjdh = :dh1 AND h.identify = 'pdsr' AND h.inure = 1 "
+                         "GROUP BY d.bm) c ON c.bm = p.bm "
+                         "WHERE p.dh = :dh2 AND p.bm IS NOT NULL %1 AND COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) <> 0")
+              .arg(uncountedAsZero ? QString() : QStringLiteral("AND c.bm IS NOT NULL")),
+          {{"dh1", dh}, {"dh2", dh}});
+  lockGoodsForStock(db, QStringLiteral("SELECT bm FROM stocktake_diff"), {});
+  // Relative to the row as it stands now: what moved since the registration stays.
+  db.exec(QStringLiteral("UPDATE stock SET kcsl = COALESCE(stock.kcsl, 0) + t.yksl, "
+                         "xj = ROUND((COALESCE(stock.kcsl, 0) + t.yksl) * COALESCE(stock.cbj, 0), 4) "
+                         "FROM stocktake_diff t WHERE stock.bm = t.bm AND stock.ckid = :ck"),
+          {{"ck", ckid}});
+  // Without a row the warehouse held nothing: the row starts at the difference, so the
+  // stock and the log below agree.
+  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
+                         "SELECT t.bm, :ck, t.yksl, COALESCE(t.cbj, 0), ROUND(t.yksl * COALESCE(t.cbj, 0), 4) "
+                         "FROM stocktake_diff t WHERE NOT EXISTS (SELECT 1 FROM stock s WHERE s.bm = t.bm AND s.ckid = :ck2) "
+                         "ORDER BY t.bm"),
+          {{"ck", ckid}, {"ck2", ckid}});
+  const int n = db.execAffected(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
+                                               "SELECT bm, yksl, :rq, :bz, :dh FROM stocktake_diff ORDER BY bm"),
+                                {{"rq", at}, {"bz", kStocktakeLogText}, {"dh", dh}});
+  db.exec(QStringLiteral("DELETE FROM stocktake_diff"));
+  tx.commit();
+  return n;
+}
+
+}  // namespace kelvo
