@@ -72,7 +72,7 @@ int DailyClosing::close(const QDate& date) {
     q.finish();
     if (!dhs.isEmpty()) {
       // Exactly the locked sales move, even if a till pays another one meanwhile.
-      db.exec(d.createTransactionTable(QStringLiteral("rj_sales"), QStringLiteral("dh ") + d.textType()));
+      db.execOnce(d.createTransactionTable(QStringLiteral("rj_sales"), QStringLiteral("dh ") + d.textType()));
       db.exec(QStringLiteral("DELETE FROM rj_sales"));
       fillSales(db, dhs);
       const QString in = QStringLiteral(" WHERE dh IN (SELECT dh FROM rj_sales)");

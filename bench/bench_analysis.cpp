@@ -40,7 +40,7 @@ void fillSales(Db& db, const QString& master, const QString& detail, QDate first
                const QString& prefix) {
   Transaction tx(db);
   const Dialect& d = db.dialect();
-  db.exec(d.createTransactionTable(QStringLiteral("bench_days"), QStringLiteral("n %1, day %2").arg(d.integerType(), d.dateTimeType())));
+  db.execOnce(d.createTransactionTable(QStringLiteral("bench_days"), QStringLiteral("n %1, day %2").arg(d.integerType(), d.dateTimeType())));
   db.exec(QStringLiteral("DELETE FROM bench_days"));
   for (int i = 0; i < days; ++i)
     db.exec(QStringLiteral("INSERT INTO bench_days (n, day) VALUES (:n, :d)"),

@@ -59,29 +59,71 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
   }
   report(engine, "opening the sale screen", opening);
 
+  // The same work with the statements prepared per call and every line committed durably
+  // (as before), and with statements kept per connection and lines committed without
+  // waiting for the disk; rounds alternate so both meet the same load.
+  struct Mode {
+    const char* name;
+    bool cache, relaxed;
+    QList<double> entry, post;
+    qint64 entryRequests = 0, postRequests = 0;
+  };
+  Mode modes[] = {{"before:", false, false, {}, {}}, {"after:", true, true, {}, {}}};
   SaleLogic sale(s, prompt);
-  QList<double> entry, post;
-  for (int round = 0; round < 20; ++round) {
-    for (int i = 0; i < 30; ++i) {
-      const int n = (round * 131 + i * 977) % goods;
-      // By barcode, by extra barcode and by code in turn.
-      const QString code = i % 3 == 0 ? bench::goodsBarcode(n)
-                           : i % 3 == 1 ? bench::extraBarcode(n % extraBarcodes)
-                                        : QString::number(100000 + n);
+  for (int round = 0; round < 21; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      Mode& mode = modes[(round + k) % 2];
+      s.db().setStatementCache(mode.cache);
+      s.db().allowRelaxedCommits(mode.relaxed);
+      const bool counted = round > 0;  // the first round of each prepares and warms up
+      for (int i = 0; i < 30; ++i) {
+        const int n = (round * 131 + k * 61 + i * 977) % goods;
+        // By barcode, by extra barcode and by code in turn.
+        const QString code = i % 3 == 0 ? bench::goodsBarcode(n)
+                             : i % 3 == 1 ? bench::extraBarcode(n % extraBarcodes)
+                                          : QString::number(100000 + n);
+        const qint64 before = s.db().serverRequests();
+        t.restart();
+        sale.enter(code);
+        if (!counted) continue;
+        mode.entry << t.nsecsElapsed() / 1e6;
+        mode.entryRequests += s.db().serverRequests() - before;
+      }
+      Payment p;
+      p.yingshou = sale.sumYsxj();
+      p.shishou = sale.sumSjxj();
+      p.shoukuan = p.shishou;
+      const qint64 before = s.db().serverRequests();
       t.restart();
-      sale.enter(code);
-      entry << t.nsecsElapsed() / 1e6;
+      if (!sale.post(p)) std::printf("posting failed\n");
+      if (!counted) continue;
+      mode.post << t.nsecsElapsed() / 1e6;
+      mode.postRequests += s.db().serverRequests() - before;
     }
-    Payment p;
-    p.yingshou = sale.sumYsxj();
-    p.shishou = sale.sumSjxj();
-    p.shoukuan = p.shishou;
-    t.restart();
-    if (!sale.post(p)) std::printf("posting failed\n");
-    post << t.nsecsElapsed() / 1e6;
   }
-  report(engine, "goods entry (look-up, line, refresh)", entry);
-  report(engine, "checkout posting, 30 lines", post);
+  auto median = [](QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  auto p99 = [](QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[std::min<qsizetype>(v.size() - 1, v.size() * 99 / 100)];
+  };
+  for (Mode& mode : modes) {
+    std::printf("%-10s %s\n", engine, mode.name);
+    report(engine, "goods entry (look-up, line, refresh)", mode.entry);
+    report(engine, "checkout posting, 30 lines", mode.post);
+    if (s.db().engine() == Engine::PostgreSQL)
+      std::printf("%-10s requests to the server: %.1f per entry, %.1f per checkout\n", engine,
+                  double(mode.entryRequests) / mode.entry.size(), double(mode.postRequests) / mode.post.size());
+  }
+  const Mode &b = modes[0], &a = modes[1];
+  std::printf("%-10s after/before: entry median %.2f, p99 %.2f; checkout median %.2f, p99 %.2f", engine,
+              median(a.entry) / median(b.entry), p99(a.entry) / p99(b.entry), median(a.post) / median(b.post),
+              p99(a.post) / p99(b.post));
+  if (s.db().engine() == Engine::PostgreSQL)
+    std::printf("; requests per checkout %.2f", double(a.postRequests) / double(b.postRequests));
+  std::printf("\n");
   if (!offlineToo) return;
 
   // Offline: download into a fresh local SQLite file, then upload 5,000 sales of 10 lines.

@@ -93,7 +93,7 @@ void postWholesale(Db& db, const BillHeader& bill, const QString& logText) {
   // bundle without components moves as itself, as at the till).
   // The cost per goods is the own line's cost at entry, else the warehouse's cost price,
   // else the goods' purchase price.
-  db.exec(d.createTransactionTable(QStringLiteral("wholesale_moves"),
+  db.execOnce(d.createTransactionTable(QStringLiteral("wholesale_moves"),
                                    QStringLiteral("bm %1, q %2, jj %2").arg(d.textType(), d.decimalType())));
   db.exec(QStringLiteral("DELETE FROM wholesale_moves"));
   for (const QString& sql : d.indexLookupJoins(true)) db.exec(sql);

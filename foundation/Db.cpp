@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
+#include <utility>
 #include <QSqlError>
 #include <QSqlField>
 
@@ -117,6 +119,11 @@ void Db::reopen() {
   depth_ = 0;
   rollbackOnly_ = false;
   ++generation_;
+  // The new session has none of the old one's statements and work tables.
+  forgetStatements(false);
+  relaxedNow_ = false;  // a new session starts with the durable setting
+  doneOnce_.clear();
+  pendingOnce_.clear();
   if (!d.open()) {
     qCWarning(logDb).noquote() << "cannot reopen" << name_ << ":" << reasonForLog(d.lastError());
     throw DbError(d.lastError().text(), {}, true);
@@ -219,15 +226,177 @@ bool isRead(const QString& sql) {
   return t.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
          t.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
 }
+
+// A statement after which prepared statements may describe tables that changed shape.
+bool changesTables(const QString& sql) {
+  const QString t = sql.trimmed();
+  return t.startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive) ||
+         t.startsWith(QLatin1String("DROP"), Qt::CaseInsensitive);
+}
+
+bool isPlaceholderChar(QChar c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// `sql` with each :name replaced by $1, $2, ... in order of appearance (a name used twice
+// takes two numbers, as the driver does); `holders` gets the names. Text in quotes and
+// casts (::) are left alone.
+QString positionalText(const QString& sql, QStringList& holders) {
+  QString out;
+  out.reserve(sql.size() + 8);
+  QChar quote;
+  const qsizetype n = sql.size();
+  for (qsizetype i = 0; i < n;) {
+    const QChar c = sql.at(i);
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      out += c;
+      ++i;
+    } else if (c == u'\'' || c == u'"') {
+      quote = c;
+      out += c;
+      ++i;
+    } else if (c == u':' && (i == 0 || sql.at(i - 1) != u':') && i + 1 < n && isPlaceholderChar(sql.at(i + 1))) {
+      qsizetype end = i + 2;
+      while (end < n && isPlaceholderChar(sql.at(end))) ++end;
+      holders << sql.mid(i + 1, end - i - 1);
+      out += u'$' + QString::number(holders.size());
+      i = end;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool isNullValue(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return true;
+  switch (v.typeId()) {
+    case QMetaType::QString:
+      return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+      return static_cast<const QByteArray*>(v.constData())->isNull();
+    default:
+      return false;
+  }
+}
 }  // namespace
 
+bool Db::usesCache(const Params& params) const {
+  return statementCache_ && !params.isEmpty() && settings_.engine == Engine::PostgreSQL;
+}
+
+void Db::setStatementCache(bool on) {
+  if (!on) forgetStatements(true);
+  statementCache_ = on;
+}
+
+void Db::forgetStatements(bool deallocate) {
+  if (deallocate && database().isOpen())
+    for (const CachedStatement& s : std::as_const(statements_)) {
+      ++serverRequests_;
+      execQuietly(QStringLiteral("DEALLOCATE ") + s.name);
+    }
+  statements_.clear();
+}
+
+void Db::countRequests(const QString& sql, bool prepared) {
+  Q_UNUSED(sql);
+  // The driver prepares a statement with values, executes it and deallocates it.
+  serverRequests_ += prepared && settings_.engine == Engine::PostgreSQL ? 3 : 1;
+}
+
+bool Db::execCached(QSqlQuery& q, const QString& sql, const Params& params, const QString& suffix, bool firstTry) {
+  const bool forwardOnly = q.isForwardOnly();
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) {
+    // Texts made from a changing number of values (IN lists) are many: the session keeps a
+    // bounded number of statements.
+    if (statements_.size() >= 500) forgetStatements(true);
+    CachedStatement s;
+    s.name = QStringLiteral("kelvo_s%1").arg(++statementSerial_);
+    const QString text = positionalText(sql, s.holders);
+    ++serverRequests_;
+    if (!q.exec(QStringLiteral("PREPARE %1 AS %2").arg(s.name, text))) return false;
+    it = statements_.insert(sql, s);
+  }
+  // The values go as the driver sends them to a statement it prepared itself: each formatted
+  // by the driver as a quoted literal of its type.
+  QString call = QStringLiteral("EXECUTE ") + it->name;
+  if (!it->holders.isEmpty()) {
+    call += QStringLiteral(" (");
+    QSqlDriver* driver = database().driver();
+    for (qsizetype i = 0; i < it->holders.size(); ++i) {
+      QVariant value;
+      const QString& holder = it->holders[i];
+      for (const auto& [name, v] : params)
+        if (name == holder || (name.startsWith(u':') && QStringView(name).mid(1) == holder)) {
+          value = toDb(v);
+          break;
+        }
+      QSqlField f(QString(), value.metaType());
+      if (isNullValue(value)) f.clear();
+      else f.setValue(value);
+      if (i > 0) call += QStringLiteral(", ");
+      call += driver->formatValue(f);
+    }
+    call += u')';
+  }
+  call += suffix;
+  ++serverRequests_;
+  if (q.exec(call)) return true;
+  // Another session changed a table this statement reads the whole row of ("cached plan
+  // must not change result type"): it is prepared anew next time.
+  if (q.lastError().nativeErrorCode() == QLatin1String("0A000")) {
+    execQuietly(QStringLiteral("DEALLOCATE ") + it->name);
+    statements_.erase(it);
+    // Outside a transaction nothing was spoilt: run it again at once.
+    if (depth_ == 0 && firstTry) {
+      q = QSqlQuery(database());
+      q.setForwardOnly(forwardOnly);
+      return execCached(q, sql, params, suffix, false);
+    }
+  }
+  return false;
+}
+
+void Db::restoreDurableCommits() {
+  if (!relaxedNow_) return;
+  relaxedNow_ = false;
+  for (const QString& s : dialect_->relaxCommits(false)) execQuietly(s);
+}
+
+RelaxedCommits::RelaxedCommits(Db& db) : db_(db), counted_(db.relaxAllowed_) {
+  if (!counted_) return;
+  if (db_.relaxed_++ > 0 || db_.depth_ > 0 || db_.relaxedNow_) return;
+  const QStringList on = db_.dialect().relaxCommits(true);
+  if (on.isEmpty()) return;
+  for (const QString& s : on) db_.exec(s);
+  db_.relaxedNow_ = true;
+}
+
+// The connection stays relaxed until the next write outside a guard or transaction: the
+// reads between two lines cost nothing.
+RelaxedCommits::~RelaxedCommits() {
+  if (counted_) --db_.relaxed_;
+}
+
 QSqlQuery Db::exec(const QString& sql, const Params& params) {
+  if (depth_ == 0 && relaxed_ == 0 && relaxedNow_ && !isRead(sql)) restoreDurableCommits();
+  // A write of the lines of an open sale carries the setting that lets its commit not wait
+  // for the disk: one request, one implicit transaction.
+  const QString suffix = depth_ == 0 && relaxed_ > 0 && !isRead(sql) ? dialect_->relaxedStatementSuffix() : QString();
   for (int attempt = 0;; ++attempt) {
     QSqlQuery q(database());
     bool ok;
-    if (params.isEmpty()) {
-      ok = q.exec(sql);
+    if (usesCache(params)) {
+      ok = execCached(q, sql, params, suffix);
+    } else if (params.isEmpty()) {
+      countRequests(sql, false);
+      ok = q.exec(sql + suffix);
     } else {
+      countRequests(sql, true);
       ok = q.prepare(sql);
       if (ok) {
         bindAll(q, params);
@@ -236,6 +405,7 @@ QSqlQuery Db::exec(const QString& sql, const Params& params) {
     }
     if (ok) {
       if (sql.startsWith(QLatin1String("SET search_path"), Qt::CaseInsensitive)) rememberSearchPath();
+      if (!statements_.isEmpty() && changesTables(sql)) forgetStatements(true);
       return q;
     }
     bool lost = false;
@@ -250,10 +420,16 @@ QSqlQuery Db::stream(const QString& sql, const Params& params) {
   for (int attempt = 0;; ++attempt) {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-      bindAll(q, params);
-      ok = q.exec();
+    bool ok;
+    if (usesCache(params)) {
+      ok = execCached(q, sql, params, {});
+    } else {
+      countRequests(sql, true);
+      ok = q.prepare(sql);
+      if (ok) {
+        bindAll(q, params);
+        ok = q.exec();
+      }
     }
     if (ok) return q;
     bool lost = false;
@@ -280,12 +456,23 @@ int Db::execAffected(const QString& sql, const Params& params) {
 }
 
 bool Db::execQuietly(const QString& sql) {
+  ++serverRequests_;
   QSqlQuery q(database());
   return q.exec(sql);
 }
 
+void Db::execOnce(const QString& sql) {
+  if (doneOnce_.contains(sql) || pendingOnce_.contains(sql)) return;
+  exec(sql);
+  // What a transaction created goes with its rollback.
+  if (depth_ > 0) pendingOnce_ << sql;
+  else doneOnce_.insert(sql);
+}
+
 void Db::begin() {
   if (depth_ == 0) {
+    // A checkout or posting waits for the disk, and with it the relaxed commits before it.
+    restoreDurableCommits();
     rollbackOnly_ = false;
     exec(dialect_->beginStatement());
   }
@@ -299,11 +486,13 @@ void Db::commit() {
     return;
   }
   depth_ = 0;
+  const QStringList once = std::exchange(pendingOnce_, {});
   if (rollbackOnly_) {
     rollbackOnly_ = false;
     execQuietly(QStringLiteral("ROLLBACK"));
     throw DbError(QStringLiteral("transaction rolled back by an inner step"));
   }
+  ++serverRequests_;
   QSqlQuery q(database());
   if (!q.exec(QStringLiteral("COMMIT"))) {
     const QString text = q.lastError().text();
@@ -311,6 +500,7 @@ void Db::commit() {
     execQuietly(QStringLiteral("ROLLBACK"));
     throw DbError(text, QStringLiteral("COMMIT"));
   }
+  for (const QString& sql : once) doneOnce_.insert(sql);
 }
 
 void Db::rollback() {
@@ -322,6 +512,7 @@ void Db::rollback() {
   }
   depth_ = 0;
   rollbackOnly_ = false;
+  pendingOnce_.clear();
   execQuietly(QStringLiteral("ROLLBACK"));
 }
 
@@ -340,7 +531,14 @@ QSqlQuery& Prepared::query() {
 }
 
 QSqlQuery& Prepared::run(const Params& params) {
+  // A write that must carry the relaxed setting goes as a statement of its own.
+  if (db_->depth_ == 0 && db_->relaxed_ > 0 && !db_->dialect().relaxedStatementSuffix().isEmpty() && !isRead(sql_)) {
+    once_ = db_->exec(sql_, params);
+    return once_;
+  }
+  if (db_->depth_ == 0 && db_->relaxed_ == 0 && db_->relaxedNow_ && !isRead(sql_)) db_->restoreDurableCommits();
   query();
+  ++db_->serverRequests_;
   db_->bindAll(q_, params);
   if (q_.exec()) return q_;
   bool lost = false;

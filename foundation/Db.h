@@ -1,5 +1,8 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
@@ -59,6 +62,7 @@ private:
   Db* db_;
   QString sql_;
   QSqlQuery q_;
+  QSqlQuery once_;  // a run that had to go as a statement of its own
   int generation_ = 0;
   bool reopening_ = false;
   QVariant searchPath_;  // PostgreSQL: as last set, for a session replaced after it was lost
@@ -97,6 +101,21 @@ public:
   int execAffected(const QString& sql, const Params& params = {});
   // Runs a statement and ignores its failure (dropping a work table that may not exist).
   bool execQuietly(const QString& sql);
+  // Runs a statement once per session (creating a connection's work table): again only
+  // after a reopen, or when the transaction it ran in did not commit.
+  void execOnce(const QString& sql);
+
+  // PostgreSQL: statements with values are prepared once per session and executed by name
+  // afterwards (one round trip instead of prepare, execute and deallocate). Off: each call
+  // prepares anew, as the driver does by itself (kept for comparing in the benches).
+  void setStatementCache(bool on);
+  // Requests sent to the server so far (PostgreSQL; counted by this class).
+  qint64 serverRequests() const { return serverRequests_; }
+  // Under a RelaxedCommits guard: statements committing on their own do not wait for the disk.
+  bool relaxedCommits() const { return relaxed_ > 0; }
+  // Off: the guard changes nothing, every commit waits for the disk (for comparing in the
+  // benches).
+  void allowRelaxedCommits(bool on) { relaxAllowed_ = on; }
 
   // Values as the engine stores them: date-times as fixed text, flags as integers, money
   // as exact text for PostgreSQL.
@@ -114,6 +133,10 @@ public:
 private:
   friend class Transaction;
   friend class Prepared;
+  friend class RelaxedCommits;
+  // Back to commits that wait for the disk, outside the guard (before a transaction or a
+  // write of its own).
+  void restoreDurableCommits();
   Db(ConnectionSettings settings, QString name);
   void setUpSession();
   void bindAll(QSqlQuery& q, const Params& params) const;
@@ -122,6 +145,17 @@ private:
   // After a failure outside a transaction: true when the connection was lost and is open again.
   bool recovered(bool& lost);
   void rememberSearchPath();
+  // PostgreSQL with the cache: runs `sql` with `params` through this session's prepared
+  // statement, preparing it first when needed. False with the error in `q`.
+  bool execCached(QSqlQuery& q, const QString& sql, const Params& params, const QString& suffix, bool firstTry = true);
+  bool usesCache(const Params& params) const;
+  void forgetStatements(bool deallocate);
+  void countRequests(const QString& sql, bool prepared);
+
+  struct CachedStatement {
+    QString name;
+    QStringList holders;  // the parameter name of each $n, in order
+  };
 
   ConnectionSettings settings_;
   QString name_;
@@ -131,6 +165,31 @@ private:
   int generation_ = 0;
   bool reopening_ = false;
   QVariant searchPath_;  // PostgreSQL: as last set, for a session replaced after it was lost
+  bool statementCache_ = true;
+  QHash<QString, CachedStatement> statements_;  // this session's, by text
+  int statementSerial_ = 0;
+  QSet<QString> doneOnce_;     // execOnce statements of this session
+  QStringList pendingOnce_;    // ... run in the open transaction
+  qint64 serverRequests_ = 0;
+  int relaxed_ = 0;  // guards open; counted only while relaxing is allowed
+  bool relaxAllowed_ = true;
+  bool relaxedNow_ = false;  // the session's own setting is relaxed (SQLite)
+};
+
+// The lines of an open sale: each statement written under this guard (outside a transaction)
+// commits without waiting for the disk. A power cut may lose the last such commits; every
+// transaction (a checkout, a posting) and every other write waits for the disk again, and
+// with it makes the earlier ones durable too.
+class RelaxedCommits {
+public:
+  explicit RelaxedCommits(Db& db);
+  ~RelaxedCommits();
+  RelaxedCommits(const RelaxedCommits&) = delete;
+  RelaxedCommits& operator=(const RelaxedCommits&) = delete;
+
+private:
+  Db& db_;
+  bool counted_;
 };
 
 }  // namespace kelvo

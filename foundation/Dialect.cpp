@@ -53,6 +53,12 @@ public:
     return {QStringLiteral("PRAGMA cache_size = -131072"), QStringLiteral("PRAGMA temp_store = MEMORY")};
   }
 
+  // In WAL mode a commit under NORMAL is not synced; the next commit under FULL syncs the
+  // log with every frame before it.
+  QStringList relaxCommits(bool on) const override {
+    return {on ? QStringLiteral("PRAGMA synchronous=NORMAL") : QStringLiteral("PRAGMA synchronous=FULL")};
+  }
+
   QString timeOfDayText(const QString& e) const override {
     return QStringLiteral("strftime('%H:%M:%S', %1)").arg(e);
   }
@@ -158,9 +164,16 @@ public:
     return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2) ON COMMIT DELETE ROWS").arg(table, columns);
   }
   QStringList indexLookupJoins(bool on) const override {
-    const QString value = on ? QStringLiteral("off") : QStringLiteral("DEFAULT");
-    return {QStringLiteral("SET LOCAL enable_hashjoin TO ") + value, QStringLiteral("SET LOCAL enable_mergejoin TO ") + value};
+    // One statement for both settings: one round trip.
+    return {QStringLiteral("SELECT set_config(name, %1, true) FROM pg_settings "
+                           "WHERE name IN ('enable_hashjoin', 'enable_mergejoin')")
+                .arg(on ? QStringLiteral("'off'") : QStringLiteral("reset_val"))};
   }
+
+  // Sent with the statement in one request: both run in one implicit transaction, whose
+  // commit then does not wait for the log to reach the disk. After the statement, so that
+  // the statement's own result (or error) is the one the driver reports.
+  QString relaxedStatementSuffix() const override { return QStringLiteral("; SET LOCAL synchronous_commit TO off"); }
 
   QString timeOfDayText(const QString& e) const override {
     return QStringLiteral("to_char(%1, 'HH24:MI:SS')").arg(e);

@@ -31,6 +31,14 @@ public:
   virtual QString createTransactionTable(const QString& table, const QString& columns) const {
     return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(table, columns);
   }
+  // Commits of the lines of an open sale that need not wait for the disk: settings of the
+  // connection switching that on and off (outside a transaction), or text put after each
+  // statement that commits on its own.
+  virtual QStringList relaxCommits(bool on) const {
+    Q_UNUSED(on);
+    return {};
+  }
+  virtual QString relaxedStatementSuffix() const { return {}; }
   // Statements making the rest of the transaction join by index look-ups (on) or as usual
   // (off). PostgreSQL's planner would rather hash a whole big table against a few hundred
   // rows, which costs far more with citext keys than it estimates.

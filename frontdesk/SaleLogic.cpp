@@ -76,6 +76,8 @@ void SaleLogic::prepareStatements() {
   byBarcode_.reset();
   byExtra_.reset();
   linesQuery_.reset();
+  lineQuery_.reset();
+  newLinesQuery_.reset();
   insertLine_.reset();
   // Three look-ups that each use their index, in place of one OR across joined tables;
   // the first that finds a row wins: code, then barcode, then extra barcode.
@@ -83,10 +85,13 @@ void SaleLogic::prepareStatements() {
   byBarcode_ = std::make_unique<Prepared>(db_, QString::fromLatin1(kGoodsColumns) + "WHERE spzl.tm = :code LIMIT 1");
   byExtra_ = std::make_unique<Prepared>(
       db_, QString::fromLatin1(kGoodsColumns) + "WHERE spzl.bm = (SELECT y.bm FROM ypdm y WHERE y.fztm = :code LIMIT 1)");
-  linesQuery_ = std::make_unique<Prepared>(
-      db_, QStringLiteral("SELECT d.saleid, s.bm, s.tm, s.pm, s.guige, s.dw, s.sj, s.hyj, d.sl, d.spsj, d.ysxj, "
-                          "d.sjsj, d.sjxj, s.tj, d.yyyid FROM SaleDetail_temp d LEFT OUTER JOIN spzl s "
-                          "ON s.bm = d.bm WHERE d.dh = :dh ORDER BY d.saleid"));
+  const QString lines = QStringLiteral(
+      "SELECT d.saleid, s.bm, s.tm, s.pm, s.guige, s.dw, s.sj, s.hyj, d.sl, d.spsj, d.ysxj, "
+      "d.sjsj, d.sjxj, s.tj, d.yyyid FROM SaleDetail_temp d LEFT OUTER JOIN spzl s "
+      "ON s.bm = d.bm WHERE d.dh = :dh ");
+  linesQuery_ = std::make_unique<Prepared>(db_, lines + QStringLiteral("ORDER BY d.saleid"));
+  lineQuery_ = std::make_unique<Prepared>(db_, lines + QStringLiteral("AND d.saleid = :saleid"));
+  newLinesQuery_ = std::make_unique<Prepared>(db_, lines + QStringLiteral("AND d.saleid > :after ORDER BY d.saleid"));
   // A line joins only a sale that is not paid (another screen may have paid it meanwhile).
   insertLine_ = std::make_unique<Prepared>(
       db_, QStringLiteral("INSERT INTO SaleDetail_temp (dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, yyyid, upload) "
@@ -119,6 +124,7 @@ void SaleLogic::refresh(int keepRow) {
     try {
       ensurePrepared();
       lines_ = RowSet::fromQuery(linesQuery_->run({{"dh", dh_}}));
+      linesDh_ = dh_;
     } catch (const DbError&) {
       // The lines last read stay shown; the failure that led here has been reported.
       return;
@@ -126,6 +132,41 @@ void SaleLogic::refresh(int keepRow) {
     // The newest line is current, unless a changed line should stay current.
     current_ = keepRow >= 0 && keepRow < lines_.rowCount() ? keepRow : lines_.rowCount() - 1;
   }
+  showLineOnDisplay();
+}
+
+void SaleLogic::refreshChanged(const QVariant& saleid, int keepRow) {
+  // The lines shown come from the database as after a full refresh, but only the line that
+  // changed (or the lines added after the last one shown) are read again.
+  if (dh_.isEmpty() || linesDh_ != dh_ || !lines_.isOpen() || lines_.columnCount() == 0) return refresh(keepRow);
+  try {
+    ensurePrepared();
+    QList<QVariantList> rows = lines_.rows();
+    const int width = lines_.columnCount();
+    auto read = [width](QSqlQuery& q) {
+      QVariantList r;
+      r.reserve(width);
+      for (int i = 0; i < width; ++i) r << q.value(i);
+      return r;
+    };
+    if (saleid.isNull()) {
+      const QVariant last = rows.isEmpty() ? QVariant(0) : rows.last().at(0);
+      QSqlQuery& q = newLinesQuery_->run({{"dh", dh_}, {"after", last}});
+      while (q.next()) rows << read(q);
+    } else {
+      qsizetype at = -1;
+      for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i].at(0).toLongLong() == saleid.toLongLong()) at = i;
+      if (at < 0) return refresh(keepRow);
+      QSqlQuery& q = lineQuery_->run({{"dh", dh_}, {"saleid", saleid}});
+      if (q.next()) rows[at] = read(q);
+      else rows.removeAt(at);
+    }
+    lines_ = RowSet(lines_.columns(), std::move(rows));
+  } catch (const DbError&) {
+    return;  // as refresh(): the lines last read stay shown
+  }
+  current_ = keepRow >= 0 && keepRow < lines_.rowCount() ? keepRow : lines_.rowCount() - 1;
   showLineOnDisplay();
 }
 
@@ -241,17 +282,26 @@ std::optional<SaleLogic::Goods> SaleLogic::findScaleGoods(const QString& code7) 
 
 QString SaleLogic::newSaleNumber() {
   // Working date, machine, time of day; when this till already used the second, the next
-  // free one is taken so the number keeps its form.
+  // free one is taken so the number keeps its form. The numbers taken from that second on
+  // are read in one statement (per day's end crossed), not one probe per second.
+  const QString prefix = session_.workDate().toString(QStringLiteral("yyyyMMdd")) + session_.MachineNo;
   QDateTime t = session_.clock().now();
+  QSet<QString> used;
+  bool read = false;
   for (int i = 0; i < 3600; ++i, t = t.addSecs(1)) {
-    const QString dh = session_.workDate().toString(QStringLiteral("yyyyMMdd")) + session_.MachineNo +
-                       t.toString(QStringLiteral("HHmmss"));
-    const bool used =
-        db_.first(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh = :a UNION ALL "
-                                 "SELECT dh FROM SaleMaster WHERE dh = :b"),
-                  {{"a", dh}, {"b", dh}})
-            .has_value();
-    if (!used) return dh;
+    const QString second = t.toString(QStringLiteral("HHmmss"));
+    if (!read || second == u"000000") {
+      auto q = db_.exec(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh >= :a AND dh <= :b UNION ALL "
+                                       "SELECT dh FROM SaleMaster WHERE dh >= :c AND dh <= :d"),
+                        {{"a", prefix + second},
+                         {"b", prefix + QStringLiteral("235959")},
+                         {"c", prefix + second},
+                         {"d", prefix + QStringLiteral("235959")}});
+      while (q.next()) used.insert(q.value(0).toString().toCaseFolded());
+      read = true;
+    }
+    const QString dh = prefix + second;
+    if (!used.contains(dh.toCaseFolded())) return dh;
   }
   throw DbError(QStringLiteral("no free sale number"));
 }
@@ -296,7 +346,7 @@ Money SaleLogic::lineCost(const Goods& g, const QString& entry, bool stockCost) 
 
 void SaleLogic::insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Money sjxj, Money jj) {
   ensurePrepared();
-  insertLine_->run({{"dh", dh_},
+  QSqlQuery& q = insertLine_->run({{"dh", dh_},
                     {"dh2", dh_},
                     {"bm", g.bm},
                     {"sl", db_.money(sl)},
@@ -307,7 +357,7 @@ void SaleLogic::insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Mon
                     {"sjxj", db_.money(sjxj)},
                     {"yyyid", yyyid_.isEmpty() ? QVariant() : QVariant(yyyid_)},
                     {"upload", session_.IsOnline ? 1 : 0}});
-  if (insertLine_->query().numRowsAffected() != 1) throw DbError(kAlreadyPaid);
+  if (q.numRowsAffected() != 1) throw DbError(kAlreadyPaid);
 }
 
 bool SaleLogic::isScaleCode(const QString& text) const {
@@ -331,6 +381,8 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
     return EntryResult::Refused;
   }
   try {
+    // A line of an open sale is not money yet: its commit does not wait for the disk.
+    RelaxedCommits relaxed(db_);
     // A panel's code is the goods' own code, never a price-embedded barcode.
     const bool scale = !panel && isScaleCode(t);
     if (!scale) {
@@ -418,7 +470,7 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
     refresh();
     return EntryResult::Refused;
   }
-  refresh();
+  refreshChanged({});
   return EntryResult::Added;
 }
 
@@ -450,19 +502,21 @@ void SaleLogic::multiply(const QString& typed) {
     prompt_.inform(kCountRange);
     return;
   }
+  const QVariant saleid = lineValue("saleid");
   try {
+    RelaxedCommits relaxed(db_);
     db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sl = :sl, ysxj = :ysxj, sjxj = :sjxj "
                             "WHERE dh = :dh AND saleid = :saleid") + QString::fromLatin1(kUnpaidLines),
              {{"sl", db_.money(sl)},
               {"ysxj", db_.money(*ysxj)},
               {"sjxj", db_.money(*sjxj)},
               {"dh", dh_},
-              {"saleid", lineValue("saleid")}});
+              {"saleid", saleid}});
   } catch (const DbError& e) {
     // A failed quantity change leaves the line as it was.
     if (e.connectionLost()) reportDbError(e);
   }
-  refresh(current_);
+  refreshChanged(saleid, current_);
 }
 
 void SaleLogic::chooseCard(const SaleCard& card) {
@@ -505,17 +559,19 @@ bool SaleLogic::singleItemDiscount(Money k) {
     return false;
   }
   const int keep = current_;
+  const QVariant saleid = lineValue("saleid");
   try {
+    RelaxedCommits relaxed(db_);
     db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :zk1, %1), "
                             "sjxj = ROUND(sl * spsj * :zk2, %1) WHERE dh = :dh AND saleid = :saleid")
                      .arg(settings_.xsws) + QString::fromLatin1(kUnpaidLines),
-             {{"zk1", db_.money(k)}, {"zk2", db_.money(k)}, {"dh", dh_}, {"saleid", lineValue("saleid")}});
+             {{"zk1", db_.money(k)}, {"zk2", db_.money(k)}, {"dh", dh_}, {"saleid", saleid}});
   } catch (const DbError& e) {
     if (e.connectionLost()) reportDbError(e);
     else prompt_.inform(QStringLiteral("更改单品折扣失败"));
     return false;
   }
-  refresh(keep);
+  refreshChanged(saleid, keep);
   return true;
 }
 
@@ -524,11 +580,13 @@ void SaleLogic::deleteCurrentLine() {
     prompt_.inform(QStringLiteral("没有商品可删除"));
     return;
   }
+  const QVariant saleid = lineValue("saleid");
   try {
+    RelaxedCommits relaxed(db_);
     const int n = db_.execAffected(
         QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh AND saleid = :saleid") +
             QString::fromLatin1(kUnpaidLines),
-        {{"dh", dh_}, {"saleid", lineValue("saleid")}});
+        {{"dh", dh_}, {"saleid", saleid}});
     if (n == 0 && adoptPaid(dh_)) {
       prompt_.inform(kAlreadyPaid);
       return;
@@ -536,7 +594,7 @@ void SaleLogic::deleteCurrentLine() {
   } catch (const DbError& e) {
     if (e.connectionLost()) reportDbError(e);
   }
-  refresh();
+  refreshChanged(saleid);
 }
 
 namespace {
@@ -953,6 +1011,8 @@ bool SaleLogic::reconnect() {
   byBarcode_.reset();
   byExtra_.reset();
   linesQuery_.reset();
+  lineQuery_.reset();
+  newLinesQuery_.reset();
   insertLine_.reset();
   try {
     db_.reopen();

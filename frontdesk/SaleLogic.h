@@ -169,6 +169,8 @@ public:
   std::optional<CardBalance> findActiveCard(const QString& vipid);
 
   void refresh(int keepRow = -1);  // reload the lines of the open sale
+  // After one line changed (null: lines were added): reads that line (or the new ones) only.
+  void refreshChanged(const QVariant& saleid, int keepRow = -1);
 
   // Touch screen: a goods panel sells its code as an ordinary entry, its cost always the
   // stock cost price (the purchase price without one), whatever cbhs says.
@@ -211,6 +213,7 @@ private:
   SaleSettings settings_;
   QString dh_;
   RowSet lines_;
+  QString linesDh_;  // the sale lines_ were read for
   int current_ = -1;
   Money quantity_ = Money::fromUnits(Money::kScale);
   SaleCard card_;
@@ -222,7 +225,7 @@ private:
   bool foundPaid_ = false;
   std::function<void()> faultAfterCommit_;
   bool lineDisplay_ = true;
-  std::unique_ptr<Prepared> byCode_, byBarcode_, byExtra_, linesQuery_, insertLine_;
+  std::unique_ptr<Prepared> byCode_, byBarcode_, byExtra_, linesQuery_, lineQuery_, newLinesQuery_, insertLine_;
 };
 
 }  // namespace kelvo

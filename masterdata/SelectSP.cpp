@@ -62,7 +62,9 @@ void GoodsPickerLogic::search(PagedRows& rows, Db& db, const QString& billKind, 
           page += QStringLiteral("AND spzl.bm > :after ");
           p << qMakePair(QStringLiteral("after"), after);
         }
-        if (maxRows >= 0) page += QStringLiteral("ORDER BY spzl.bm LIMIT %1").arg(maxRows);
+        // In code order also when every row is read: without it the order is the plan's.
+        page += QStringLiteral("ORDER BY spzl.bm ");
+        if (maxRows >= 0) page += QStringLiteral("LIMIT %1").arg(maxRows);
         QSqlQuery q = con->stream(page, p);
         PagedRows::Page out;
         out.rows = RowSet::fromQuery(q);

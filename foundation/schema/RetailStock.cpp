@@ -66,7 +66,7 @@ void reduceStockForRetailSales(Db& db, const QStringList& dhs) {
   // read it. Its rows live for this transaction only.
   Transaction tx(db);
   const Dialect& d = db.dialect();
-  db.exec(d.createTransactionTable(QStringLiteral("retail_moves"),
+  db.execOnce(d.createTransactionTable(QStringLiteral("retail_moves"),
                                    QStringLiteral("dh %1, ckid %1, rq %2, bm %1, q %3, jj %3")
                                        .arg(d.textType(), d.dateTimeType(), d.decimalType())));
   db.exec(QStringLiteral("DELETE FROM retail_moves"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/SysPara.h"
 #include "frontdesk/SaleLogic.h"
 #include "support/DbFixture.h"
@@ -343,6 +345,68 @@ TEST_P(SaleTest, SaleNumbersInTheSameSecondStayUnique) {
   a.enter("100001");  // same clock second
   EXPECT_NE(a.dh(), a.lastPaidDh());
   EXPECT_EQ(a.dh(), "2026121201093016");
+}
+
+TEST_P(SaleTest, SaleNumbersSkipEveryNumberTakenAndCrossMidnight) {
+  // A number of the history and one of another open sale are taken already.
+  db().exec("INSERT INTO SaleMaster (dh) VALUES ('2026121201235959')");
+  db().exec("INSERT INTO SaleMaster_temp (dh, js) VALUES ('2026121201000001', 0)");
+  clock.set(QDateTime(QDate(2026, 12, 12), QTime(23, 59, 57)));
+  SaleLogic s(session, prompt);
+  QStringList numbers;
+  for (int i = 0; i < 5; ++i) {
+    s.enter("100001");
+    numbers << s.dh();
+    ASSERT_TRUE(s.post(cash(s, "10")));
+  }
+  // The working date stays; the time of day runs on past midnight.
+  EXPECT_EQ(numbers, QStringList({"2026121201235957", "2026121201235958", "2026121201000000", "2026121201000002",
+                                  "2026121201000003"}));
+}
+
+// What the screen shows after each kind of edit, read line by line, is what reading the
+// whole sale again shows.
+TEST_P(SaleTest, ChangedLineRefreshShowsWhatAFullRefreshShows) {
+  SaleLogic s(session, prompt);
+  struct Edit {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Edit edits[] = {
+      {"add", [&] { s.enter("100001"); }},
+      {"add by barcode", [&] { s.enter("6902"); }},
+      {"add extra code", [&] { s.enter("EXTRA1"); }},
+      {"add bundle", [&] { s.enter("100009"); }},
+      {"quantity", [&] { s.multiply("3"); }},
+      {"first line current", [&] { s.setCurrentLine(0); }},
+      {"quantity of the first", [&] { s.multiply("2"); }},
+      {"discount", [&] { s.singleItemDiscount(m("0.9")); }},
+      {"card repricing", [&] { s.chooseCard(SaleCard{"C1", "张三", SaleCard::MemberPrice, m("1"), false}); }},
+      {"add under the card", [&] { s.enter("100001"); }},
+      {"delete the middle", [&] {
+         s.setCurrentLine(2);
+         s.deleteCurrentLine();
+       }},
+      {"discount card", [&] { s.chooseCard(SaleCard{"C9", "李四", SaleCard::Discount, m("0.85"), true}); }},
+      {"add under the discount", [&] { s.enter("6902"); }},
+      {"delete the last", [&] { s.deleteCurrentLine(); }},
+      {"delete the first", [&] {
+         s.setCurrentLine(0);
+         s.deleteCurrentLine();
+       }},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    e.act();
+    const QList<QVariantList> shown = s.lines().rows();
+    const int current = s.currentLine();
+    const Money total = s.sumSjxj();
+    s.refresh(current);
+    EXPECT_EQ(shown, s.lines().rows());
+    EXPECT_EQ(current, s.currentLine());
+    EXPECT_EQ(total, s.sumSjxj());
+  }
+  EXPECT_EQ(s.lines().rowCount(), 3);
 }
 
 TEST_P(SaleTest, SalespersonRequired) {
