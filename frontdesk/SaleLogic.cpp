@@ -45,6 +45,28 @@ struct SaleLogic::Goods {
   bool bundle = false;
 };
 
+namespace {
+// The unit price and line amount a member card gives a line. `amount` is the line at the shelf
+// price. A scale label's amount is what the scale printed, so its card amount keeps one decimal;
+// a counted line follows the shop's setting for decimals (xsws).
+struct CardPriced {
+  Money unit, amount;
+};
+CardPriced cardPriced(const SaleCard& card, Money sj, Money hyj, bool special, Money sl, Money amount,
+                      bool scaleLabel, int xsws) {
+  if (card.vipid.isEmpty() || special) return {sj, amount};
+  if (card.kind == SaleCard::MemberPrice)
+    return {hyj, scaleLabel ? (sl * hyj).rounded(1) : hyj * sl};
+  if (card.kind == SaleCard::Discount) {
+    const Money unit = sj * card.zkl;
+    if (scaleLabel) return {unit, (amount * card.zkl).rounded(1)};
+    if (xsws == 1) return {unit, (unit * sl).rounded(1)};
+    return {unit.rounded(0), (unit * sl).rounded(0)};
+  }
+  return {sj, amount};
+}
+}  // namespace
+
 SaleLogic::SaleLogic(Session& session, Prompt& prompt, CustomerDisplay* display)
     : session_(session), prompt_(prompt), display_(display), db_(session.db()) {
   // A screen opened while the server is away opens all the same and offers the reconnect;
@@ -405,24 +427,9 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
         return EntryResult::Refused;
       }
       const Money jj = lineCost(*g, t, panel);
-      Money sjsj = g->sj, sjxj = g->sj * sl;
-      if (!card_.vipid.isEmpty() && !g->tj) {
-        if (card_.kind == SaleCard::MemberPrice) {
-          sjsj = g->hyj;
-          sjxj = g->hyj * sl;
-        } else if (card_.kind == SaleCard::Discount) {
-          const Money unit = g->sj * card_.zkl;
-          if (settings_.xsws == 1) {
-            sjsj = unit;
-            sjxj = (unit * sl).rounded(1);
-          } else {
-            sjsj = unit.rounded(0);
-            sjxj = (unit * sl).rounded(0);
-          }
-        }
-      }
+      const CardPriced p = cardPriced(card_, g->sj, g->hyj, g->tj, sl, g->sj * sl, false, settings_.xsws);
       ensureHeader();
-      insertLine(*g, sl, g->sj * sl, sjsj, sjxj, jj);
+      insertLine(*g, sl, g->sj * sl, p.unit, p.amount, jj);
       quantity_ = kOne;
       if (sl < Money()) returnUnlocked_ = false;  // one return line per password
     } else {
@@ -446,20 +453,11 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
       }
       const Money amount = Money::fromUnits(whole * Money::kScale + tenths * 1000);
       const Money sl = amount.dividedBy(g->sj);
-      Money sjsj = g->sj, sjxj = amount;
-      if (!card_.vipid.isEmpty() && !g->tj) {
-        if (card_.kind == SaleCard::MemberPrice) {
-          sjsj = g->hyj;
-          sjxj = (amount.dividedBy(g->sj) * g->hyj).rounded(1);
-        } else if (card_.kind == SaleCard::Discount) {
-          sjsj = g->sj * card_.zkl;
-          sjxj = (amount * card_.zkl).rounded(1);
-        }
-      }
+      const CardPriced p = cardPriced(card_, g->sj, g->hyj, g->tj, sl, amount, true, settings_.xsws);
       Goods plain = *g;
       plain.bundle = false;  // scale goods are never bundles
       ensureHeader();
-      insertLine(plain, sl, amount, sjsj, sjxj, lineCost(plain, t));
+      insertLine(plain, sl, amount, p.unit, p.amount, lineCost(plain, t));
     }
   } catch (const DbError& e) {
     if (!dh_.isEmpty() && adoptPaid(dh_)) {
