@@ -70,7 +70,9 @@ class StocktakeTest : public test::DbTest {
       if (!in) continue;
       EXPECT_TRUE(b->saveLine({in->bm, m(sl), in->jj, {}, in->sj}));
     }
-    if (post) EXPECT_TRUE(b->post()) << prompt.messages.join('|').toStdString();
+    if (post) {
+      EXPECT_TRUE(b->post()) << prompt.messages.join('|').toStdString();
+    }
     // The bill is made by another machine's clock second, so the next one gets a new number.
     clock.advance(1000);
     return b;

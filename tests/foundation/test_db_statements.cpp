@@ -48,11 +48,17 @@ TEST_P(StatementReuseTest, ValuesOfEveryKindRoundTripThroughOneStatement) {
     auto row = db().first(read, {{"k", QString::fromLatin1(c.key)}});
     ASSERT_TRUE(row);
     EXPECT_EQ(row->value(0).isNull(), c.text.isNull() || c.text.toString().isNull());
-    if (!c.text.isNull() && !c.text.toString().isNull()) EXPECT_EQ(row->value(0).toString(), c.text.toString());
+    if (!c.text.isNull() && !c.text.toString().isNull()) {
+      EXPECT_EQ(row->value(0).toString(), c.text.toString());
+    }
     EXPECT_EQ(row->value(1).isNull(), c.number.isNull());
-    if (!c.number.isNull()) EXPECT_DOUBLE_EQ(row->value(1).toDouble(), c.number.toDouble());
+    if (!c.number.isNull()) {
+      EXPECT_DOUBLE_EQ(row->value(1).toDouble(), c.number.toDouble());
+    }
     EXPECT_EQ(row->value(2).isNull(), c.bytes.isNull());
-    if (!c.bytes.isNull()) EXPECT_EQ(row->value(2).toByteArray(), c.bytes.toByteArray());
+    if (!c.bytes.isNull()) {
+      EXPECT_EQ(row->value(2).toByteArray(), c.bytes.toByteArray());
+    }
     EXPECT_EQ(Db::toDateTime(row->value(3)), c.at.toDateTime());
     EXPECT_EQ(row->value(4).toString(), QStringLiteral(":k"));
     EXPECT_EQ(row->value(5).toString(), QString::fromLatin1(c.key));

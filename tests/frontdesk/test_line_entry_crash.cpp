@@ -113,7 +113,9 @@ TEST_P(LineEntryCrashTest, KillDuringLineEntryKeepsThePaidSaleAndTheShownLines) 
   ASSERT_GE(shown, 25) << child.readAllStandardError().constData();
 
   db().reopen();
-  if (GetParam() == Engine::SQLite) EXPECT_EQ(db().scalar("PRAGMA integrity_check").toString(), "ok");
+  if (GetParam() == Engine::SQLite) {
+    EXPECT_EQ(db().scalar("PRAGMA integrity_check").toString(), "ok");
+  }
   auto head = db().first("SELECT js, shishou FROM SaleMaster_temp WHERE dh = :dh", {{"dh", paid}});
   ASSERT_TRUE(head);
   EXPECT_EQ(head->value(0).toInt(), 1);

@@ -45,17 +45,23 @@ TEST_P(CardTextIndexTest, TillCardSearchUsesTheTextIndexesAlsoAfterAnUpgrade) {
             "('101', 'Ka5001234', 'Zhang San', '13900001111', 0), ('102', 'KB7', 'Li Si', '13800002222', 0)");
   const QStringList all{"ix_vip_mobile_part", "ix_vip_vipid_part", "ix_vip_vipname_part"};
   const bool indexed = GetParam() == Engine::PostgreSQL;  // SQLite has no index for '%text%'
-  if (indexed) EXPECT_EQ(indexesUsed(), all);
+  if (indexed) {
+    EXPECT_EQ(indexesUsed(), all);
+  }
 
   // A database from before the card indexes has none of them; the ladder adds them.
   for (const QString& ix : all) db().exec("DROP INDEX IF EXISTS " + ix);
   db().exec("UPDATE schema_version SET version = 3");
-  if (indexed) EXPECT_EQ(indexesUsed(), QStringList());
+  if (indexed) {
+    EXPECT_EQ(indexesUsed(), QStringList());
+  }
   const auto above3 = std::count_if(schema::upgradeSteps().begin(), schema::upgradeSteps().end(),
                                     [](const schema::UpgradeStep& s) { return s.toVersion > 3; });
   EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), above3);
   EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
-  if (indexed) EXPECT_EQ(indexesUsed(), all);
+  if (indexed) {
+    EXPECT_EQ(indexesUsed(), all);
+  }
 
   // The same cards as before, case ignored, whatever the engine.
   const std::pair<const char*, QStringList> cases[] = {
