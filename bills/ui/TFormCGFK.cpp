@@ -146,7 +146,7 @@ PaymentWindow::PaymentWindow(Session& session, Prompt& prompt, PaymentKind kind,
   auto* bar = new QHBoxLayout;
   auto* btn_refresh = ui::picButton(this, QStringLiteral("刷新"), "btn_refresh", "refresh.png");
   auto* btn_mark = ui::picButton(this, cg ? QStringLiteral("付款") : QStringLiteral("收款"),
-                                 cg ? "btn_fukuan" : "btn_shoukuan", "OK.png");
+                                 cg ? "btn_fukuan" : "btn_shoukuan", "ok.png");
   auto* btn_excel = ui::picButton(this, QStringLiteral("导出"), "btn_excel", "excel.png");
   auto* btn_print = ui::picButton(this, QStringLiteral("打印"), "btn_print", "print.png");
   auto* btn_close = ui::picButton(this, QStringLiteral("退出"), "btn_close", "close.png");

@@ -104,8 +104,8 @@ TFormSelectPDDJDH::TFormSelectPDDJDH(Session& session, Prompt& prompt, bool fron
   dbedtdh = ui::keyEdit(this, "dbedtdh", true);
   dbedtckid = ui::keyEdit(this, "dbedtckid", false);
   btn_ok = ui::picButton(this, frontDesk ? QStringLiteral("选定") : QStringLiteral("确定"), "btn_ok",
-                         QStringLiteral("OK.png"));
-  btn_cancel = ui::picButton(this, QStringLiteral("取消"), "btn_cancel", QStringLiteral("CANCEL.png"));
+                         QStringLiteral("ok.png"));
+  btn_cancel = ui::picButton(this, QStringLiteral("取消"), "btn_cancel", QStringLiteral("cancel.png"));
   auto* bottom = new QHBoxLayout;
   auto* chosenLabel = new QLabel(QStringLiteral("已选中："), this);
   chosenLabel->setBuddy(dbedtdh);

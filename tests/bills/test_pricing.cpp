@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QSqlQuery>
 #include <atomic>
 #include <thread>
@@ -320,9 +321,10 @@ TEST_P(PricingTest, UpgradeAddsTheSwitchStateAndLeavesFinishedPromotionsAlone) {
       "INSERT INTO cxtjzd (dh, inure, begindate, enddate, running) VALUES "
       "('OLD', 1, '2011-03-01 00:00:00', '2011-03-07 00:00:00', 3)");
   db().exec("DELETE FROM schema_version");
-  db().exec("INSERT INTO schema_version (version) VALUES (:v)",
-            {{"v", schema::kSchemaVersion - 1}});
-  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  db().exec("INSERT INTO schema_version (version) VALUES (4)");  // the version before this step
+  const auto later = std::count_if(schema::upgradeSteps().begin(), schema::upgradeSteps().end(),
+                                   [](const schema::UpgradeStep& s) { return s.toVersion > 4; });
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), int(later));
   EXPECT_EQ(db().scalar("SELECT applied FROM cxtjzd WHERE dh = 'OLD'").toInt(), 2);
   today(2011, 3, 3);
   const PromotionSwitches s = runDuty();

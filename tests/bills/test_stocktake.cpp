@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <atomic>
@@ -432,7 +433,9 @@ TEST_P(StocktakeTest, TheUpgradeAddsTheStocktakeViews) {
   db().exec("DROP VIEW view_pdsjcx");
   db().exec("DELETE FROM schema_version");
   db().exec("INSERT INTO schema_version (version) VALUES (3)");
-  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), schema::kSchemaVersion - 3);
+  const auto later = std::count_if(schema::upgradeSteps().begin(), schema::upgradeSteps().end(),
+                                   [](const schema::UpgradeStep& s) { return s.toVersion > 3; });
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), int(later));
   const QString reg = registerWarehouse("1");
   entry(reg, "1", {{"100001", "3"}});
   entry(reg, "1", {{"100001", "2"}, {"100003", "1"}});

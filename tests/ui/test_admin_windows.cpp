@@ -154,7 +154,7 @@ TEST_P(AdminWindowsTest, MenuHoldsTheAdministrationItemsAndASetWithoutFlagsCanno
   for (QAction* m : w->menuBar()->actions())
     if (m->text().section(QStringLiteral("(&"), 0, 0) == "系统设置" && m->menu())  // less its mnemonic
       for (QAction* a : m->menu()->actions())
-        if (a->isVisible() && !a->isSeparator()) items << a->text();
+        if (a->isVisible() && !a->isSeparator()) items << a->text().section(QStringLiteral("(&"), 0, 0);
   EXPECT_TRUE(items.indexOf("查询分析器") >= 0 && items.indexOf("查询分析器") < items.indexOf("数据库升级") &&
               items.indexOf("数据库升级") < items.indexOf("数据库备份") &&
               items.indexOf("数据库备份") < items.indexOf("系统设置"))
