@@ -157,6 +157,7 @@ public:
   QString createTransactionTable(const QString& table, const QString& columns) const override {
     return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2) ON COMMIT DELETE ROWS").arg(table, columns);
   }
+  QStringList refreshStatistics(const QString& table) const override { return {QStringLiteral("ANALYZE ") + table}; }
   QStringList indexLookupJoins(bool on) const override {
     const QString value = on ? QStringLiteral("off") : QStringLiteral("DEFAULT");
     return {QStringLiteral("SET LOCAL enable_hashjoin TO ") + value, QStringLiteral("SET LOCAL enable_mergejoin TO ") + value};
