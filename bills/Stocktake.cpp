@@ -294,6 +294,7 @@ bool StocktakeImport::importFile(const BillHeader& bill, const QByteArray& bytes
     return false;
   }
   refreshStatistics(db, QStringLiteral("pddetail"));
+  refreshStatistics(db, QStringLiteral("pdzd"));
   prompt_.inform(kDone);
   return true;
 }
