@@ -31,6 +31,13 @@ QString marks(const QString& prefix, const QStringList& values, Params& params) 
   return out.join(QStringLiteral(", "));
 }
 
+// After a snapshot or an import has been committed: the lists of the query window are
+// planned from the new rows' figures, not from those of the table before them. A failure
+// changes nothing that was saved.
+void refreshStatistics(Db& db, const QString& table) {
+  for (const QString& sql : db.dialect().refreshStatistics(table)) db.execQuietly(sql);
+}
+
 constexpr int kChunk = 300;  // values per statement: well under every engine's limit
 
 // The largest count a line may carry: far beyond any shelf, within the columns' range.
@@ -103,6 +110,7 @@ bool StocktakeRegistration::registerStocktake() {
     prompt_.inform(refused ? kOpenExists : QStringLiteral("盘点登记失败"));
     return false;
   }
+  refreshStatistics(db, QStringLiteral("pddjdetail"));
   prompt_.inform(QStringLiteral("盘点登记成功，可以开始盘点了"));
   return true;
 }
@@ -285,6 +293,8 @@ bool StocktakeImport::importFile(const BillHeader& bill, const QByteArray& bytes
     prompt_.inform(posted ? kPosted : kFailed);
     return false;
   }
+  refreshStatistics(db, QStringLiteral("pddetail"));
+  refreshStatistics(db, QStringLiteral("pdzd"));
   prompt_.inform(kDone);
   return true;
 }

@@ -163,6 +163,7 @@ public:
   QString createTransactionTable(const QString& table, const QString& columns) const override {
     return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2) ON COMMIT DELETE ROWS").arg(table, columns);
   }
+  QStringList refreshStatistics(const QString& table) const override { return {QStringLiteral("ANALYZE ") + table}; }
   QStringList indexLookupJoins(bool on) const override {
     // One statement for both settings: one round trip.
     return {QStringLiteral("SELECT set_config(name, %1, true) FROM pg_settings "

@@ -39,6 +39,14 @@ public:
     return {};
   }
   virtual QString relaxedStatementSuffix() const { return {}; }
+  // Statements bringing the planner's figures for `table` up to date, run after a great many
+  // rows were written at once and committed. Until the server's own pass reaches the table,
+  // PostgreSQL plans with its figures from before (those of an empty table) and may choose
+  // a plan that runs for minutes.
+  virtual QStringList refreshStatistics(const QString& table) const {
+    Q_UNUSED(table);
+    return {};
+  }
   // Statements making the rest of the transaction join by index look-ups (on) or as usual
   // (off). PostgreSQL's planner would rather hash a whole big table against a few hundred
   // rows, which costs far more with citext keys than it estimates.

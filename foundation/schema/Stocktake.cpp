@@ -30,6 +30,12 @@ PagedRows::Page stocktakeComparisonPage(Db& db, const QString& dh, CountedRows w
   QString inner = QStringLiteral("SELECT p.bm AS bm, p.cbj AS cbj, p.sj AS sj, p.pcsl AS pcsl, %1 AS factsl "
                                  "FROM pddjdetail p WHERE p.dh = :dh")
                       .arg(QLatin1String(kCounted));
+  // The lists choose rows by [NOT] EXISTS, not by testing the sum for NULL: a join the
+  // planner estimates rightly, where a test of a sub-select's value leaves it to guess.
+  if (which != CountedRows::All)
+    inner += QStringLiteral(" AND %1EXISTS (SELECT 1 FROM pddetail d JOIN pdzd h ON h.dh = d.dh "
+                            "WHERE d.bm = p.bm AND h.pddjdh = p.dh AND h.identify = 'pdsr' AND h.inure = 1)")
+                 .arg(which == CountedRows::Uncounted ? QStringLiteral("NOT ") : QString());
   Params params{{"dh", dh}};
   if (!after.isNull()) {
     inner += QStringLiteral(" AND p.bm > :after");
@@ -43,8 +49,6 @@ PagedRows::Page stocktakeComparisonPage(Db& db, const QString& dh, CountedRows w
                     "COALESCE(x.factsl, 0) * COALESCE(x.sj, 0) AS factsj "
                     "FROM (%1) x LEFT OUTER JOIN spzl s ON s.bm = x.bm")
                     .arg(inner);
-  if (which == CountedRows::Uncounted) sql += QStringLiteral(" WHERE x.factsl IS NULL");
-  if (which == CountedRows::Counted) sql += QStringLiteral(" WHERE x.factsl IS NOT NULL");
   sql += QStringLiteral(" ORDER BY x.bm");
   if (maxRows >= 0) {
     sql += QStringLiteral(" LIMIT :n");

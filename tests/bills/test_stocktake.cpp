@@ -353,6 +353,22 @@ TEST_P(HandheldTest, TheSameGoodsTwiceAddsUpByCodeOrBarcodeInEitherEncoding) {
   EXPECT_EQ(lines(b->header().dh), (QStringList{"100003:4@2.00", "100001:7@6.50"}));
 }
 
+// The query window's lists are planned from the table figures of the server: right after a
+// registration or an import those of the tables before the new rows would make it choose a
+// plan running for minutes on a big catalogue.
+TEST_P(HandheldTest, TheServerKnowsTheNewSnapshotAndImportedLinesWhenTheyAreCommitted) {
+  if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "SQLite plans without such figures";
+  const auto rowsKnown = [&](const char* table) {
+    return db().scalar(QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = '%1'::regclass").arg(table)).toDouble();
+  };
+  const QString reg = registerWarehouse("1");
+  EXPECT_EQ(rowsKnown("pddjdetail"), 4.0);  // every goods but the bundle
+  auto b = bill(reg);
+  StocktakeImport importer(session, prompt);
+  ASSERT_TRUE(importer.importFile(b->header(), "100001,3\n100003,1\n100004,2\n"));
+  EXPECT_EQ(rowsKnown("pddetail"), 3.0);
+}
+
 TEST_P(HandheldTest, AFileWithBadLinesWritesNothingUnlessTheGoodOnesAreChosen) {
   const QString reg = registerWarehouse("1");
   auto b = bill(reg);
