@@ -97,7 +97,7 @@ struct BillColumn {
   bool count = false;
 };
 
-// The goods columns every line grid starts with (code, barcode, name, specification, unit),
+// The goods columns every line grid starts with (code, barcode, name, size, unit),
 // followed by the kind's own.
 inline QList<BillColumn> goodsColumns(const QList<BillColumn>& own) {
   using F = BillColumn::Format;

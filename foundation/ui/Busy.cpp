@@ -14,21 +14,6 @@ void BusyCursor::restore() {
   on_ = false;
 }
 
-void BusyPrompt::inform(const QString& text, const QString& caption) {
-  cursor_.restore();
-  inner_.inform(text, caption);
-}
-
-bool BusyPrompt::confirm(const QString& text) {
-  cursor_.restore();
-  return inner_.confirm(text);
-}
-
-void BusyPrompt::dbError(const QString& text) {
-  cursor_.restore();
-  inner_.dbError(text);
-}
-
 Progress::Progress(QWidget* parent, const QString& label, int total, int from) {
   if (total < from) return;
   dlg_ = std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, total, parent);

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "foundation/Export.h"
-#include "foundation/Prompt.h"
 
 class QProgressDialog;
 class QWidget;
 
 namespace kelvo::ui {
 
-// The wait cursor for the life of the object (or until restore()).
+// The wait cursor for the life of the object (or until restore()). Message boxes shown meanwhile
+// get the arrow back while they ask (MessageBoxPrompt).
 class BusyCursor {
 public:
   BusyCursor();
@@ -23,20 +23,6 @@ public:
 
 private:
   bool on_ = true;
-};
-
-// A prompt that shows the wait cursor until the work speaks: the cursor is gone before any
-// message box, so the person can answer it.
-class BusyPrompt : public Prompt {
-public:
-  explicit BusyPrompt(Prompt& inner) : inner_(inner) {}
-  void inform(const QString& text, const QString& caption = {}) override;
-  bool confirm(const QString& text) override;
-  void dbError(const QString& text) override;
-
-private:
-  Prompt& inner_;
-  BusyCursor cursor_;
 };
 
 // A modal progress dialog that appears only when the work is long enough to need it

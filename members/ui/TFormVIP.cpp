@@ -163,9 +163,8 @@ void TFormVIP::batchAdd() {
   if (!type) return;
   TFormPlAddVip dlg(logic_, this);
   if (dlg.exec() != QDialog::Accepted) return;
-  // A wait cursor while the rows go in, gone before any message shows.
-  ui::BusyPrompt waiting(prompt_);
-  MemberLogic(session_, waiting).createBatch(dlg.startText(), dlg.endText(), type->id);
+  ui::BusyCursor busy;  // while the rows go in
+  MemberLogic(session_, prompt_).createBatch(dlg.startText(), dlg.endText(), type->id);
 }
 
 void TFormVIP::addPoints() {
