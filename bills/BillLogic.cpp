@@ -229,6 +229,12 @@ std::optional<GoodsLineInput> BillLogic::prepareAdd(const QString& entry) {
     prompt_.inform(type_.warehouses.chooseFirst);
     return std::nullopt;
   }
+  if (e.refusal) {
+    if (const QString refusal = e.refusal(db(), header_); !refusal.isEmpty()) {
+      prompt_.inform(refusal);
+      return std::nullopt;
+    }
+  }
   const auto duplicate = db().first(
       QStringLiteral("SELECT cd.bm FROM %1 cd LEFT OUTER JOIN spzl ON cd.bm = spzl.bm "
                      "WHERE (spzl.bm = :bm OR spzl.tm = :tm) AND cd.dh = :dh")
@@ -296,6 +302,12 @@ std::optional<Params> BillLogic::lineParams(const QString& sql, const GoodsLine&
   v.insert(QStringLiteral("sj"), db().money(line.sj));
   v.insert(QStringLiteral("xj"), db().money(line.xj));
   v.insert(QStringLiteral("ckid"), header_.ckid);
+  if (type_.entry.refusal) {
+    if (const QString refusal = type_.entry.refusal(db(), header_); !refusal.isEmpty()) {
+      prompt_.inform(refusal);
+      return std::nullopt;
+    }
+  }
   if (type_.lineValues) {
     const QString refusal = type_.lineValues(db(), header_, line, v);
     if (!refusal.isEmpty()) {
@@ -585,6 +597,9 @@ bool BillLogic::post() {
     readPostingHeader(current);
     type_.post(db(), current);
     t.commit();
+  } catch (const PostingRefused& e) {
+    prompt_.inform(e.text());
+    return false;
   } catch (const DbError&) {
     if (postedElsewhere) {
       readHeader(header_.dh);

@@ -77,6 +77,9 @@ struct BillEntry {
   QString notFound;
   // After the dialog's input is filled from the looked-up row (bm tm pm dw guige jj sj).
   std::function<void(Db&, const BillHeader&, const QSqlRecord& goods, GoodsLineInput&)> fill;
+  // The kind refusing any new or changed line of the bill, with the text shown (empty:
+  // accepted): asked at the entry and again before a line is saved.
+  std::function<QString(Db&, const BillHeader&)> refusal;
 };
 
 // The values a line statement may bind: dh bm jj sl sj xj ckid, the look-up's extras, and
@@ -214,6 +217,13 @@ struct BillType {
                                             : QString();
   }
   QString browserKind() const { return browseKind.isEmpty() ? kind : browseKind; }
+};
+
+// Thrown by a kind's posting effects to refuse the posting for a reason only the posting
+// transaction sees; the text is shown to the person and nothing is posted.
+class PostingRefused : public DbError {
+ public:
+  using DbError::DbError;
 };
 
 // The common posting checks, for the kinds' lists.

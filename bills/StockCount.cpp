@@ -5,6 +5,7 @@
 #include "bills/StockMoves.h"
 #include "foundation/Db.h"
 #include "foundation/StockLock.h"
+#include "foundation/schema/Stocktake.h"
 
 namespace kelvo {
 
@@ -117,6 +118,8 @@ const BillType& stocktakeEntry() {
     b.entry.bundleRefusal = QStringLiteral("打包商品不可盘点，请清点打包商品的详细商品");
     b.entry.stoppedRefusal.clear();  // a stopped goods on the shelf is counted too
     b.entry.notFound = QStringLiteral("没找到相关资料");
+    // Counts of a reviewed registration would count for nothing.
+    b.entry.refusal = [](Db& db, const BillHeader& h) { return stocktakeEntryRefusal(db, h.dh); };
     b.dialog.price = GoodsLineDialog::Price::Hidden;
     b.dialog.amountHidden = true;
     b.dialog.moreHidden = true;
@@ -134,8 +137,11 @@ const BillType& stocktakeEntry() {
                 checkPosted(), checkLines(QStringLiteral("盘点单内容为空，不能生效"))};
     b.texts.posted = QStringLiteral("生效成功");
     b.texts.postFailed = QStringLiteral("生效失败，请重新生效");
-    // Posting only closes the bill: its counts reach the stock through the review.
-    b.post = [](Db&, const BillHeader&) {};
+    // Posting only closes the bill: its counts reach the stock through the review, which
+    // either went first (refused here) or waits for this posting.
+    b.post = [](Db& db, const BillHeader& h) {
+      if (const QString refusal = stocktakeEntryRefusal(db, h.dh, true); !refusal.isEmpty()) throw PostingRefused(refusal);
+    };
     b.reports = {QStringLiteral("PDSR")};
     b.till.modal = true;
     b.till.oneCreatorBox = true;

@@ -97,7 +97,8 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
     // Summed per goods and cost price: the same goods held at two cost prices gives two rows.
     // The stock rows are summed first and the goods joined to the sums: the goods columns
     // depend on the code alone, so the groups are those of grouping by every shown column,
-    // and the sums come straight from the index on stock(bm, cbj, kcsl).
+    // read in code order through the index on stock(bm, cbj). The quantity is not in that
+    // index: its many changes would otherwise rewrite every index of the stock.
     QString sums = QStringLiteral("SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock");
     QStringList where = rangeLines;
     if (filtered && !quantity) {

@@ -159,6 +159,10 @@ bool StocktakeImport::mayImport(const BillHeader& bill) {
     prompt_.inform(r ? kPosted : kNoBill);
     return false;
   }
+  if (const QString refusal = stocktakeEntryRefusal(session_.db(), bill.dh); !refusal.isEmpty()) {
+    prompt_.inform(refusal);
+    return false;
+  }
   return true;
 }
 
@@ -251,6 +255,7 @@ bool StocktakeImport::importFile(const BillHeader& bill, const QByteArray& bytes
 
   // One short transaction, nobody asked anything inside it.
   bool posted = false;
+  QString closed;
   try {
     Transaction t(db);
     const int open = db.execAffected(
@@ -260,6 +265,9 @@ bool StocktakeImport::importFile(const BillHeader& bill, const QByteArray& bytes
       posted = true;
       throw DbError(QStringLiteral("entry bill %1 is posted or gone").arg(bill.dh));
     }
+    // Reviewed while the file was checked: the counts would count for nothing.
+    closed = stocktakeEntryRefusal(db, bill.dh, true);
+    if (!closed.isEmpty()) throw DbError(QStringLiteral("stocktake of entry bill %1 is closed").arg(bill.dh));
     const auto head = db.first(QStringLiteral("SELECT pddjdh FROM pdzd WHERE dh = :dh"), {{"dh", bill.dh}});
     const QString registration = head ? head->value(0).toString() : QString();
     const Dialect& d = db.dialect();
@@ -290,7 +298,7 @@ bool StocktakeImport::importFile(const BillHeader& bill, const QByteArray& bytes
     db.exec(QStringLiteral("DELETE FROM stocktake_import"));
     t.commit();
   } catch (const DbError&) {
-    prompt_.inform(posted ? kPosted : kFailed);
+    prompt_.inform(posted ? kPosted : !closed.isEmpty() ? closed : kFailed);
     return false;
   }
   refreshStatistics(db, QStringLiteral("pddetail"));

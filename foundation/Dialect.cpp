@@ -149,6 +149,16 @@ public:
   QString textType() const override { return QStringLiteral("citext"); }
   QString decimalType() const override { return QStringLiteral("numeric(18,4)"); }
   QString lockRowsSuffix() const override { return QStringLiteral(" FOR UPDATE"); }
+  // Excludes itself too: two such lockers never both wait to write.
+  QStringList lockTableAgainstWriters(const QString& table) const override {
+    return {QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table)};
+  }
+  QStringList leaveRoomForUpdates(const QString& table, int percent, bool existingRows) const override {
+    QStringList out{QStringLiteral("ALTER TABLE %1 SET (fillfactor = %2)").arg(table).arg(percent)};
+    // Rewritten in key order with the new room; allowed inside a transaction when the table is named.
+    if (existingRows) out << QStringLiteral("CLUSTER %1 USING %1_pkey").arg(table);
+    return out;
+  }
   QString flagType() const override { return QStringLiteral("smallint"); }
   QString integerType() const override { return QStringLiteral("integer"); }
   QString dateTimeType() const override { return QStringLiteral("timestamp(3)"); }

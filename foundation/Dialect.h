@@ -76,6 +76,21 @@ public:
   // Appended to a SELECT to lock its rows for the rest of the transaction; empty where the
   // write transaction already excludes every other writer.
   virtual QString lockRowsSuffix() const { return {}; }
+  // Locks `table` against every other writer (readers go on) for the rest of the
+  // transaction; none where the write transaction already excludes every other writer.
+  virtual QStringList lockTableAgainstWriters(const QString& table) const {
+    Q_UNUSED(table);
+    return {};
+  }
+  // Leaves `percent` of each page of `table` free, so that a row whose changed columns are in
+  // no index is rewritten in its own page without touching any index; `existingRows` also
+  // rewrites the pages already written. None where the engine rewrites rows in place anyway.
+  virtual QStringList leaveRoomForUpdates(const QString& table, int percent, bool existingRows) const {
+    Q_UNUSED(table);
+    Q_UNUSED(percent);
+    Q_UNUSED(existingRows);
+    return {};
+  }
 
   // An index for likeWithoutCase() on a text column (a trigram index); none where the
   // engine has no such index.

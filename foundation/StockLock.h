@@ -12,4 +12,10 @@ namespace kelvo {
 // whose write transaction already excludes other writers nothing is run.
 void lockGoodsForStock(Db& db, const QString& bmQuery, const Params& params);
 
+// A change of a great many goods at once (a stocktake's review) locks the stock table against
+// every other writer instead: one lock in place of a row lock per goods. It must be taken
+// holding no goods lock; the others then wait for it as for a goods they share, and readers
+// go on.
+void lockAllStock(Db& db);
+
 }  // namespace kelvo

@@ -37,6 +37,10 @@ QList<Column> cols(const char* spec) {
   return out;
 }
 
+// Half of each stock page stays free: a stocktake's review rewrites every row of a
+// warehouse in one transaction, and in a shop with one warehouse that is every row of a page.
+constexpr int kStockFillFactor = 50;
+
 Index idx(const char* name, QStringList columns, bool unique = false) {
   return Index{QString::fromLatin1(name), std::move(columns), unique};
 }
@@ -97,8 +101,10 @@ QList<Table> buildTables() {
              {idx("ux_vip_vipid", {"vipid"}, true), idx("ix_vip_mobile", {"mobile"}),
               containsIdx("ix_vip_vipid_part", "vipid"), containsIdx("ix_vip_vipname_part", "vipname"),
               containsIdx("ix_vip_mobile_part", "mobile")}};
+  // Every sale, posting and review changes kcsl and xj: neither is in an index, and the pages
+  // keep room, so such a change rewrites the row within its page and no index.
   t << Table{"stock", cols("bm T!, ckid T!, kcsl D, cbj D, xj D"), {"bm", "ckid"},
-             {idx("ix_stock_ckid", {"ckid"}), idx("ix_stock_bm_cbj", {"bm", "cbj", "kcsl"})}};
+             {idx("ix_stock_ckid", {"ckid"}), idx("ix_stock_bm_cbj", {"bm", "cbj"})}, kStockFillFactor};
   t << Table{"usertable",
              cols("userid T!, username T, pwd T, purviewid T, sex T, mobile T, birthday DT, "
                   "office T, address T, remark T, create_time DT, create_man T"),
@@ -298,6 +304,7 @@ QStringList createStatements(const Dialect& d) {
   QStringList out = d.prepareSchema();
   for (const Table& t : tables()) {
     out << createTable(d, t, t.name);
+    if (t.fillFactor > 0) out << d.leaveRoomForUpdates(t.name, t.fillFactor, false);
     out << createIndexes(d, t);
   }
   out << barcodeRegistryTriggers(d);
@@ -401,6 +408,14 @@ const QList<UpgradeStep>& upgradeSteps() {
          for (const Index& i : vip.indexes)
            if (i.contains)
              for (const QString& sql : d.containsIndex(i.name, vip.name, i.columns.first())) db.exec(sql);
+       }},
+      {12, QStringLiteral("库存数量不在索引中，库存表留出更新空间（盘点审核、销售与单据生效更快）"),
+       [](Db& db) {
+         // The stock report's index without the quantity: a change of quantity then touches no index.
+         db.exec(QStringLiteral("DROP INDEX IF EXISTS ix_stock_bm_cbj"));
+         for (const QString& sql : db.dialect().leaveRoomForUpdates(QStringLiteral("stock"), kStockFillFactor, true))
+           db.exec(sql);
+         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_stock_bm_cbj ON stock (bm, cbj)"));
        }},
   };
   return steps;

@@ -33,6 +33,7 @@ struct Table {
   QList<Column> columns;
   QStringList key;  // primary key (empty when the table has an identity column or none)
   QList<Index> indexes;
+  int fillFactor = 0;  // percent of each page filled by inserts (Dialect::leaveRoomForUpdates); 0: all
   const Column* column(const QString& name) const;
 };
 
@@ -46,7 +47,7 @@ const QStringList& frontDeskFlags();
 
 QStringList createStatements(const Dialect& dialect);
 
-constexpr int kSchemaVersion = 8;
+constexpr int kSchemaVersion = 12;
 
 struct UpgradeStep {
   int toVersion;

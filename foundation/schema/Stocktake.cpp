@@ -66,6 +66,18 @@ RowSet stocktakeComparison(Db& db, const QString& dh, CountedRows which) {
   return stocktakeComparisonPage(db, dh, which, {}, -1).rows;
 }
 
+QString stocktakeEntryRefusal(Db& db, const QString& entryDh, bool lock) {
+  const auto head = db.first(QStringLiteral("SELECT pddjdh FROM pdzd WHERE dh = :dh"), {{"dh", entryDh}});
+  if (!head) return {};  // no such bill: the bill's own checks speak
+  const QString reg = head->value(0).toString().trimmed();
+  if (reg.isEmpty()) return {};
+  const auto r = db.first(QStringLiteral("SELECT COALESCE(inure, 0) FROM pddj WHERE dh = :dh") +
+                              (lock ? db.dialect().lockRowsSuffix() : QString()),
+                          {{"dh", reg}});
+  if (!r) return kStocktakeGoneRefusal;
+  return r->value(0).toInt() != 0 ? kStocktakeReviewedRefusal : QString();
+}
+
 int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bool uncountedAsZero,
                               const QDateTime& at) {
   Transaction tx(db);
@@ -79,10 +91,13 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
                          "LEFT OUTER JOIN (SELECT d.bm AS bm, SUM(COALESCE(d.FactSL, 0)) AS q FROM pdzd h "
                          "JOIN pddetail d ON d.dh = h.dh WHERE h.pddjdh = :dh1 AND h.identify = 'pdsr' AND h.inure = 1 "
                          "GROUP BY d.bm) c ON c.bm = p.bm "
-                         "WHERE p.dh = :dh2 AND p.bm IS NOT NULL %1 AND COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) <> 0")
+                         "WHERE p.dh = :dh2 AND p.bm IS NOT NULL %1 AND COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) <> 0 "
+                         "ORDER BY p.bm")
               .arg(uncountedAsZero ? QString() : QStringLiteral("AND c.bm IS NOT NULL")),
           {{"dh1", dh}, {"dh2", dh}});
-  lockGoodsForStock(db, QStringLiteral("SELECT bm FROM stocktake_diff"), {});
+  // Up to every goods of the catalogue: one lock on the stock, not one per goods. Sales and
+  // postings wait for the few statements below; their relative changes stay counted.
+  lockAllStock(db);
   // Relative to the row as it stands now: what moved since the registration stays.
   db.exec(QStringLiteral("UPDATE stock SET kcsl = COALESCE(stock.kcsl, 0) + t.yksl, "
                          "xj = ROUND((COALESCE(stock.kcsl, 0) + t.yksl) * COALESCE(stock.cbj, 0), 4) "
@@ -95,8 +110,9 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
                          "FROM stocktake_diff t WHERE NOT EXISTS (SELECT 1 FROM stock s WHERE s.bm = t.bm AND s.ckid = :ck2) "
                          "ORDER BY t.bm"),
           {{"ck", ckid}, {"ck2", ckid}});
+  // In the order the differences were written (by code), without sorting them again.
   const int n = db.execAffected(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
-                                               "SELECT bm, yksl, :rq, :bz, :dh FROM stocktake_diff ORDER BY bm"),
+                                               "SELECT bm, yksl, :rq, :bz, :dh FROM stocktake_diff"),
                                 {{"rq", at}, {"bz", kStocktakeLogText}, {"dh", dh}});
   db.exec(QStringLiteral("DELETE FROM stocktake_diff"));
   tx.commit();

@@ -35,11 +35,20 @@ RowSet stocktakeComparison(Db& db, const QString& dh, CountedRows which);
 // (counted goods only when !uncountedAsZero) counted minus snapshot quantity is added to the
 // warehouse's row, whose value is recomputed at its cost price; a goods without a row gets
 // one at the snapshot cost. Each change is logged ("盘点输入", number dh, time `at`). Rows
-// of goods outside the snapshot are not touched. Goods are locked in code order first.
-// Returns the number of goods changed.
+// of goods outside the snapshot are not touched. The stock is locked against other writers
+// first (lockAllStock). Returns the number of goods changed.
 int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bool uncountedAsZero,
                               const QDateTime& at);
 
 inline const QString kStocktakeLogText = QStringLiteral("盘点输入");
+
+// Whether counts may still go into entry bill `entryDh`: empty while its registration is
+// open, else the text for the person (its registration was reviewed, or is gone). Inside a
+// transaction `lock` locks the registration's row first, so a review of it either went
+// first or waits until the transaction ends.
+QString stocktakeEntryRefusal(Db& db, const QString& entryDh, bool lock = false);
+
+inline const QString kStocktakeReviewedRefusal = QStringLiteral("此盘点登记已审核，盘点数据不能再输入或生效");
+inline const QString kStocktakeGoneRefusal = QStringLiteral("此盘点登记单已被删除");
 
 }  // namespace kelvo

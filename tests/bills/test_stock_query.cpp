@@ -2,6 +2,8 @@
 
 #include "bills/StockQuery.h"
 #include "foundation/SysPara.h"
+#include "foundation/Transaction.h"
+#include "foundation/schema/Schema.h"
 #include "support/DbFixture.h"
 
 using namespace kelvo;
@@ -266,6 +268,67 @@ TEST_P(StockQueryTest, PagedReadingGivesTheSameRows) {
   rest.fetchMore(-1);
   EXPECT_FALSE(rest.hasMore());
   EXPECT_EQ(keys(rest.rows()), QStringList({"100001@2.5", "100001@3", "100003@4", "100004@2"}));
+  EXPECT_TRUE(prompt.dbErrors.isEmpty());
+}
+
+// A database of version 8: the report's index held the quantity, so on PostgreSQL every
+// change of a quantity rewrote every index of the stock. After the upgrade the report shows
+// the same rows and a change of quantities touches no index there.
+TEST_P(StockQueryTest, TheUpgradeTakesTheQuantityOutOfTheReportsIndexAndTheReportStaysTheSame) {
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  db().exec("DROP INDEX ix_stock_bm_cbj");
+  db().exec("CREATE INDEX ix_stock_bm_cbj ON stock (bm, cbj, kcsl)");
+  if (pg) db().exec("ALTER TABLE stock RESET (fillfactor)");
+  db().exec("DELETE FROM schema_version");
+  db().exec("INSERT INTO schema_version (version) VALUES (8)");
+  const auto indexed = [&] {
+    return pg ? db().scalar("SELECT pg_get_indexdef('ix_stock_bm_cbj'::regclass)").toString()
+              : db().scalar("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_index_info('ix_stock_bm_cbj') "
+                            "ORDER BY seqno)").toString();
+  };
+  // Quantity changes of every row in one transaction: how many of them left the indexes alone.
+  const auto changesWithoutIndexes = [&] {
+    Transaction t(db());
+    db().exec("UPDATE stock SET kcsl = kcsl + 1, xj = (kcsl + 1) * cbj");
+    return db().scalar("SELECT n_tup_hot_upd FROM pg_stat_xact_user_tables WHERE relid = 'stock'::regclass").toInt();
+  };
+  const QList<StockFind> finds{{}, {"01", 0, "=", ""}, {"", 4, ">", "5"}, {"", 3, "like", "%乐%"}, {"02", 4, "<", "100"}};
+  const auto report = [&] {
+    QStringList out;
+    for (const StockFind& f : finds) {
+      StockReport r(db(), prompt);
+      EXPECT_TRUE(r.find(f));
+      QStringList rows;
+      for (int i = 0; i < r.rows().rowCount(); ++i)
+        rows << QStringList{r.rows().value(i, "bm").toString(), r.rows().value(i, "kcsl").toString(),
+                            r.rows().value(i, "cbj").toString(), r.rows().value(i, "xj").toString()}
+                    .join(u'/');
+      std::sort(rows.begin(), rows.end());
+      out << rows.join(u' ');
+    }
+    return out;
+  };
+  const QStringList before = report();
+  EXPECT_TRUE(indexed().contains("kcsl"));
+  if (pg) {
+    EXPECT_EQ(changesWithoutIndexes(), 0);
+  }
+
+  const auto later = std::count_if(schema::upgradeSteps().begin(), schema::upgradeSteps().end(),
+                                   [](const schema::UpgradeStep& s) { return s.toVersion > 8; });
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), int(later));
+  EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
+
+  EXPECT_FALSE(indexed().contains("kcsl")) << indexed().toStdString();
+  EXPECT_TRUE(indexed().contains("cbj")) << indexed().toStdString();
+  EXPECT_EQ(report(), before);
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM stock").toInt(), 7);
+  if (pg) {
+    EXPECT_EQ(changesWithoutIndexes(), 7);
+    EXPECT_TRUE(db().scalar("SELECT array_to_string(reloptions, ',') FROM pg_class WHERE oid = 'stock'::regclass")
+                    .toString()
+                    .contains("fillfactor=50"));
+  }
   EXPECT_TRUE(prompt.dbErrors.isEmpty());
 }
 

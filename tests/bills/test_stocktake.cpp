@@ -2,6 +2,8 @@
 #include <QSqlQuery>
 #include <QTextStream>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "bills/BillLogic.h"
@@ -315,6 +317,104 @@ TEST_P(StocktakeTest, TypedEntryRefusesBundlesUnknownGoodsAndASecondLineOfOneGoo
   ASSERT_TRUE(b->updateLine({"100001", m("0"), edit->jj, {}, edit->sj}));
   EXPECT_EQ(money("SELECT FactSL FROM pddetail WHERE dh = :dh", {{"dh", b->header().dh}}), Money());
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM view_pdsjsr WHERE dh = :dh AND factsl = 0", {{"dh", b->header().dh}}).toInt(), 1);
+}
+
+// Counts that reach the entry bills after their registration was reviewed would count for
+// nothing: typed at the back office or at the till, saved from a dialog opened before the
+// review, posted from a window opened before it, or imported from a handheld file.
+TEST_P(StocktakeTest, CountsForAReviewedRegistrationAreRefusedEverywhere) {
+  const QString reg = registerWarehouse("1");
+  auto counted = entry(reg, "1", {{"100001", "5"}});
+  auto open = entry(reg, "1", {{"100003", "4"}}, false);
+  auto typing = entry(reg, "1", {}, false);
+  const auto pending = typing->prepareAdd("100004");
+  ASSERT_TRUE(pending);
+  auto tillBill = entry(reg, "1", {}, false);
+  tillBill->setAtTill(true);
+  prompt.clear();
+  prompt.answers = {true};  // the unposted entry bills do not count
+  ASSERT_TRUE(review(reg, StocktakeQuery::Mode::IgnoreUncounted)) << prompt.messages.join('|').toStdString();
+  ASSERT_EQ(row("100001"), "5/6.00/30.00");
+  const int lines = db().scalar("SELECT COUNT(*) FROM pddetail").toInt();
+
+  struct Case {
+    const char* what;
+    std::function<bool()> attempt;
+  };
+  StocktakeImport importer(session, prompt);
+  const QList<Case> cases{
+      {"typed at the back office", [&] { return open->prepareAdd("100004").has_value(); }},
+      {"typed at the till", [&] { return tillBill->prepareAdd("6900000000042").has_value(); }},
+      {"saved from a dialog opened before", [&] { return typing->saveLine({pending->bm, m("2"), pending->jj, {}, pending->sj}); }},
+      {"a line changed", [&] { return open->updateLine({"100003", m("7"), m("2"), {}, m("5")}); }},
+      {"posted", [&] { return open->post(); }},
+      {"imported", [&] { return importer.importFile(open->header(), "100001,1\n100004,2\n"); }},
+      {"imported into an empty bill", [&] { return importer.importFile(typing->header(), "100001,1\n"); }},
+  };
+  for (const Case& c : cases) {
+    prompt.clear();
+    EXPECT_FALSE(c.attempt()) << c.what;
+    EXPECT_EQ(prompt.last(), kStocktakeReviewedRefusal) << c.what;
+  }
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pddetail").toInt(), lines);
+  EXPECT_EQ(money("SELECT FactSL FROM pddetail WHERE bm = '100003'"), m("4"));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pdzd WHERE pddjdh = :dh AND inure = 1", {{"dh", reg}}).toInt(), 1);
+  EXPECT_EQ(row("100001"), "5/6.00/30.00");
+
+  // The open registration of another warehouse takes counts as before.
+  const QString other = registerWarehouse("2");
+  entry(other, "2", {{"100002", "1"}});
+  EXPECT_EQ(prompt.last(), "生效成功");
+}
+
+// Tills sell the counted goods while the review runs: the review's one lock on the stock
+// and the tills' goods locks never wait for each other in a circle, and every quantity ends
+// as book + counted difference - sold, with the movement log adding up to it.
+TEST_P(StocktakeTest, TillsSellingDuringTheReviewKeepEveryQuantityRight) {
+  const QString reg = registerWarehouse("1");
+  entry(reg, "1", {{"100001", "8"}, {"100003", "1"}});
+  constexpr int kTills = 3, kSales = 6;
+  std::atomic<int> sold{0};
+  std::atomic<bool> reviewed{false};
+  std::vector<std::thread> tills;
+  QStringList errors;
+  std::mutex errorsLock;
+  for (int t = 0; t < kTills; ++t)
+    tills.emplace_back([&, t] {
+      auto con = scratch->connectAgain(QStringLiteral("till%1").arg(t));
+      for (int k = 0; k < kSales; ++k) {
+        const QString dh = QStringLiteral("T%1S%2").arg(t).arg(k);
+        try {
+          con->exec("INSERT INTO SaleMaster_temp (dh, xstime, ckid, js, upload) VALUES (:dh, :t, '1', 1, 1)",
+                    {{"dh", dh}, {"t", QDateTime(QDate(2026, 12, 12), QTime(10, t, k))}});
+          // Opposite orders on alternate tills.
+          const QStringList goods = t % 2 ? QStringList{"100003", "100001"} : QStringList{"100001", "100003"};
+          for (const QString& bm : goods)
+            con->exec("INSERT INTO SaleDetail_temp (dh, bm, sl, jj, upload) VALUES (:dh, :bm, 1, 5, 1)",
+                      {{"dh", dh}, {"bm", bm}});
+          reduceStockForRetailSale(*con, dh);
+          ++sold;
+        } catch (const DbError& e) {
+          std::lock_guard<std::mutex> g(errorsLock);
+          errors << e.text();
+        }
+      }
+    });
+  prompt.answers = {true};
+  reviewed = review(reg, StocktakeQuery::Mode::Direct);
+  for (auto& t : tills) t.join();
+  ASSERT_TRUE(reviewed) << prompt.messages.join('|').toStdString();
+  EXPECT_EQ(errors, QStringList());
+  EXPECT_EQ(sold.load(), kTills * kSales);
+  const int n = sold.load();
+  // Book 10, counted 8 (-2); book 4, counted 1 (-3).
+  EXPECT_EQ(row("100001"), QStringLiteral("%1/6.00/%2.00").arg(10 - 2 - n).arg((10 - 2 - n) * 6));
+  EXPECT_EQ(row("100003"), QStringLiteral("%1/2.00/%2.00").arg(4 - 3 - n).arg((4 - 3 - n) * 2));
+  for (const char* bm : {"100001", "100003"})
+    EXPECT_EQ(money("SELECT SUM(sl) FROM spjcjl WHERE bm = :bm", {{"bm", bm}}),
+              money("SELECT kcsl FROM stock WHERE bm = :bm AND ckid = '1'", {{"bm", bm}}) -
+                  money("SELECT pcsl FROM pddjdetail WHERE bm = :bm AND dh = :dh", {{"bm", bm}, {"dh", reg}}))
+        << bm;
 }
 
 // ---- handheld file ----
