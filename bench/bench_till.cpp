@@ -260,8 +260,10 @@ int main(int argc, char** argv) {
     schema::createSchema(*db, QStringLiteral("x"));
     return db;
   };
-  run("sqlite", bench::tillDatabase(Engine::SQLite, folder, goods, history), goods, offlineToo, freshLocal,
-      temp.filePath(QStringLiteral("start_sqlite.db")));
+  // KELVO_BENCH_PG_ONLY=1: PostgreSQL alone (its data made while another run makes SQLite's).
+  if (qEnvironmentVariable("KELVO_BENCH_PG_ONLY").isEmpty())
+    run("sqlite", bench::tillDatabase(Engine::SQLite, folder, goods, history), goods, offlineToo, freshLocal,
+        temp.filePath(QStringLiteral("start_sqlite.db")));
   if (!qEnvironmentVariable("KELVO_BENCH_PG").isEmpty())
     run("postgres", bench::tillDatabase(Engine::PostgreSQL, folder, goods, history), goods, offlineToo, freshLocal,
         temp.filePath(QStringLiteral("start_postgres.db")));
