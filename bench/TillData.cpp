@@ -94,6 +94,15 @@ void fillOfflineSales(Db& local, int sales, int lines, int goods) {
   tx.commit();
 }
 
+void fillShopStock(Db& db) {
+  Transaction tx(db);
+  db.exec(QStringLiteral("DELETE FROM stock WHERE ckid = '02'"));
+  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) SELECT bm, '02', 1000, jj, 1000 * jj FROM spzl "
+                         "WHERE bm NOT LIKE '%77'"));
+  tx.commit();
+  db.exec(QStringLiteral("ANALYZE stock"));
+}
+
 std::unique_ptr<Db> openSqlite(const QString& file, const QString& connectionName) {
   ConnectionSettings s;
   s.engine = Engine::SQLite;
@@ -138,6 +147,8 @@ std::unique_ptr<Db> tillDatabase(Engine engine, const QString& folder, int goods
     db = openPostgres(pg, tag, QStringLiteral("bench_pg"));
   try {
     if (db && db->scalar(QStringLiteral("SELECT COUNT(*) FROM vip")).toInt() == 20000) {
+      // Data sets made before they had stock get it now.
+      if (!db->first(QStringLiteral("SELECT 1 FROM stock WHERE ckid = '02' LIMIT 1"))) fillShopStock(*db);
       std::printf("%-10s data kept from an earlier run: %d goods, %d extra barcodes, %d closed sale lines, 20000 members\n",
                   name, goods, goods / 4, history);
       return db;
@@ -158,6 +169,7 @@ std::unique_ptr<Db> tillDatabase(Engine engine, const QString& folder, int goods
   fillHistory(*db, history);
   fillMembers(*db, 20000);
   db->exec(QStringLiteral("ANALYZE"));
+  fillShopStock(*db);
   std::printf("%-10s data: %d goods, %d extra barcodes, %d closed sale lines, 20000 members in %.1f s\n", name, goods,
               size.extraBarcodes, history, t.elapsed() / 1000.0);
   return db;

@@ -15,6 +15,10 @@ void fillMembers(Db& db, int count);
 // Paid, not yet uploaded sales in a till's local database: `sales` of `lines` lines over
 // `goods` goods codes from 100000.
 void fillOfflineSales(Db& local, int sales, int lines, int goods);
+// The shop warehouse '02' stocked as a shop's is: a row for 99 goods in 100 (those whose code
+// ends in 77 have none, as goods never received), 1,000 of each at the purchase price. Replaces
+// the warehouse's rows, so a bench puts stock back with it after an upload.
+void fillShopStock(Db& db);
 
 // An existing database: a SQLite file, or the schema `schema` on the PostgreSQL server of
 // `pgConnection` ("host=... port=... dbname=... user=..."); nullptr when the schema is missing.
@@ -24,7 +28,8 @@ std::unique_ptr<Db> openPostgres(const QString& pgConnection, const QString& sch
 ConnectionSettings postgresSettings(const QString& pgConnection);
 
 // The till benchmarks' main database: `goods` goods, a quarter as many extra barcodes,
-// `history` closed sale lines, 20,000 members and warehouse '02'. Kept in `folder` (SQLite:
+// `history` closed sale lines, 20,000 members and warehouse '02' with the shop's stock
+// (fillShopStock). Kept in `folder` (SQLite:
 // folder/till_<goods>_<history>/bench.db) or schema till_<goods>_<history> (PostgreSQL, server
 // of KELVO_BENCH_PG) and made only when missing.
 std::unique_ptr<Db> tillDatabase(Engine engine, const QString& folder, int goods, int history);

@@ -1,5 +1,6 @@
 // The offline till's long waits, step by step: the download of the master data into a fresh
-// local file (time per table) and the upload of 5,000 offline sales of 10 lines.
+// local file (time per table) and the upload of 5,000 offline sales of 10 lines onto the
+// shop's stock rows (as in a shop: the stock update changes rows, it does not only insert).
 //   bin/kelvo_bench_offline [folder] [rounds]   (SQLite; PostgreSQL too with KELVO_BENCH_PG;
 //   KELVO_BENCH_UPLOAD_ONLY=1 leaves out the download)
 // The main databases stay in `folder` (and in schema bench_offline) for the next run.
@@ -12,6 +13,8 @@
 
 #include "bench/BenchData.h"
 #include "bench/TillData.h"
+#include "foundation/Transaction.h"
+#include "foundation/schema/RetailStock.h"
 #include "foundation/schema/Schema.h"
 #include "frontdesk/OfflineSync.h"
 
@@ -34,6 +37,18 @@ void fill(Db& db) {
   db.exec(QStringLiteral("INSERT INTO ckzl (ckid, ckname) VALUES ('02', 'shop')"));
   bench::fillMembers(db, kMembers);
   db.exec(QStringLiteral("ANALYZE"));
+}
+
+// The upload's stock part alone: the statements on the same sales, chunk by chunk as the
+// upload sends them, in one transaction that is rolled back. `perSale` is the shared retail
+// function the upload used before (a relative update, then an insert of missing rows).
+double stockPart(Db& main, const QStringList& sales, bool perSale) {
+  QElapsedTimer t;
+  t.start();
+  Transaction tx(main);
+  for (qsizetype from = 0; from < sales.size(); from += 100)
+    perSale ? reduceStockForRetailSales(main, sales.mid(from, 100)) : reduceStockForUploadedSales(main, sales.mid(from, 100));
+  return t.elapsed() / 1000.0;
 }
 
 bool complete(Db& db) {
@@ -73,6 +88,8 @@ void run(const char* engine, Db& main, const QString& folder, int rounds) {
                 kExtra, kMembers, all.elapsed() / 1000.0, cpuSeconds() - cpu, qPrintable(steps.join(QStringLiteral(", "))));
     std::fflush(stdout);
   }
+  bench::fillShopStock(main);  // a kept database may come from a run that left none
+  const int stockRows = main.scalar(QStringLiteral("SELECT COUNT(*) FROM stock")).toInt();
   for (int r = 0; r < rounds; ++r) {
     auto local = freshLocal();
     bench::fillOfflineSales(*local, 5000, 10, kGoods);
@@ -80,14 +97,24 @@ void run(const char* engine, Db& main, const QString& folder, int rounds) {
     t.start();
     const double cpu = cpuSeconds();
     const auto res = offline::uploadOfflineSales(main, *local, {});
-    std::printf("%-10s upload of %d offline sales of 10 lines: %.2f s, cpu %.2f s\n", engine, res.sent,
-                t.elapsed() / 1000.0, cpuSeconds() - cpu);
+    const double seconds = t.elapsed() / 1000.0, cpuUsed = cpuSeconds() - cpu;
+    QStringList sales;
+    auto q = local->exec(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE js = 1 ORDER BY dh"));
+    while (q.next()) sales << q.value(0).toString();
+    // In the order old, new, new, old, each the mean of its two: neither gains from a warmer
+    // cache or loses to the dead rows the others leave.
+    double before = stockPart(main, sales, true), now = stockPart(main, sales, false);
+    now = (now + stockPart(main, sales, false)) / 2;
+    before = (before + stockPart(main, sales, true)) / 2;
+    std::printf("%-10s upload of %d offline sales of 10 lines onto %d stock rows: %.2f s, cpu %.2f s; "
+                "its stock update alone %.2f s (with the shared retail function %.2f s, ratio %.2f)\n",
+                engine, res.sent, stockRows, seconds, cpuUsed, now, before, now / before);
     std::fflush(stdout);
     // Back to the state before, for the next round and the next run.
     main.exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh LIKE 'OFF%'"));
     main.exec(QStringLiteral("DELETE FROM SaleMaster_temp WHERE dh LIKE 'OFF%'"));
     main.exec(QStringLiteral("DELETE FROM spjcjl WHERE dh LIKE 'OFF%'"));
-    main.exec(QStringLiteral("DELETE FROM stock"));
+    bench::fillShopStock(main);
   }
 }
 

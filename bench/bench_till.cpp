@@ -1,8 +1,10 @@
-// The till's waits: one goods entry, posting a 30-line sale, the offline download and
-// upload. Plain timing loops printing median and 99th percentile.
+// The till's waits: its start, one goods entry, posting a 30-line sale, the offline download and
+// upload. Plain timing loops printing median and 99th percentile; the entry also through the
+// engines' C interfaces (the same statements, lines not waiting for the disk) and its ratio.
 //   bin/kelvo_bench_till [goods] [closedLines] [folder]   (SQLite; PostgreSQL too with KELVO_BENCH_PG)
 // With a folder the main databases are kept there (and in schema till_<goods>_<lines>) for
-// the next run; KELVO_BENCH_ONLINE_ONLY=1 leaves out the download and upload.
+// the next run; KELVO_BENCH_ONLINE_ONLY=1 leaves out the download and upload. Run it at 20,000,
+// 200,000 and 1,000,000 goods to see whether start and entry stay flat.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -10,14 +12,18 @@
 #include <cstdio>
 
 #include "bench/BenchData.h"
+#include "bench/TillBaseline.h"
 #include "bench/TillData.h"
 #include "foundation/Clock.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
+#include "foundation/Startup.h"
 #include "foundation/Transaction.h"
 #include "foundation/schema/Schema.h"
 #include "frontdesk/OfflineSync.h"
 #include "frontdesk/SaleLogic.h"
+#include "frontdesk/TillShell.h"
+#include "users/Login.h"
 
 using namespace kelvo;
 
@@ -37,8 +43,81 @@ void report(const char* engine, const char* what, QList<double> ms) {
   std::printf("%-10s %-34s n=%-5lld median %7.3f ms   p99 %7.3f ms\n", engine, what, (long long)ms.size(), med, p99);
 }
 
+// The till from its start to the open sale screen, online: the connection with its version
+// check, the login, the launcher's reads (permissions, settings, the offline database, the
+// till's registration, promotions due) and the sale screen's own.
+void tillStart(const char* engine, Db& main, const QString& localFile) {
+  ConnectionSettings settings = main.settings();
+  // On PostgreSQL the bench's data lives in a schema of its own: every new connection of the
+  // till finds it through the server's options.
+  const QByteArray options = qgetenv("PGOPTIONS");
+  if (main.engine() == Engine::PostgreSQL)
+    qputenv("PGOPTIONS", "-c search_path=" + main.scalar(QStringLiteral("SELECT current_schema()")).toString().toUtf8() +
+                             ",public");
+  ConnectionSettings local;
+  local.engine = Engine::SQLite;
+  local.database = localFile;
+  QList<double> connect, login, launcher, screen, all;
+  QuietPrompt prompt;
+  QElapsedTimer t, total;
+  for (int i = 0; i < 21; ++i) {
+    SystemClock clock;
+    Session s(clock);
+    s.MachineNo = QStringLiteral("01");
+    s.TillWarehouseId = QStringLiteral("02");
+    s.LocalSettings = local;
+    s.WorkMode = Session::kOnline;
+    total.restart();
+    t.restart();
+    auto c = startup::connect(AppConfig::Database{settings, true}, QStringLiteral("start%1").arg(i),
+                              startup::kMainServerFailed, QString(), prompt);
+    if (!c.db) {
+      std::printf("%-10s till start: %s\n", engine, qPrintable(c.detail));
+      break;
+    }
+    s.con1 = std::move(c.db);
+    s.IsOnline = true;
+    const double connected = t.nsecsElapsed() / 1e6;
+    t.restart();
+    if (LoginLogic(s, prompt).login(QStringLiteral("ADMIN"), QStringLiteral("123456"), QDate::currentDate()) !=
+        LoginLogic::Result::Accepted) {
+      std::printf("%-10s till start: login refused\n", engine);
+      break;
+    }
+    const double loggedIn = t.nsecsElapsed() / 1e6;
+    t.restart();
+    TillShell shell(s, prompt);
+    if (!shell.prepare()) {
+      std::printf("%-10s till start: the launcher refused\n", engine);
+      break;
+    }
+    const double launched = t.nsecsElapsed() / 1e6;
+    t.restart();
+    {
+      SaleLogic sale(s, prompt);
+    }
+    const double opened = t.nsecsElapsed() / 1e6;
+    const double whole = total.nsecsElapsed() / 1e6;
+    if (i == 0) continue;  // the first also creates the offline database
+    connect << connected;
+    login << loggedIn;
+    launcher << launched;
+    screen << opened;
+    all << whole;
+  }
+  if (main.engine() == Engine::PostgreSQL) qputenv("PGOPTIONS", options);
+  if (all.isEmpty()) return;
+  report(engine, "till start to the sale screen", all);
+  std::printf("%-10s   medians: connect and version check %.2f ms, login %.2f ms, launcher %.2f ms, "
+              "sale screen %.2f ms\n",
+              engine, bench::median(connect), bench::median(login), bench::median(launcher), bench::median(screen));
+}
+
 void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
-         const std::function<std::unique_ptr<Db>()>& freshLocal) {
+         const std::function<std::unique_ptr<Db>()>& freshLocal, const QString& startLocal) {
+  tillStart(engine, *db, startLocal);
+  auto direct = bench::DirectEntry::open(*db);
+  if (direct) direct->setFlush(false);
   const int extraBarcodes = goods / 4;
   SystemClock clock;
   Session s(clock);
@@ -69,8 +148,23 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
     qint64 entryRequests = 0, postRequests = 0;
   };
   Mode modes[] = {{"before:", false, false, {}, {}}, {"after:", true, true, {}, {}}};
+  QList<double> floor;  // the same entries through the C interface, no line waiting for the disk
+  static int directSales = 0;
   SaleLogic sale(s, prompt);
   for (int round = 0; round < 21; ++round) {
+    if (direct) {
+      const std::string dh = QStringLiteral("C%1%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(++directSales).toStdString();
+      const std::string now = Db::dateTimeText(QDateTime::currentDateTime()).toStdString();
+      for (int i = 0; i < 30; ++i) {
+        const int n = (round * 131 + i * 977) % goods;
+        const QString code = i % 3 == 0 ? bench::goodsBarcode(n)
+                             : i % 3 == 1 ? bench::extraBarcode(n % extraBarcodes)
+                                          : QString::number(100000 + n);
+        t.restart();
+        direct->enter(code.toStdString(), dh, i == 0, now, "3.5");
+        if (round > 0) floor << t.nsecsElapsed() / 1e6;
+      }
+    }
     for (int k = 0; k < 2; ++k) {
       Mode& mode = modes[(round + k) % 2];
       s.db().setStatementCache(mode.cache);
@@ -124,6 +218,12 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
   if (s.db().engine() == Engine::PostgreSQL)
     std::printf("; requests per checkout %.2f", double(a.postRequests) / double(b.postRequests));
   std::printf("\n");
+  if (!floor.isEmpty()) {
+    report(engine, "goods entry, C interface", floor);
+    const bench::Ratio r = bench::ratio(a.entry, floor);
+    std::printf("%-10s after / C interface (no line waits for the disk on either): entry median %.2f, p99 %.2f\n",
+                engine, r.median, r.p99);
+  }
   if (!offlineToo) return;
 
   // Offline: download into a fresh local SQLite file, then upload 5,000 sales of 10 lines.
@@ -134,11 +234,13 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
   bench::fillOfflineSales(*local, 5000, 10, goods);
   t.restart();
   const auto r = offline::uploadOfflineSales(s.db(), *local, {});
-  std::printf("%-10s upload of %d offline sales of 10 lines: %.2f s\n", engine, r.sent, t.elapsed() / 1000.0);
+  std::printf("%-10s upload of %d offline sales of 10 lines onto the shop's stock rows: %.2f s\n", engine, r.sent,
+              t.elapsed() / 1000.0);
   // A kept database goes back to its state before the upload.
   s.db().exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh LIKE 'OFF%'"));
   s.db().exec(QStringLiteral("DELETE FROM SaleMaster_temp WHERE dh LIKE 'OFF%'"));
   s.db().exec(QStringLiteral("DELETE FROM spjcjl WHERE dh LIKE 'OFF%'"));
+  bench::fillShopStock(s.db());
 }
 
 }  // namespace
@@ -158,8 +260,12 @@ int main(int argc, char** argv) {
     schema::createSchema(*db, QStringLiteral("x"));
     return db;
   };
-  run("sqlite", bench::tillDatabase(Engine::SQLite, folder, goods, history), goods, offlineToo, freshLocal);
+  // KELVO_BENCH_PG_ONLY=1: PostgreSQL alone (its data made while another run makes SQLite's).
+  if (qEnvironmentVariable("KELVO_BENCH_PG_ONLY").isEmpty())
+    run("sqlite", bench::tillDatabase(Engine::SQLite, folder, goods, history), goods, offlineToo, freshLocal,
+        temp.filePath(QStringLiteral("start_sqlite.db")));
   if (!qEnvironmentVariable("KELVO_BENCH_PG").isEmpty())
-    run("postgres", bench::tillDatabase(Engine::PostgreSQL, folder, goods, history), goods, offlineToo, freshLocal);
+    run("postgres", bench::tillDatabase(Engine::PostgreSQL, folder, goods, history), goods, offlineToo, freshLocal,
+        temp.filePath(QStringLiteral("start_postgres.db")));
   return 0;
 }

@@ -371,7 +371,7 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
             if (rowCopied) rowCopied();
           }
           insertLines.flush();
-          reduceStockForRetailSales(main, sending);
+          reduceStockForUploadedSales(main, sending);
           result.sent += sending.size();
         }
         if (fault) fault(UploadPoint::BeforeMainCommit);

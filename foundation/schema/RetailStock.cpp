@@ -42,6 +42,30 @@ QString placeholders(const QString& prefix, const QStringList& values, Params& p
   return marks.join(QStringLiteral(", "));
 }
 
+// The sale numbers each once (they compare without case in the database).
+QStringList distinctSales(const QStringList& dhs) {
+  QStringList sales;
+  QSet<QString> seen;
+  for (const QString& dh : dhs)
+    if (!seen.contains(dh.toCaseFolded())) {
+      seen.insert(dh.toCaseFolded());
+      sales << dh;
+    }
+  return sales;
+}
+
+// The moves of `sales` into the connection's retail_moves, emptied first.
+void collectMoves(Db& db, const QStringList& sales) {
+  const Dialect& d = db.dialect();
+  db.execOnce(d.createTransactionTable(QStringLiteral("retail_moves"),
+                                       QStringLiteral("dh %1, ckid %1, rq %2, bm %1, q %3, jj %3")
+                                           .arg(d.textType(), d.dateTimeType(), d.decimalType())));
+  db.exec(QStringLiteral("DELETE FROM retail_moves"));
+  Params p;
+  const QString inA = placeholders(QStringLiteral("a"), sales, p), inB = placeholders(QStringLiteral("b"), sales, p);
+  db.exec(QStringLiteral("INSERT INTO retail_moves (dh, ckid, rq, bm, q, jj) ") + movesOf(inA, inB), p);
+}
+
 }  // namespace
 
 void reduceStockForRetailSale(Db& db, const QString& dh) { reduceStockForRetailSales(db, {dh}); }
@@ -91,6 +115,29 @@ void reduceStockForRetailSales(Db& db, const QStringList& dhs) {
                          "WHERE NOT EXISTS (SELECT 1 FROM stock k WHERE k.bm = m.bm AND k.ckid = m.ckid) "
                          "GROUP BY m.bm, m.ckid) t ORDER BY bm, ckid"));
 
+  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
+                         "SELECT bm, -q, rq, :bz, dh FROM retail_moves ORDER BY dh, bm"),
+          {{"bz", QStringLiteral("零售")}});
+  for (const QString& sql : d.indexLookupJoins(false)) db.exec(sql);
+  tx.commit();
+}
+
+void reduceStockForUploadedSales(Db& db, const QStringList& dhs) {
+  const QStringList sales = distinctSales(dhs);
+  if (sales.isEmpty()) return;
+  Transaction tx(db);
+  const Dialect& d = db.dialect();
+  for (const QString& sql : d.indexLookupJoins(true)) db.exec(sql);
+  collectMoves(db, sales);
+  lockGoodsForStock(db, QStringLiteral("SELECT bm FROM retail_moves"), {});
+  // One pass over the stock in code order, the same order the goods were locked in: a row
+  // there takes the sum of its goods' moves, a missing one is made with it. The WHERE lets
+  // SQLite read ON CONFLICT as the insert's, not as a join's.
+  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
+                         "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT bm, ckid, SUM(q) AS q, COALESCE(MAX(jj), 0) AS jj "
+                         "FROM retail_moves GROUP BY bm, ckid) t WHERE 1 = 1 ORDER BY bm, ckid "
+                         "ON CONFLICT (bm, ckid) DO UPDATE SET kcsl = COALESCE(stock.kcsl, 0) + excluded.kcsl, "
+                         "xj = (COALESCE(stock.kcsl, 0) + excluded.kcsl) * stock.cbj"));
   db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
                          "SELECT bm, -q, rq, :bz, dh FROM retail_moves ORDER BY dh, bm"),
           {{"bz", QStringLiteral("零售")}});

@@ -17,4 +17,10 @@ void reduceStockForRetailSale(Db& db, const QString& dh);
 // rows, each stock row changes once by the sum. Meant for up to a few hundred sales a call.
 void reduceStockForRetailSales(Db& db, const QStringList& dhs);
 
+// The same for the offline upload, inside the caller's transaction that has just written
+// these sales (their presence is not checked again): each sale keeps its own movement rows;
+// the stock takes one change per goods and warehouse, made by one statement in code order
+// (rows there change relatively, a missing row starts negative at the purchase price).
+void reduceStockForUploadedSales(Db& db, const QStringList& dhs);
+
 }  // namespace kelvo

@@ -219,4 +219,94 @@ TEST_P(OfflineTest, UploadIsExactlyOnce) {
   till->con1.reset();
 }
 
+// An upload of more sales than one main transaction takes, the same goods in all of them,
+// with returns, a bundle and goods without a stock row: stock per goods and warehouse, the
+// movement rows and the sale rows come out as the sales add up; stopped after its first
+// transaction it keeps exactly that part, and the same sales sent again change nothing.
+TEST_P(OfflineTest, UploadAcrossTransactionsAddsUpExactly) {
+  db().exec("INSERT INTO spzl (bm, pm, sj, jj, db) VALUES ('100009', '可乐两瓶装', 6, 4, 1)");  // 2 x 100001
+  constexpr int kSales = 250;
+  struct Expect {
+    Money a, b;  // what 100001 and 100002 lose
+    int linesSent = 0;
+  };
+  // Sale i: one 100001, two 100002, every fifth also a bundle, every seventh a 100001 returned.
+  auto saleOf = [](int i) { return QStringLiteral("OFF%1").arg(i, 4, 10, QLatin1Char('0')); };
+  auto expectUpTo = [](int n) {
+    Expect e;
+    for (int i = 0; i < n; ++i) {
+      e.a += m("1") + (i % 5 == 0 ? m("2") : Money()) - (i % 7 == 0 ? m("1") : Money());
+      e.b += m("2");
+      e.linesSent += 2 + (i % 5 == 0 ? 1 : 0) + (i % 7 == 0 ? 1 : 0);
+    }
+    return e;
+  };
+  const QDateTime t0(session.LoginDate, QTime(9, 0));
+  for (int i = 0; i < kSales; ++i) {
+    local->exec("INSERT INTO SaleMaster_temp (dh, xstime, xsdate, syyid, ckid, js, yingshou, shishou, upload) "
+                "VALUES (:dh, :t, :d, '1001', '02', 1, 9, 9, 0)",
+                {{"dh", saleOf(i)}, {"t", t0.addSecs(i)}, {"d", t0}});
+    QList<QPair<const char*, const char*>> lines{{"100001", "1"}, {"100002", "2"}};
+    if (i % 5 == 0) lines << qMakePair("100009", "1");
+    if (i % 7 == 0) lines << qMakePair("100001", "-1");
+    for (const auto& [bm, sl] : lines)
+      local->exec("INSERT INTO SaleDetail_temp (dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, upload) "
+                  "VALUES (:dh, :bm, :sl, 2, 3, 3, 3, 3, 0)",
+                  {{"dh", saleOf(i)}, {"bm", bm}, {"sl", local->money(m(sl))}});
+  }
+  auto check = [&](int sent) {
+    SCOPED_TRACE(sent);
+    const Expect e = expectUpTo(sent);
+    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM SaleMaster_temp WHERE dh LIKE 'OFF%'"), sent);
+    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM SaleDetail_temp WHERE dh LIKE 'OFF%'"), e.linesSent);
+    EXPECT_EQ(Money::fromVariant(db().scalar("SELECT kcsl FROM stock WHERE bm = '100001' AND ckid = '02'")), m("50") - e.a);
+    EXPECT_EQ(Money::fromVariant(db().scalar("SELECT xj FROM stock WHERE bm = '100001' AND ckid = '02'")),
+              (m("50") - e.a) * int64_t(2));
+    // 100002 had no row: it starts negative at the purchase price.
+    const auto b = db().first("SELECT kcsl, cbj, xj FROM stock WHERE bm = '100002' AND ckid = '02'");
+    ASSERT_EQ(b.has_value(), sent > 0);
+    if (b) {
+      EXPECT_EQ(Money::fromVariant(b->value(0)), -e.b);
+      EXPECT_EQ(Money::fromVariant(b->value(1)), m("2"));
+      EXPECT_EQ(Money::fromVariant(b->value(2)), -e.b * int64_t(2));
+    }
+    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM stock"), sent > 0 ? 2 : 1);  // nothing for the bundle itself
+    // One movement row per sale and goods, at the sale's time.
+    EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM spjcjl WHERE bz = '零售'"), 2 * sent);
+    EXPECT_EQ(Money::fromVariant(db().scalar("SELECT COALESCE(SUM(sl), 0) FROM spjcjl WHERE bm = '100001'")), -e.a);
+    EXPECT_EQ(Money::fromVariant(db().scalar("SELECT COALESCE(SUM(sl), 0) FROM spjcjl WHERE bm = '100002'")), -e.b);
+    if (sent > 35) {
+      const auto row = db().first("SELECT sl, rq FROM spjcjl WHERE dh = 'OFF0035' AND bm = '100001'");
+      ASSERT_TRUE(row);
+      EXPECT_EQ(Money::fromVariant(row->value(0)), m("-2"));  // 1 + 2 in the bundle - 1 returned
+      EXPECT_EQ(Db::toDateTime(row->value(1)), t0.addSecs(35));
+    }
+  };
+
+  // Stopped before the second main transaction commits: the first stays, marked; nothing of the second.
+  int commits = 0;
+  const auto stopped = offline::uploadOfflineSales(db(), *local, {}, {}, [&](offline::UploadPoint at) {
+    if (at == offline::UploadPoint::BeforeMainCommit && ++commits == 2) throw DbError("injected");
+  });
+  EXPECT_EQ(stopped.sent, 0);  // a failed upload reports nothing sent
+  const int first = count(db(), "SELECT COUNT(*) FROM SaleMaster_temp WHERE dh LIKE 'OFF%'");
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, kSales / 2);
+  check(first);
+  EXPECT_EQ(count(*local, "SELECT COUNT(*) FROM SaleMaster_temp WHERE upload = 1"), first);
+
+  const auto rest = offline::uploadOfflineSales(db(), *local, {});
+  EXPECT_EQ(rest.sent, kSales - first);
+  EXPECT_EQ(rest.alreadyThere, 0);
+  check(kSales);
+
+  // The same sales sent once more: taken as sent before, nothing changes.
+  local->exec("UPDATE SaleMaster_temp SET upload = 0");
+  local->exec("UPDATE SaleDetail_temp SET upload = 0");
+  const auto again = offline::uploadOfflineSales(db(), *local, {});
+  EXPECT_EQ(again.sent, 0);
+  EXPECT_EQ(again.alreadyThere, kSales);
+  check(kSales);
+}
+
 KELVO_DB_TEST(OfflineTest);

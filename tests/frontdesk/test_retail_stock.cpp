@@ -40,8 +40,18 @@ protected:
 };
 
 // Several sales at once: each keeps its own movement rows at its own time, each stock row
-// changes by the sum; bundles by their components, goods without stock left out.
-TEST_P(RetailStockTest, SalesTogetherAsOneByOne) {
+// changes by the sum; bundles by their components, goods without stock left out. The same
+// for the checkout's function and the upload's.
+using Reduce = void (*)(Db&, const QStringList&);
+class SalesTogetherTest : public RetailStockTest {
+protected:
+  void salesTogether(Reduce reduce);
+};
+
+TEST_P(SalesTogetherTest, RetailFunction) { salesTogether(&reduceStockForRetailSales); }
+TEST_P(SalesTogetherTest, UploadFunction) { salesTogether(&reduceStockForUploadedSales); }
+
+void SalesTogetherTest::salesTogether(Reduce reduce) {
   goods("A", "2");
   goods("B", "3");
   goods("N", "1", 0, 1);  // kept without stock
@@ -55,7 +65,7 @@ TEST_P(RetailStockTest, SalesTogetherAsOneByOne) {
   sale("S3", "01", t3, {{"A", "4"}});
   {
     Transaction tx(db());
-    reduceStockForRetailSales(db(), {"S1", "S2", "s2", "S3"});  // a number twice counts once
+    reduce(db(), {"S1", "S2", "s2", "S3"});  // a number twice counts once
     tx.commit();
   }
   struct Row {
@@ -176,7 +186,7 @@ TEST_P(RetailStockTest, TillsPostingAtOnceLoseNothing) {
             con->exec("INSERT INTO SaleDetail_temp (dh, bm, sl, upload) VALUES (:dh, :bm, 1, 1)", {{"dh", dh}, {"bm", c}});
           batch << dh;
         }
-        reduceStockForRetailSales(*con, batch);
+        reduceStockForUploadedSales(*con, batch);
         tx.commit();
         uploaded += batch.size();
       }
@@ -216,3 +226,4 @@ TEST_P(RetailStockTest, TillsPostingAtOnceLoseNothing) {
 }
 
 KELVO_DB_TEST(RetailStockTest);
+KELVO_DB_TEST(SalesTogetherTest);
