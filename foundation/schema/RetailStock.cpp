@@ -59,16 +59,14 @@ void reduceStockForPaidSale(Db& db, const QString& dh) {
   const Params p{{"a", dh}, {"b", dh}, {"h", dh}};
   // The shared lock order of everything that changes stock: the goods rows, by code.
   lockGoodsForStock(db, QStringLiteral("SELECT m.bm FROM (%1) m").arg(moves), p);
-  db.exec(QStringLiteral("UPDATE stock SET kcsl = COALESCE(kcsl, 0) - t.q, xj = (COALESCE(kcsl, 0) - t.q) * cbj "
-                         "FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q FROM (%1) m GROUP BY m.bm, m.ckid) t "
-                         "WHERE stock.bm = t.bm AND stock.ckid = t.ckid")
-              .arg(moves),
-          p);
+  // Rows already there change relatively; goods leaving a warehouse without a row get one
+  // that starts negative, at the goods' purchase price: one statement for both.
   db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
                          "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
-                         "COALESCE(MAX(m.jj), 0) AS jj FROM (%1) m "
-                         "WHERE NOT EXISTS (SELECT 1 FROM stock k WHERE k.bm = m.bm AND k.ckid = m.ckid) "
-                         "GROUP BY m.bm, m.ckid) t ORDER BY bm, ckid")
+                         "COALESCE(MAX(m.jj), 0) AS jj FROM (%1) m GROUP BY m.bm, m.ckid) t WHERE 1 = 1 "
+                         "ORDER BY bm, ckid ON CONFLICT (bm, ckid) DO UPDATE SET "
+                         "kcsl = COALESCE(stock.kcsl, 0) + excluded.kcsl, "
+                         "xj = (COALESCE(stock.kcsl, 0) + excluded.kcsl) * stock.cbj")
               .arg(moves),
           p);
   db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
