@@ -154,6 +154,7 @@ void SaleLogic::noteChange(LinesChange c) {
 }
 
 void SaleLogic::refresh(int keepRow) {
+  const int shownBefore = lines_.rowCount();
   if (dh_.isEmpty()) {
     lines_ = RowSet();
     current_ = -1;
@@ -175,7 +176,9 @@ void SaleLogic::refresh(int keepRow) {
     sumYsxj_ += Money::fromVariant(lines_.value(r, ysxj));
     sumSjxj_ += Money::fromVariant(lines_.value(r, sjxj));
   }
-  noteChange({LinesChange::All});
+  // The first lines of a sale are added to an empty list; anything else is shown anew.
+  noteChange(shownBefore == 0 && lines_.rowCount() > 0 ? LinesChange{LinesChange::Added, 0, lines_.rowCount()}
+                                                       : LinesChange{LinesChange::All});
   showLineOnDisplay();
 }
 
