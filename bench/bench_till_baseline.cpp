@@ -61,8 +61,8 @@ const std::vector<std::string>& statements(char mark) {
                                  .arg(m + u'1', m + u'2', m + u'3', m + u'4', m + u'5', m + u'6', m + u'7', m + u'8'),
                              QStringLiteral("SELECT d.saleid, s.bm, s.tm, s.pm, s.guige, s.dw, s.sj, s.hyj, d.sl, d.spsj, "
                                             "d.ysxj, d.sjsj, d.sjxj, s.tj, d.yyyid FROM SaleDetail_temp d LEFT OUTER JOIN "
-                                            "spzl s ON s.bm = d.bm WHERE d.dh = %1 ORDER BY d.saleid")
-                                 .arg(m + u'1')})
+                                            "spzl s ON s.bm = d.bm WHERE d.dh = %1 AND d.saleid > %2 ORDER BY d.saleid")
+                                 .arg(m + u'1', m + u'2')})
       out.push_back(s.toStdString());
   }
   return out;
@@ -70,20 +70,23 @@ const std::vector<std::string>& statements(char mark) {
 enum { ByCode, ByBarcode, ByExtra, NumberUsed, InsertHead, InsertLine, Lines };
 
 // One engine's C interface: run statement `i` with text values, return the rows read (every
-// value of every row is fetched).
+// value of every row is fetched; the first value of the last row is kept in lastFirstValue).
 using Run = std::function<int(int i, const std::vector<std::string>& values)>;
+std::string lastFirstValue;
 
 // The entry as SaleLogic does it: look-ups until one finds the goods, the header on the first
-// line, the line (committed on its own), the line list.
+// line, the line (committed on its own), the lines after the last one shown.
 void enterDirect(const Run& run, const std::string& code, const std::string& dh, bool first, const std::string& now,
                  const std::string& money) {
+  static std::string shown;
+  if (first) shown = "0";
   if (run(ByCode, {"02", code}) == 0 && run(ByBarcode, {"02", code}) == 0) run(ByExtra, {"02", code});
   if (first) {
     run(NumberUsed, {dh, dh});
     run(InsertHead, {dh, now, now, "1001", "02"});
   }
   run(InsertLine, {dh, code, money, money, money, money, money, money});
-  run(Lines, {dh});
+  if (run(Lines, {dh, shown}) > 0) shown = lastFirstValue;
 }
 
 struct Figures {
@@ -177,7 +180,10 @@ void runSqlite(const QString& folder, int goods, int history) {
       // Each value in its own type, as a driver hands it over.
       for (int col = 0; col < sqlite3_column_count(p); ++col) {
         switch (sqlite3_column_type(p, col)) {
-          case SQLITE_INTEGER: sqlite3_column_int64(p, col); break;
+          case SQLITE_INTEGER:
+            if (col == 0) lastFirstValue = std::to_string(sqlite3_column_int64(p, col));
+            else sqlite3_column_int64(p, col);
+            break;
           case SQLITE_FLOAT: sqlite3_column_double(p, col); break;
           case SQLITE_NULL: break;
           default: sqlite3_column_text(p, col);
@@ -218,7 +224,9 @@ void runPostgres(const QString& folder, int goods, int history) {
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(c));
     const int rows = PQntuples(r);
     for (int row = 0; row < rows; ++row)
-      for (int col = 0; col < PQnfields(r); ++col) PQgetvalue(r, row, col);
+      for (int col = 0; col < PQnfields(r); ++col)
+        if (col == 0) lastFirstValue = PQgetvalue(r, row, col);
+        else PQgetvalue(r, row, col);
     PQclear(r);
     return rows;
   };
