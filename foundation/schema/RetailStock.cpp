@@ -60,7 +60,8 @@ void reduceStockForPaidSale(Db& db, const QString& dh) {
   // The shared lock order of everything that changes stock: the goods rows, by code.
   lockGoodsForStock(db, QStringLiteral("SELECT m.bm FROM (%1) m").arg(moves), p);
   // Rows already there change relatively; goods leaving a warehouse without a row get one
-  // that starts negative, at the goods' purchase price: one statement for both.
+  // that starts negative, at the goods' purchase price: one statement for both. (The WHERE
+  // lets SQLite tell the upsert's ON from a join's.)
   db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
                          "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
                          "COALESCE(MAX(m.jj), 0) AS jj FROM (%1) m GROUP BY m.bm, m.ckid) t WHERE 1 = 1 "
