@@ -57,8 +57,13 @@ void reduceStockForPaidSale(Db& db, const QString& dh) {
   Transaction tx(db);
   const QString moves = movesOf(QStringLiteral(":a"), QStringLiteral(":b"), QStringLiteral(":h"));
   const Params p{{"a", dh}, {"b", dh}, {"h", dh}};
-  // The shared lock order of everything that changes stock: the goods rows, by code.
-  lockGoodsForStock(db, QStringLiteral("SELECT m.bm FROM (%1) m").arg(moves), p);
+  // The shared lock order of everything that changes stock: the goods rows, by code. Every
+  // goods of the sale and of its bundles is locked (a few more than change, at the cost of
+  // reading the lines, not of working out the moves once more).
+  lockGoodsForStock(db,
+                    QStringLiteral("SELECT d.bm FROM SaleDetail_temp d WHERE d.dh = :l1 UNION SELECT b.bm FROM "
+                                   "SaleDetail_temp d JOIN dabaodetail b ON b.dbbm = d.bm WHERE d.dh = :l2"),
+                    {{"l1", dh}, {"l2", dh}});
   // Rows already there change relatively; goods leaving a warehouse without a row get one
   // that starts negative, at the goods' purchase price: one statement for both. (The WHERE
   // lets SQLite tell the upsert's ON from a join's.)
