@@ -46,24 +46,34 @@ struct SaleLogic::Goods {
 };
 
 namespace {
-// The unit price and line amount a member card gives a line. `amount` is the line at the shelf
-// price. A scale label's amount is what the scale printed, so its card amount keeps one decimal;
-// a counted line follows the shop's setting for decimals (xsws).
+// The card rule of a line, for lines entered under a card and for lines a card reprices
+// alike. A line is its retail price `sj`, quantity `sl` and amount at retail `amount`; a
+// scale label's amount is what the scale printed, and its card amount keeps one decimal; a
+// counted line follows the shop's setting for decimals (xsws). No price of the card (no
+// card, points card, special-price goods, goods without a member price): nothing.
 struct CardPriced {
   Money unit, amount;
 };
-CardPriced cardPriced(const SaleCard& card, Money sj, Money hyj, bool special, Money sl, Money amount,
-                      bool scaleLabel, int xsws) {
-  if (card.vipid.isEmpty() || special) return {sj, amount};
-  if (card.kind == SaleCard::MemberPrice)
-    return {hyj, scaleLabel ? (sl * hyj).rounded(1) : hyj * sl};
-  if (card.kind == SaleCard::Discount) {
-    const Money unit = sj * card.zkl;
-    if (scaleLabel) return {unit, (amount * card.zkl).rounded(1)};
-    if (xsws == 1) return {unit, (unit * sl).rounded(1)};
-    return {unit.rounded(0), (unit * sl).rounded(0)};
+struct PricedLine {
+  Money sj, hyj;
+  bool special = false;
+  Money sl, amount;
+  bool scaleLabel = false;
+};
+std::optional<CardPriced> cardPriced(const SaleCard& card, const PricedLine& l, int xsws) {
+  if (card.vipid.isEmpty() || l.special) return std::nullopt;
+  const bool scaleLabel = l.scaleLabel;
+  if (card.kind == SaleCard::MemberPrice) {
+    if (l.hyj <= Money()) return std::nullopt;
+    return CardPriced{l.hyj, scaleLabel ? (l.sl * l.hyj).rounded(1) : l.hyj * l.sl};
   }
-  return {sj, amount};
+  if (card.kind == SaleCard::Discount) {
+    const Money unit = l.sj * card.zkl;
+    if (scaleLabel) return CardPriced{unit, (l.amount * card.zkl).rounded(1)};
+    if (xsws == 1) return CardPriced{unit, (unit * l.sl).rounded(1)};
+    return CardPriced{unit.rounded(0), (unit * l.sl).rounded(0)};
+  }
+  return std::nullopt;
 }
 }  // namespace
 
@@ -138,7 +148,13 @@ void SaleLogic::reloadSettings() {
   settings_.cbhs = p.cbhs();
 }
 
+void SaleLogic::noteChange(LinesChange c) {
+  // One change since the screen last looked is told as it is; more than one as All.
+  linesChange_ = linesChange_.kind == LinesChange::None ? c : LinesChange{LinesChange::All};
+}
+
 void SaleLogic::refresh(int keepRow) {
+  const int shownBefore = lines_.rowCount();
   if (dh_.isEmpty()) {
     lines_ = RowSet();
     current_ = -1;
@@ -154,13 +170,30 @@ void SaleLogic::refresh(int keepRow) {
     // The newest line is current, unless a changed line should stay current.
     current_ = keepRow >= 0 && keepRow < lines_.rowCount() ? keepRow : lines_.rowCount() - 1;
   }
+  const int ysxj = lines_.columnIndex(QStringLiteral("ysxj")), sjxj = lines_.columnIndex(QStringLiteral("sjxj"));
+  sumYsxj_ = sumSjxj_ = Money();
+  for (int r = 0; r < lines_.rowCount(); ++r) {
+    sumYsxj_ += Money::fromVariant(lines_.value(r, ysxj));
+    sumSjxj_ += Money::fromVariant(lines_.value(r, sjxj));
+  }
+  // The first lines of a sale are added to an empty list; anything else is shown anew.
+  noteChange(shownBefore == 0 && lines_.rowCount() > 0 ? LinesChange{LinesChange::Added, 0, lines_.rowCount()}
+                                                       : LinesChange{LinesChange::All});
   showLineOnDisplay();
 }
 
 void SaleLogic::refreshChanged(const QVariant& saleid, int keepRow) {
   // The lines shown come from the database as after a full refresh, but only the line that
-  // changed (or the lines added after the last one shown) are read again.
+  // changed (or the lines added after the last one shown) are read again; the totals change
+  // by what those lines changed.
   if (dh_.isEmpty() || linesDh_ != dh_ || !lines_.isOpen() || lines_.columnCount() == 0) return refresh(keepRow);
+  const int ysxj = lines_.columnIndex(QStringLiteral("ysxj")), sjxj = lines_.columnIndex(QStringLiteral("sjxj"));
+  auto add = [&](const QVariantList& r, bool in) {
+    const Money y = Money::fromVariant(r.value(ysxj)), a = Money::fromVariant(r.value(sjxj));
+    sumYsxj_ = in ? sumYsxj_ + y : sumYsxj_ - y;
+    sumSjxj_ = in ? sumSjxj_ + a : sumSjxj_ - a;
+  };
+  LinesChange change;
   try {
     ensurePrepared();
     QList<QVariantList> rows = lines_.rows();
@@ -174,20 +207,33 @@ void SaleLogic::refreshChanged(const QVariant& saleid, int keepRow) {
     if (saleid.isNull()) {
       const QVariant last = rows.isEmpty() ? QVariant(0) : rows.last().at(0);
       QSqlQuery& q = newLinesQuery_->run({{"dh", dh_}, {"after", last}});
-      while (q.next()) rows << read(q);
+      change = {LinesChange::Added, int(rows.size()), 0};
+      while (q.next()) {
+        rows << read(q);
+        add(rows.last(), true);
+        ++change.count;
+      }
     } else {
       qsizetype at = -1;
       for (qsizetype i = 0; i < rows.size(); ++i)
         if (rows[i].at(0).toLongLong() == saleid.toLongLong()) at = i;
       if (at < 0) return refresh(keepRow);
       QSqlQuery& q = lineQuery_->run({{"dh", dh_}, {"saleid", saleid}});
-      if (q.next()) rows[at] = read(q);
-      else rows.removeAt(at);
+      add(rows[at], false);
+      if (q.next()) {
+        rows[at] = read(q);
+        add(rows[at], true);
+        change = {LinesChange::Changed, int(at), 1};
+      } else {
+        rows.removeAt(at);
+        change = {LinesChange::Removed, int(at), 1};
+      }
     }
     lines_ = RowSet(lines_.columns(), std::move(rows));
   } catch (const DbError&) {
     return;  // as refresh(): the lines last read stay shown
   }
+  if (change.count > 0) noteChange(change);
   current_ = keepRow >= 0 && keepRow < lines_.rowCount() ? keepRow : lines_.rowCount() - 1;
   showLineOnDisplay();
 }
@@ -241,18 +287,6 @@ void SaleLogic::showLineOnDisplay() {
   if (!display_ || !lineDisplay_ || !session_.CustomerDisplayOn) return;
   display_->show(CustomerDisplay::LinePrice,
                  current_ >= 0 ? Money::fromVariant(lineValue("sjxj")).toString(2) : QString());
-}
-
-Money SaleLogic::sumYsxj() const {
-  Money m;
-  for (int r = 0; r < lines_.rowCount(); ++r) m += Money::fromVariant(lines_.value(r, "ysxj"));
-  return m;
-}
-
-Money SaleLogic::sumSjxj() const {
-  Money m;
-  for (int r = 0; r < lines_.rowCount(); ++r) m += Money::fromVariant(lines_.value(r, "sjxj"));
-  return m;
 }
 
 bool SaleLogic::checkQuantity() {
@@ -427,7 +461,8 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
         return EntryResult::Refused;
       }
       const Money jj = lineCost(*g, t, panel);
-      const CardPriced p = cardPriced(card_, g->sj, g->hyj, g->tj, sl, g->sj * sl, false, settings_.xsws);
+      const CardPriced p = cardPriced(card_, {g->sj, g->hyj, g->tj, sl, g->sj * sl}, settings_.xsws)
+                               .value_or(CardPriced{g->sj, g->sj * sl});
       ensureHeader();
       insertLine(*g, sl, g->sj * sl, p.unit, p.amount, jj);
       quantity_ = kOne;
@@ -453,7 +488,8 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
       }
       const Money amount = Money::fromUnits(whole * Money::kScale + tenths * 1000);
       const Money sl = amount.dividedBy(g->sj);
-      const CardPriced p = cardPriced(card_, g->sj, g->hyj, g->tj, sl, amount, true, settings_.xsws);
+      const CardPriced p =
+          cardPriced(card_, {g->sj, g->hyj, g->tj, sl, amount, true}, settings_.xsws).value_or(CardPriced{g->sj, amount});
       Goods plain = *g;
       plain.bundle = false;  // scale goods are never bundles
       ensureHeader();
@@ -521,23 +557,37 @@ void SaleLogic::chooseCard(const SaleCard& card) {
   card_ = card;
   if (dh_.isEmpty()) return;
   try {
+    // The lines already entered get what they would get entered now; lines the card gives no
+    // price of its own keep theirs (a points card does not undo an earlier card's prices).
+    // Lines of goods registered under a scale code (the shop's prefix, seven characters) are
+    // taken for scale labels.
+    auto scaleGoods = [this](const QVariant& code) {
+      const QString c = code.toString();
+      return c.size() == 7 && c.startsWith(settings_.sztm);
+    };
     Transaction tx(db_);
-    const QString notSpecial = QStringLiteral("bm IN (SELECT bm FROM spzl WHERE COALESCE(tj, 0) = 0)");
-    bool repriced = false;
-    if (card.kind == SaleCard::MemberPrice) {
-      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = (SELECT hyj FROM spzl WHERE spzl.bm = "
-                              "SaleDetail_temp.bm) WHERE dh = :dh AND ") + notSpecial,
-               {{"dh", dh_}});
-      repriced = true;
-    } else if (card.kind == SaleCard::Discount) {
-      // xsws is a checked small integer (0..4), so it may stand in the text.
-      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :zkl, %1) WHERE dh = :dh AND ")
-                       .arg(settings_.xsws) + notSpecial,
-               {{"zkl", db_.money(card.zkl)}, {"dh", dh_}});
-      repriced = true;
-    }
-    if (repriced) {
-      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjxj = ROUND(sl * sjsj, 1) WHERE dh = :dh"), {{"dh", dh_}});
+    struct Line {
+      QVariant saleid;
+      CardPriced now;
+      PricedLine line;
+    };
+    QList<Line> lines;
+    auto q = db_.exec(QStringLiteral("SELECT d.saleid, d.spsj, d.sl, d.ysxj, d.sjsj, d.sjxj, s.hyj, "
+                                     "COALESCE(s.tj, 0), s.bm, s.tm FROM SaleDetail_temp d LEFT OUTER JOIN spzl s "
+                                     "ON s.bm = d.bm WHERE d.dh = :dh ORDER BY d.saleid"),
+                      {{"dh", dh_}});
+    while (q.next())
+      lines << Line{q.value(0),
+                    {Money::fromVariant(q.value(4)), Money::fromVariant(q.value(5))},
+                    {Money::fromVariant(q.value(1)), Money::fromVariant(q.value(6)), q.value(7).toInt() != 0,
+                     Money::fromVariant(q.value(2)), Money::fromVariant(q.value(3)),
+                     scaleGoods(q.value(8)) || scaleGoods(q.value(9))}};
+    for (const Line& l : lines) {
+      const auto p = cardPriced(card, l.line, settings_.xsws);
+      if (!p || (p->unit == l.now.unit && p->amount == l.now.amount)) continue;
+      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = :sjsj, sjxj = :sjxj WHERE dh = :dh AND saleid = :saleid") +
+                   QString::fromLatin1(kUnpaidLines),
+               {{"sjsj", db_.money(p->unit)}, {"sjxj", db_.money(p->amount)}, {"dh", dh_}, {"saleid", l.saleid}});
     }
     db_.exec(QStringLiteral("UPDATE SaleMaster_temp SET vipid = :vipid WHERE dh = :dh"),
              {{"vipid", card.vipid}, {"dh", dh_}});
@@ -907,38 +957,47 @@ std::optional<SaleLogic::CardBalance> SaleLogic::findActiveCard(const QString& v
 bool SaleLogic::post(const Payment& p) {
   const Money change = p.change();
   const bool toCard = !p.changeCard.isEmpty();
+  const bool points = card_.earnsPoints && !card_.vipid.isEmpty();
   foundPaid_ = false;
   try {
     Transaction tx(db_);
-    // Only an unpaid sale is paid: a second attempt finds nothing to update.
+    // Only an unpaid sale is paid: a second attempt finds nothing to update. Points and the
+    // change credited to a card go with the same statement.
+    Params head{{"yingshou", db_.money(p.yingshou)},
+                {"shishou", db_.money(p.shishou)},
+                {"youhui", db_.money(p.youhui())},
+                {"shoukuan", db_.money(p.shoukuan)},
+                {"shuaka", db_.money(p.shuaka)},
+                {"vipxf", db_.money(p.vipxf)},
+                {"zhaohui", db_.money(toCard ? Money() : change)},
+                {"ckid", session_.TillWarehouseId},
+                {"vipid", card_.vipid.trimmed()},
+                {"dh", dh_}};
+    QString extra;
+    if (points) {
+      extra += QStringLiteral(", jf = :jf");
+      head << qMakePair(QStringLiteral("jf"), db_.money((p.shishou - p.vipxf).dividedBy(settings_.jfbl)));
+    }
+    if (toCard) {
+      extra += QStringLiteral(", vipzc = :vipzc");
+      head << qMakePair(QStringLiteral("vipzc"), db_.money(change));
+    }
     const int n = db_.execAffected(
         QStringLiteral("UPDATE SaleMaster_temp SET js = 1, yingshou = :yingshou, shishou = :shishou, "
                        "youhui = :youhui, shoukuan = :shoukuan, shuaka = :shuaka, vipxf = :vipxf, "
-                       "zhaohui = :zhaohui, ckid = :ckid, vipid = :vipid WHERE dh = :dh AND COALESCE(js, 0) IN (0, 2)"),
-        {{"yingshou", db_.money(p.yingshou)},
-         {"shishou", db_.money(p.shishou)},
-         {"youhui", db_.money(p.youhui())},
-         {"shoukuan", db_.money(p.shoukuan)},
-         {"shuaka", db_.money(p.shuaka)},
-         {"vipxf", db_.money(p.vipxf)},
-         {"zhaohui", db_.money(toCard ? Money() : change)},
-         {"ckid", session_.TillWarehouseId},
-         {"vipid", card_.vipid.trimmed()},
-         {"dh", dh_}});
+                       "zhaohui = :zhaohui, ckid = :ckid, vipid = :vipid%1 WHERE dh = :dh AND COALESCE(js, 0) IN (0, 2)")
+            .arg(extra),
+        head);
     if (n != 1) throw DbError(QStringLiteral("sale already paid or missing"));
-    if (card_.earnsPoints && !card_.vipid.isEmpty()) {
-      db_.exec(QStringLiteral("UPDATE SaleMaster_temp SET jf = :jf WHERE dh = :dh"),
-               {{"jf", db_.money((p.shishou - p.vipxf).dividedBy(settings_.jfbl))}, {"dh", dh_}});
-    }
     const QString now = session_.clock().now().toString(QStringLiteral("HH:mm:ss"));
     const QDateTime day(session_.workDate(), QTime(0, 0));
+    // The card's balance after the move, read by the statement that logs it.
     auto logMove = [&](const QString& vipid, Money amount, const QString& kind) {
-      const Money balance = Money::fromVariant(
-          db_.scalar(QStringLiteral("SELECT COALESCE(balance, 0) FROM vip WHERE vipid = :vipid"), {{"vipid", vipid}}));
       db_.exec(QStringLiteral("INSERT INTO vipxfls (dh, vipid, xfje, yue, xfdate, xftime, bz) "
-                              "VALUES (:dh, :vipid, :xfje, :yue, :xfdate, :xftime, :bz)"),
-               {{"dh", dh_}, {"vipid", vipid}, {"xfje", db_.money(amount)}, {"yue", db_.money(balance)},
-                {"xfdate", day}, {"xftime", now}, {"bz", kind}});
+                              "SELECT :dh, vipid, :xfje, COALESCE(balance, 0), :xfdate, :xftime, :bz FROM vip "
+                              "WHERE vipid = :vipid"),
+               {{"dh", dh_}, {"xfje", db_.money(amount)}, {"xfdate", day}, {"xftime", now}, {"bz", kind},
+                {"vipid", vipid}});
     };
     if (!p.payCard.isEmpty() && !p.vipxf.isZero()) {
       // Relative and conditional: two tills on one card never take more than it holds.
@@ -955,11 +1014,9 @@ bool SaleLogic::post(const Payment& p) {
           {{"zl", db_.money(change)}, {"vipid", p.changeCard}});
       if (credited != 1) throw DbError(QStringLiteral("card not found"));
       logMove(p.changeCard, change, QStringLiteral("找零"));
-      db_.exec(QStringLiteral("UPDATE SaleMaster_temp SET vipzc = :vipzc WHERE dh = :dh"),
-               {{"vipzc", db_.money(change)}, {"dh", dh_}});
     }
     // Online the shop's stock follows at once; offline sales reduce it when uploaded.
-    if (session_.IsOnline) reduceStockForRetailSale(db_, dh_);
+    if (session_.IsOnline) reduceStockForPaidSale(db_, dh_);
     tx.commit();
     if (faultAfterCommit_) faultAfterCommit_();
   } catch (const DbError& e) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "foundation/Money.h"
 #include "foundation/Report.h"
@@ -94,8 +95,16 @@ public:
   int currentLine() const { return current_; }  // index into lines(), -1 none
   void setCurrentLine(int row);
   QVariant lineValue(const QString& field) const { return lines_.value(current_, field); }
-  Money sumYsxj() const;
-  Money sumSjxj() const;
+  Money sumYsxj() const { return sumYsxj_; }
+  Money sumSjxj() const { return sumSjxj_; }
+  // What changed in lines() since the screen last asked: `count` rows added at `row` (the
+  // end), changed or removed there, or All (another sale, a reread, several changes).
+  struct LinesChange {
+    enum Kind { None, All, Added, Changed, Removed } kind = None;
+    int row = 0;
+    int count = 0;
+  };
+  LinesChange takeLinesChange() { return std::exchange(linesChange_, {}); }
 
   // Entry box state.
   Money quantity() const { return quantity_; }
@@ -205,6 +214,7 @@ private:
   void showLineOnDisplay();
   bool adoptPaid(const QString& dh);  // takes a sale found paid as posted
   void setDh(const QString& dh);
+  void noteChange(LinesChange c);
 
   Session& session_;
   Prompt& prompt_;
@@ -214,6 +224,8 @@ private:
   QString dh_;
   RowSet lines_;
   QString linesDh_;  // the sale lines_ were read for
+  LinesChange linesChange_;
+  Money sumYsxj_, sumSjxj_;  // of lines_
   int current_ = -1;
   Money quantity_ = Money::fromUnits(Money::kScale);
   SaleCard card_;

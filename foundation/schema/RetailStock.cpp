@@ -15,10 +15,11 @@ namespace {
 // their components; goods kept without stock (nokc) are left out. Each half filters the
 // goods it reads, and the flags are tested as columns (not through COALESCE) so the planner
 // knows how many goods pass: both halves stay index look-ups from the sale lines. The two
-// lists of sale numbers are the placeholders of the two halves.
-QString movesOf(const QString& inA, const QString& inB) {
+// lists of sale numbers are the placeholders of the two halves; `inH`, when given, those of
+// the sale headers (a single sale's header is then looked up, not joined from all of them).
+QString movesOf(const QString& inA, const QString& inB, const QString& inH = {}) {
   return QStringLiteral(
-             "SELECT x.dh, h.ckid, h.xstime, x.bm, SUM(x.q), MAX(x.jj) FROM ("
+             "SELECT x.dh AS dh, h.ckid AS ckid, h.xstime AS rq, x.bm AS bm, SUM(x.q) AS q, MAX(x.jj) AS jj FROM ("
              " SELECT d.dh AS dh, d.bm AS bm, d.sl AS q, s.jj AS jj FROM SaleDetail_temp d JOIN spzl s ON s.bm = d.bm"
              "  WHERE d.dh IN (%1) AND (s.nokc = 0 OR s.nokc IS NULL) AND (s.db = 0 OR s.db IS NULL"
              "   OR NOT EXISTS (SELECT 1 FROM dabaodetail b WHERE b.dbbm = d.bm))"
@@ -26,8 +27,8 @@ QString movesOf(const QString& inA, const QString& inB) {
              " SELECT d.dh AS dh, b.bm AS bm, d.sl * b.sl AS q, c.jj AS jj FROM SaleDetail_temp d"
              "  JOIN spzl s ON s.bm = d.bm JOIN dabaodetail b ON b.dbbm = d.bm JOIN spzl c ON c.bm = b.bm"
              "  WHERE d.dh IN (%2) AND s.db = 1 AND (c.nokc = 0 OR c.nokc IS NULL)"
-             ") x JOIN SaleMaster_temp h ON h.dh = x.dh GROUP BY x.dh, h.ckid, h.xstime, x.bm")
-      .arg(inA, inB);
+             ") x JOIN SaleMaster_temp h ON h.dh = x.dh%3 GROUP BY x.dh, h.ckid, h.xstime, x.bm")
+      .arg(inA, inB, inH.isEmpty() ? QString() : QStringLiteral(" AND h.dh IN (%1)").arg(inH));
 }
 
 // ":a0, :a1, ..." and the values bound to them.
@@ -68,7 +69,42 @@ void collectMoves(Db& db, const QStringList& sales) {
 
 }  // namespace
 
-void reduceStockForRetailSale(Db& db, const QString& dh) { reduceStockForRetailSales(db, {dh}); }
+void reduceStockForRetailSale(Db& db, const QString& dh) {
+  if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMaster_temp WHERE dh = :dh"), {{"dh", dh}}).toInt() != 1)
+    throw DbError(QStringLiteral("sale not found"));
+  reduceStockForPaidSale(db, dh);
+}
+
+void reduceStockForPaidSale(Db& db, const QString& dh) {
+  // One sale's lines are a handful: the moves are read straight from them by each statement
+  // (index look-ups), with no work table to fill and empty and no planner settings to change.
+  Transaction tx(db);
+  const QString moves = movesOf(QStringLiteral(":a"), QStringLiteral(":b"), QStringLiteral(":h"));
+  const Params p{{"a", dh}, {"b", dh}, {"h", dh}};
+  // The shared lock order of everything that changes stock: the goods rows, by code. Every
+  // goods of the sale and of its bundles is locked (a few more than change, at the cost of
+  // reading the lines, not of working out the moves once more).
+  lockGoodsForStock(db,
+                    QStringLiteral("SELECT d.bm FROM SaleDetail_temp d WHERE d.dh = :l1 UNION SELECT b.bm FROM "
+                                   "SaleDetail_temp d JOIN dabaodetail b ON b.dbbm = d.bm WHERE d.dh = :l2"),
+                    {{"l1", dh}, {"l2", dh}});
+  // Rows already there change relatively; goods leaving a warehouse without a row get one
+  // that starts negative, at the goods' purchase price: one statement for both. (The WHERE
+  // lets SQLite tell the upsert's ON from a join's.)
+  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
+                         "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
+                         "COALESCE(MAX(m.jj), 0) AS jj FROM (%1) m GROUP BY m.bm, m.ckid) t WHERE 1 = 1 "
+                         "ORDER BY bm, ckid ON CONFLICT (bm, ckid) DO UPDATE SET "
+                         "kcsl = COALESCE(stock.kcsl, 0) + excluded.kcsl, "
+                         "xj = (COALESCE(stock.kcsl, 0) + excluded.kcsl) * stock.cbj")
+              .arg(moves),
+          p);
+  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
+                         "SELECT m.bm, -m.q, m.rq, :bz, m.dh FROM (%1) m ORDER BY m.bm")
+              .arg(moves),
+          Params(p) << qMakePair(QStringLiteral("bz"), QVariant(QStringLiteral("零售"))));
+  tx.commit();
+}
 
 void reduceStockForRetailSales(Db& db, const QStringList& dhs) {
   // Sale numbers compare without case in the database; each is counted once.

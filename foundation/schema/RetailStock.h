@@ -13,6 +13,10 @@ class Db;
 // a sale is not in SaleMaster_temp.
 void reduceStockForRetailSale(Db& db, const QString& dh);
 
+// The same for a sale whose header the caller has just marked paid in its own transaction
+// (which shows the sale is there): the checkout's few statements, with no check of its own.
+void reduceStockForPaidSale(Db& db, const QString& dh);
+
 // The same for several sales at once (the offline upload): each sale keeps its own movement
 // rows, each stock row changes once by the sum. Meant for up to a few hundred sales a call.
 void reduceStockForRetailSales(Db& db, const QStringList& dhs);

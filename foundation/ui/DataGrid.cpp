@@ -101,6 +101,23 @@ void DataGrid::setData(RowSet rows) {
   updateFooter();
 }
 
+void DataGrid::changeData(RowSet rows, RowsChange change, int row, int count) {
+  if (!model_->changeRows(rows, change, row, count)) return setData(std::move(rows));
+  totalRows_ = -1;
+  if (change != RowsChange::Removed) {
+    // Columns fitted to their contents widen for the rows that came (never narrow meanwhile).
+    const int extra = view_->showGrid() ? 1 : 0;
+    for (int c = 0; c < columns_.size(); ++c) {
+      if (columns_[c].width > 0 || !columns_[c].visible) continue;
+      int width = view_->columnWidth(c);
+      for (int r = row; r < row + count; ++r)
+        width = std::max(width, view_->sizeHintForIndex(proxy_->mapFromSource(model_->index(r, c))).width() + extra);
+      if (width > view_->columnWidth(c)) view_->setColumnWidth(c, width);
+    }
+  }
+  updateFooter();
+}
+
 const RowSet& DataGrid::data() const { return model_->rows(); }
 
 void DataGrid::appendData(const QList<QVariantList>& rows) {

@@ -40,6 +40,11 @@ public:
   void setColumns(QList<GridColumn> columns);  // before or after setData
   const QList<GridColumn>& columns() const { return columns_; }
   void setData(RowSet rows);                   // replaces the rows; keeps the columns
+  // The rows after a change the caller knows, shown row by row (no reset of the view):
+  // `count` rows inserted at, changed from or removed at `row` of the rows shown before. A
+  // change that does not fit them replaces all the rows (setData).
+  enum class RowsChange { Inserted, Changed, Removed };
+  void changeData(RowSet rows, RowsChange change, int row, int count);
   const RowSet& data() const;
   // A long list shown while it is still being read: further rows of data()'s columns,
   // and the number of rows the whole list has, for the footer's count meanwhile (-1:

@@ -33,6 +33,36 @@ void RowSetModel::appendRows(const QList<QVariantList>& rows) {
   endInsertRows();
 }
 
+bool RowSetModel::changeRows(RowSet rows, DataGrid::RowsChange change, int row, int count) {
+  using C = DataGrid::RowsChange;
+  const int before = rows_.rowCount();
+  const int after = change == C::Inserted ? before + count : change == C::Removed ? before - count : before;
+  const int last = change == C::Inserted ? before : before - count;
+  // Rows added to none may bring their columns (the grid's columns stay as they are).
+  const bool newColumns = rows.columns() != rows_.columns();
+  if (count <= 0 || row < 0 || row > last || rows.rowCount() != after ||
+      (newColumns && !(change == C::Inserted && before == 0 && !columns_.isEmpty())))
+    return false;
+  switch (change) {
+    case C::Inserted:
+      beginInsertRows({}, row, row + count - 1);
+      rows_ = std::move(rows);
+      if (newColumns) remap();
+      endInsertRows();
+      break;
+    case C::Removed:
+      beginRemoveRows({}, row, row + count - 1);
+      rows_ = std::move(rows);
+      endRemoveRows();
+      break;
+    case C::Changed:
+      rows_ = std::move(rows);
+      emit dataChanged(index(row, 0), index(row + count - 1, std::max(0, int(columns_.size()) - 1)));
+      break;
+  }
+  return true;
+}
+
 void RowSetModel::setRowBackground(RowPredicate predicate, QColor colour) {
   beginResetModel();
   rowPredicate_ = std::move(predicate);

@@ -16,6 +16,10 @@ public:
   void setColumns(const QList<GridColumn>& columns);
   void setRows(RowSet rows);
   void appendRows(const QList<QVariantList>& rows);  // rows with the columns of rows()
+  // The rows after a change the caller made to rows(): `count` rows inserted at, changed from
+  // or removed at `row`; the view hears of those rows only. False (nothing done) when the new
+  // rows do not fit that change.
+  bool changeRows(RowSet rows, DataGrid::RowsChange change, int row, int count);
   const RowSet& rows() const { return rows_; }
   const QList<GridColumn>& columns() const { return columns_; }
   int sourceColumn(int column) const { return column >= 0 && column < map_.size() ? map_[column] : -1; }

@@ -344,12 +344,33 @@ void TFormSaleBase::syncFromLogic() {
   chk_jf->setChecked(card.earnsPoints);
   edt_zkl->setText(plainNumber(card.zkl));
   if (!edt_sl->hasFocus()) edt_sl->setText(logic_.quantity().toString(2));
-  DBGridEh1->setData(logic_.lines());
+  showLines();
   DBGridEh1->setCurrentRow(logic_.currentLine());
   if (logic_.currentLine() >= 0) DBGridEh1->view()->scrollTo(DBGridEh1->view()->currentIndex());
   lbl_total->setText(logic_.sumSjxj().toString(2));
   syncing_ = false;
   lineChanged();
+}
+
+void TFormSaleBase::showLines() {
+  // After a scan or a change of one line only that row of the grid is told, not the whole
+  // list: the cost of an entry stays flat however long the sale grows.
+  using K = SaleLogic::LinesChange;
+  using R = DataGrid::RowsChange;
+  const K change = logic_.takeLinesChange();
+  const RowSet& lines = logic_.lines();
+  switch (change.kind) {
+    case K::Added: DBGridEh1->changeData(lines, R::Inserted, change.row, change.count); break;
+    case K::Changed: DBGridEh1->changeData(lines, R::Changed, change.row, change.count); break;
+    case K::Removed: DBGridEh1->changeData(lines, R::Removed, change.row, change.count); break;
+    case K::All: DBGridEh1->setData(lines); break;
+    case K::None:
+      // Nothing told: the grid already holds these very rows, unless they were never shown.
+      if (DBGridEh1->data().rows().constData() != lines.rows().constData() ||
+          DBGridEh1->data().rowCount() != lines.rowCount())
+        DBGridEh1->setData(lines);
+      break;
+  }
 }
 
 void TFormSaleBase::guarded(const std::function<void()>& action) {

@@ -60,6 +60,7 @@ protected:
   virtual void lineChanged() {}          // the current line moved or changed
   virtual void closing() {}              // the window is closing (confirmed)
   void syncFromLogic();                  // every field from the sale
+  void showLines();                      // the grid follows the sale's lines
   void commitQuantity();                 // a quantity typed in edt_sl goes to the sale
   void enterCode(const QString& code);   // the goods entry on this screen
   void printReceipt(const QString& dh);

@@ -225,5 +225,51 @@ TEST_P(RetailStockTest, TillsPostingAtOnceLoseNothing) {
   EXPECT_EQ(db().scalar("SELECT COUNT(DISTINCT dh) FROM spjcjl").toInt(), sales);
 }
 
+// The checkout's own statements for one sale take out of stock and log exactly what the
+// upload's statements for a batch of sales do: the same goods on two lines, a returned line,
+// a bundle, a bundle without components, goods not kept in stock, goods with and without a
+// stock row.
+TEST_P(RetailStockTest, CheckoutOfOneSaleAsTheUploadReducesIt) {
+  goods("A", "2");
+  goods("B", "3");
+  goods("N", "1", 0, 1);
+  goods("K", "9", 1);
+  goods("P", "4", 1);
+  db().exec("INSERT INTO dabaodetail (dh, bm, sl, dbbm) VALUES ('D1', 'A', 2, 'K'), ('D1', 'B', 1, 'K')");
+  db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('A', '01', 10, 2.5, 25), ('A', '02', 10, 2.5, 25)");
+  const QList<QPair<const char*, const char*>> lines = {{"A", "1"}, {"B", "1"}, {"A", "2"}, {"K", "1"},
+                                                         {"N", "5"}, {"A", "-1"}, {"P", "1"}};
+  const QDateTime t(QDate(2026, 12, 12), QTime(9, 0, 1));
+  sale("CHECKOUT", "01", t, lines);
+  sale("UPLOAD", "02", t, lines);
+  {
+    Transaction tx(db());
+    reduceStockForPaidSale(db(), "CHECKOUT");
+    reduceStockForRetailSales(db(), {"UPLOAD"});
+    tx.commit();
+  }
+  auto rows = [&](const QString& sql, const Params& params) {
+    QStringList out;
+    auto q = db().exec(sql, params);
+    while (q.next()) {
+      QStringList r;
+      for (int c = 0; c < q.record().count(); ++c) {
+        const QVariant v = q.value(c);
+        r << (v.isNull() ? QStringLiteral("null") : c == 0 ? v.toString() : Money::fromVariant(v).toString(4));
+      }
+      out << r.join(u' ');
+    }
+    return out;
+  };
+  const QString stockOf = "SELECT bm, kcsl, cbj, xj FROM stock WHERE ckid = :ckid ORDER BY bm";
+  const QStringList expected = {"A 6.0000 2.5000 15.0000", "B -2.0000 3.0000 -6.0000", "P -1.0000 4.0000 -4.0000"};
+  EXPECT_EQ(rows(stockOf, {{"ckid", "01"}}), expected);
+  EXPECT_EQ(rows(stockOf, {{"ckid", "02"}}), expected);
+  const QString movesOf = "SELECT bm, sl FROM spjcjl WHERE dh = :dh AND bz = '零售' ORDER BY bm";
+  EXPECT_EQ(rows(movesOf, {{"dh", "CHECKOUT"}}), QStringList({"A -4.0000", "B -2.0000", "P -1.0000"}));
+  EXPECT_EQ(rows(movesOf, {{"dh", "UPLOAD"}}), rows(movesOf, {{"dh", "CHECKOUT"}}));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM spjcjl WHERE rq = :t", {{"t", t}}).toInt(), 6);
+}
+
 KELVO_DB_TEST(RetailStockTest);
 KELVO_DB_TEST(SalesTogetherTest);

@@ -134,16 +134,87 @@ TEST_P(SaleTest, ScaleBarcodes) {
   EXPECT_EQ(s.lines().rowCount(), 2);
 }
 
-TEST_P(SaleTest, LaterCardRepricesInSql) {
+TEST_P(SaleTest, LaterCardRepricesLinesAsIfEnteredUnderIt) {
   SaleLogic s(session, prompt);
   s.setQuantity(m("3"));
   s.enter("100001");
   s.enter("100002");
   s.chooseCard(SaleCard{"C9", "李四", SaleCard::Discount, m("0.85"), true});
-  EXPECT_EQ(col(s, 0, "sjsj"), m("8.5"));   // ROUND(9.99 * 0.85, 1)
-  EXPECT_EQ(col(s, 0, "sjxj"), m("25.5"));  // ROUND(3 * 8.5, 1)
-  EXPECT_EQ(col(s, 1, "sjsj"), m("20"));    // special price untouched
+  EXPECT_EQ(col(s, 0, "sjsj"), m("8.4915"));  // 9.99 x 0.85, as a line entered under the card
+  EXPECT_EQ(col(s, 0, "sjxj"), m("25.5"));    // 3 x 8.4915 to one decimal
+  EXPECT_EQ(col(s, 1, "sjsj"), m("20"));      // special price untouched
+  EXPECT_EQ(col(s, 1, "sjxj"), m("20"));
   EXPECT_EQ(db().scalar("SELECT vipid FROM SaleMaster_temp WHERE dh = :dh", {{"dh", s.dh()}}).toString(), "C9");
+}
+
+// A line priced by a card chosen before it was entered and the same line repriced by the card
+// chosen after it come to the same unit price and amount, for every kind of line and card.
+TEST_P(SaleTest, CardPricesANewLineAndAnEnteredLineAlike) {
+  addGoods("100010", "", "无会员价", "5.00", "0", "3.00", 0);
+  db().exec("UPDATE spzl SET hyj = NULL WHERE bm = '100010'");
+  addGoods("100011", "", "会员价为零", "5.55", "0", "3.00", 0);
+  struct Line {
+    const char* name;
+    const char* entry;
+    const char* sl;
+    const char* discount;  // a single-item discount before the card; nullptr: none
+  };
+  const Line lines[] = {
+      {"member price present", "100001", "3", nullptr},
+      {"member price absent", "100010", "2", nullptr},
+      {"member price zero", "100011", "3", nullptr},
+      {"special price", "100002", "1", nullptr},
+      {"bundle", "100009", "2", nullptr},
+      {"scale label", "2200123012350", "1", nullptr},
+      {"scale label of another amount", "2200123007700", "1", nullptr},
+      {"returned line", "100001", "-2", nullptr},
+      {"discounted line", "100001", "7", "0.9"},
+  };
+  struct Card {
+    const char* name;
+    SaleCard::Kind kind;
+    const char* zkl;
+    int xsws;
+  };
+  const Card cards[] = {{"member", SaleCard::MemberPrice, "1", 1},
+                        {"discount, one decimal", SaleCard::Discount, "0.85", 1},
+                        {"discount, whole units", SaleCard::Discount, "0.85", 0},
+                        {"points", SaleCard::Points, "1", 1}};
+  for (const Card& c : cards) {
+    SetSysPara(db(), "xsws", QString::number(c.xsws), "");
+    const SaleCard card{"C1", "张三", c.kind, m(c.zkl), false};
+    for (const Line& l : lines) {
+      SCOPED_TRACE(QStringLiteral("%1 / %2").arg(c.name, l.name).toStdString());
+      // A card without prices of its own leaves the lines as they are, discounts included.
+      if (l.discount && c.kind == SaleCard::Points) continue;
+      auto enter = [&](SaleLogic& s) {
+        if (m(l.sl) < Money()) ASSERT_TRUE(s.unlockReturn("888888"));
+        s.setQuantity(m(l.sl));
+        ASSERT_EQ(s.enter(l.entry), SaleLogic::EntryResult::Added);
+      };
+      SaleLogic before(session, prompt);
+      before.chooseCard(card);
+      enter(before);
+      const Money unit = col(before, 0, "sjsj"), amount = col(before, 0, "sjxj");
+      before.discardOpenSale();
+
+      SaleLogic after(session, prompt);
+      enter(after);
+      if (l.discount) ASSERT_TRUE(after.singleItemDiscount(m(l.discount)));
+      after.chooseCard(card);
+      EXPECT_EQ(col(after, 0, "sjsj"), unit);
+      EXPECT_EQ(col(after, 0, "sjxj"), amount);
+      EXPECT_FALSE(after.lines().value(0, "sjxj").isNull());
+      // Goods without a member price are not given away to members: the retail price holds.
+      if (c.kind == SaleCard::MemberPrice &&
+          (QByteArray(l.name) == "member price absent" || QByteArray(l.name) == "member price zero")) {
+        EXPECT_EQ(unit, col(after, 0, "spsj"));
+        EXPECT_EQ(amount, col(after, 0, "ysxj"));
+      }
+      after.discardOpenSale();
+      clock.advance(1000);
+    }
+  }
 }
 
 TEST_P(SaleTest, DiscountsOnTheSale) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -504,8 +505,9 @@ TEST_P(SaleScreenTest, CardAndSalespersonKeys) {
     QTest::keyClick(w->findChild<DataGrid*>("DBGridEh1")->view(), Qt::Key_Return);
   });
   QTest::keyClick(tm, Qt::Key_F10);
-  // The line already entered is repriced by the discount card.
-  EXPECT_EQ(Money::fromVariant(db().scalar("SELECT sjsj FROM SaleDetail_temp WHERE dh = :dh", {{"dh", sale}})), m("9"));
+  // The line already entered is repriced by the discount card, as if entered under it.
+  EXPECT_EQ(Money::fromVariant(db().scalar("SELECT sjsj FROM SaleDetail_temp WHERE dh = :dh", {{"dh", sale}})),
+            m("8.991"));
   EXPECT_EQ(head(sale, "vipid").toString(), "V1");
   EXPECT_EQ(edit<QLineEdit>(s.get(), "edt_vipid")->text(), "V1");
   EXPECT_EQ(edit<QLineEdit>(s.get(), "edt_vipid")->echoMode(), QLineEdit::Password);
@@ -615,6 +617,135 @@ TEST_P(SaleScreenTest, TouchCheckoutByKeypadAndQuickCash) {
   EXPECT_EQ(head(sale, "js").toInt(), 1);
   EXPECT_EQ(Money::fromVariant(head(sale, "shoukuan")), m("50"));
   EXPECT_EQ(Money::fromVariant(head(sale, "zhaohui")), m("36.51"));
+}
+
+namespace {
+// Every row of a grid as the screen shows it: each cell's text, raw value, alignment and
+// colour, then the footer's cells.
+QStringList shownRows(DataGrid* g) {
+  QStringList out;
+  const QAbstractItemModel* model = g->view()->model();
+  for (int r = 0; r < model->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < model->columnCount(); ++c) {
+      const QModelIndex i = model->index(r, c);
+      cells << QStringLiteral("%1|%2|%3|%4")
+                   .arg(i.data(Qt::DisplayRole).toString(), i.data(Qt::UserRole).toString())
+                   .arg(i.data(Qt::TextAlignmentRole).toInt())
+                   .arg(i.data(Qt::BackgroundRole).isValid() ? 1 : 0);
+    }
+    out << model->headerData(r, Qt::Vertical).toString() + u' ' + cells.join(u' ');
+  }
+  for (int c = 0; c <= g->columns().size(); ++c)
+    if (auto* cell = g->findChild<QLabel*>(QStringLiteral("footer%1").arg(c)))
+      out << QStringLiteral("footer%1 %2").arg(c).arg(cell->text());
+  return out;
+}
+}  // namespace
+
+// After every kind of edit on either screen, the grid told only of the changed row shows
+// exactly what it shows when it is filled anew from the whole sale read again.
+TEST_P(SaleScreenTest, GridFollowsEditsAsAFullRefreshShowsThem) {
+  db().exec("INSERT INTO yhktype (yhktypeid, yhktypename, type, zkl, jf) VALUES ('01', '会员卡', 1, 1, 0)");
+  db().exec("UPDATE vip SET yhktypeid = '01'");
+  for (const bool touch : {false, true}) {
+    SCOPED_TRACE(touch ? "touch" : "keyboard");
+    std::unique_ptr<frontdesk::TFormSaleBase> s;
+    if (touch) s = std::make_unique<TFormSALETOUCH>(session, prompt);
+    else s = std::make_unique<TFormSale>(session, prompt);
+    s->setAttribute(Qt::WA_DeleteOnClose, false);
+    s->show();
+    auto* tm = edit<QLineEdit>(s.get(), "edt_tm");
+    auto* grid = edit<DataGrid>(s.get(), "DBGridEh1");
+    auto* source = static_cast<QSortFilterProxyModel*>(grid->view()->model())->sourceModel();
+    int resets = 0;
+    QObject::connect(source, &QAbstractItemModel::modelAboutToBeReset, [&] { ++resets; });
+    auto add = [&](const char* bm) {
+      if (touch) static_cast<TFormSALETOUCH*>(s.get())->touchGoods(bm);
+      else scan(static_cast<TFormSale&>(*s), bm);
+    };
+    ModalScript script;
+    struct Edit {
+      const char* name;
+      bool rowOnly;  // told row by row, never by filling the grid anew
+      std::function<void()> act;
+    };
+    const QList<Edit> edits = {
+        {"add", true, [&] { add("100001"); }},
+        {"add another", true, [&] { add("100002"); }},
+        {"add the same goods again", true, [&] { add("100001"); }},
+        {"add a third goods", true, [&] { add("100003"); }},
+        {"quantity", true,
+         [&] {
+           if (touch) return;  // the touch screen takes quantities before the goods only
+           QTest::keyClicks(tm, "3");
+           QTest::keyClick(tm, Qt::Key_Asterisk, Qt::KeypadModifier);
+         }},
+        {"single discount", true,
+         [&] {
+           script.on("TFormZDDZ", [](QWidget* w) { type(w, "edt_ZK", "0.8"); });
+           s->singleItemDiscount();
+         }},
+        {"delete the middle", true,
+         [&] {
+           grid->setCurrentRow(1);
+           s->deleteLine();
+         }},
+        {"card repricing", false,
+         [&] {
+           script.on("TFormFindVIP", [](QWidget* w) {
+             type(w, "edt1", "V1");
+             QTest::keyClick(w->findChild<DataGrid*>("DBGridEh1")->view(), Qt::Key_Return);
+           });
+           s->chooseCard();
+         }},
+        {"add under the card", true, [&] { add("100002"); }},
+        {"whole-sale discount", false,
+         [&] {
+           script.on("TFormTeXian", [](QWidget* w) { press(w, Qt::Key_Space); })
+               .on("TFormJieZhang", [](QWidget* w) { press(w, Qt::Key_F1); })
+               .on("TFormZDDZ", [](QWidget* w) { type(w, "edt_ZK", "0.9"); })
+               .on("TFormJieZhang", [](QWidget* w) { press(w, Qt::Key_Escape); });
+           s->checkout();
+         }},
+        {"hold", false, [&] { s->holdSale(); }},
+        {"add to the next sale", true, [&] { add("100003"); }},
+        {"held sale recalled", false,
+         [&] {
+           script.on("TFormDiaoDan", [](QWidget* w) { press(w, Qt::Key_Return); });
+           s->recallSale();
+         }},
+        {"delete the last", true, [&] { s->deleteLine(); }},
+        {"delete the first", true,
+         [&] {
+           grid->setCurrentRow(0);
+           s->deleteLine();
+         }},
+    };
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(e.name);
+      const int resetsBefore = resets;
+      e.act();
+      EXPECT_TRUE(script.done()) << script.pending().toStdString();
+      if (e.rowOnly) EXPECT_EQ(resets, resetsBefore);
+      const QString dh = s->logic().dh();
+      DataGrid full;
+      full.setColumns(grid->columns());
+      full.setCountField(QStringLiteral("tm"));
+      const RowSet all = s->logic().receiptData(dh).detail;
+      full.setData(all);
+      EXPECT_EQ(shownRows(grid), shownRows(&full));
+      Money total;
+      for (int r = 0; r < all.rowCount(); ++r) total += Money::fromVariant(all.value(r, "sjxj"));
+      EXPECT_EQ(edit<QLabel>(s.get(), "lbl_total")->text(), total.toString(2));
+    }
+    EXPECT_EQ(grid->data().rowCount(), 2);
+    prompt.answers = {true};
+    s->logic().discardOpenSale();
+    s.reset();
+    db().exec("DELETE FROM SaleDetail_temp");
+    db().exec("DELETE FROM SaleMaster_temp");
+  }
 }
 
 KELVO_DB_TEST(SaleScreenTest);
