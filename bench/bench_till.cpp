@@ -57,6 +57,9 @@ void tillStart(const char* engine, Db& main, const QString& localFile) {
   ConnectionSettings local;
   local.engine = Engine::SQLite;
   local.database = localFile;
+  // Each run's offline database is new, and so is its till: the machine number is given back
+  // first, as a till moved to another machine would have it.
+  main.exec(QStringLiteral("DELETE FROM till WHERE machineno = '01'"));
   QList<double> connect, login, launcher, screen, all;
   QuietPrompt prompt;
   QElapsedTimer t, total;
