@@ -23,42 +23,29 @@ QueryDefinition withValues(QueryDefinition base, QList<QPair<QString, QString>> 
 }
 
 // Per goods, quantity and amount of the posted bills `head` (cz) with lines `lines` (cd). The
-// lines are summed per goods code alone, walked in code order with each line's bill checked
-// by its number, so a page of goods costs its own lines only; the goods' own columns are
-// joined to the sums afterwards (grouping by their texts as well costs several times as
-// much). The goods list is joined to the lines only when the search compares one of its
-// columns; a search on the bill goes with the bill's check.
+// lines are summed per goods code alone and the goods' own columns joined to the sums
+// afterwards: grouping by their texts as well costs several times as much. The goods list is
+// joined to the lines only when the search compares one of its columns. The lines are found
+// through their bills' days: walking them in goods order instead costs every line ever
+// bought when the days are few.
 QueryDefinition goodsSummary(const QString& lines, const QString& head, const QString& goodsExtra) {
   QueryDefinition d;
   d.dateColumn = QStringLiteral("cz.ctime");
   d.pageKey = {{QStringLiteral("cd.bm"), QStringLiteral("bm")}};
   d.build = [lines, head, goodsExtra](const Dialect& dialect, const QueryInput& in) {
-    QueryStatement st;
-    QStringList bill{QStringLiteral("cz.dh = cd.dh"), QStringLiteral("cz.inure = 1")};
-    QStringList where;
-    const DateCondition days = dateRangeCondition(QStringLiteral("cz.ctime"), in.range);
-    if (!days.sql.isEmpty()) {
-      bill << days.sql;
-      st.params << days.params;
-    }
-    const QString column = in.term.active() ? in.term.field->column : QString();
-    if (in.term.active()) {
-      (column.startsWith(QStringLiteral("cz.")) ? bill : where) << in.term.sql(dialect);
-      st.params << in.term.params();
-    }
-    where.prepend(QStringLiteral("EXISTS (SELECT 1 FROM %1 cz WHERE %2)").arg(head, bill.join(QStringLiteral(" AND "))));
-    if (!in.pageCondition.isEmpty()) {
-      where << in.pageCondition;
-      st.params << in.pageParams;
-    }
-    QString sums = QStringLiteral("SELECT cd.bm, COALESCE(SUM(cd.sl), 0) AS sl, COALESCE(SUM(cd.xj), 0) AS xj FROM %1 cd")
-                       .arg(lines);
-    if (column.startsWith(QStringLiteral("spzl."))) sums += QStringLiteral(" LEFT OUTER JOIN spzl ON cd.bm = spzl.bm");
-    sums += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) + QStringLiteral(" GROUP BY cd.bm ORDER BY cd.bm");
-    if (in.limit >= 0) sums += QStringLiteral(" LIMIT ") + QString::number(in.limit);
+    QueryDefinition sums;
+    sums.select = QStringLiteral("SELECT cd.bm, COALESCE(SUM(cd.sl), 0) AS sl, COALESCE(SUM(cd.xj), 0) AS xj "
+                                 "FROM %1 cd JOIN %2 cz ON cd.dh = cz.dh")
+                      .arg(lines, head);
+    if (in.term.active() && in.term.field->column.startsWith(QStringLiteral("spzl.")))
+      sums.select += QStringLiteral(" LEFT OUTER JOIN spzl ON cd.bm = spzl.bm");
+    sums.where = {QStringLiteral("cz.inure = 1")};
+    sums.dateColumn = QStringLiteral("cz.ctime");
+    sums.tail = QStringLiteral("GROUP BY cd.bm ORDER BY cd.bm");
+    QueryStatement st = queryStatement(dialect, sums, in);
     st.sql = QStringLiteral("SELECT a.bm, spzl.tm, spzl.pm, spzl.dw, a.sl, a.xj%1 FROM (%2) a "
                             "LEFT OUTER JOIN spzl ON spzl.bm = a.bm ORDER BY a.bm")
-                 .arg(goodsExtra, sums);
+                 .arg(goodsExtra, st.sql);
     return st;
   };
   return d;
