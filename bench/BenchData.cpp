@@ -70,7 +70,7 @@ std::unique_ptr<Db> freshSqlite(const QString& folder) {
   return db;
 }
 
-std::unique_ptr<Db> freshPostgres(const QString& conn, const QString& schemaName) {
+std::unique_ptr<Db> openPostgres(const QString& conn, const QString& schemaName, bool fresh) {
   ConnectionSettings s;
   s.engine = Engine::PostgreSQL;
   for (const QString& part : conn.split(u' ', Qt::SkipEmptyParts)) {
@@ -84,11 +84,17 @@ std::unique_ptr<Db> freshPostgres(const QString& conn, const QString& schemaName
     else if (k == u"password") s.password = v;
   }
   auto db = Db::open(s, QStringLiteral("bench_pg"));
-  db->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName));
-  db->exec(QStringLiteral("CREATE SCHEMA %1").arg(schemaName));
+  if (fresh) {
+    db->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName));
+    db->exec(QStringLiteral("CREATE SCHEMA %1").arg(schemaName));
+  }
   db->exec(QStringLiteral("SET search_path TO %1, public").arg(schemaName));
-  schema::createSchema(*db, password::hash(QStringLiteral("123456")));
+  if (fresh) schema::createSchema(*db, password::hash(QStringLiteral("123456")));
   return db;
+}
+
+std::unique_ptr<Db> freshPostgres(const QString& conn, const QString& schemaName) {
+  return openPostgres(conn, schemaName, true);
 }
 
 void fillCatalogue(Db& db, const CatalogueSize& size) {

@@ -19,6 +19,8 @@ struct CatalogueSize {
 // (dropped and created again) on the PostgreSQL server of `pgConnection`.
 std::unique_ptr<Db> freshSqlite(const QString& folder);
 std::unique_ptr<Db> freshPostgres(const QString& pgConnection, const QString& schema);
+// The schema `schema` as an earlier run left it (fresh: dropped and made anew, as above).
+std::unique_ptr<Db> openPostgres(const QString& pgConnection, const QString& schema, bool fresh);
 
 // Goods with codes from 100000, EAN-13 barcodes, Chinese names with their pinyin codes,
 // categories, vendors; extra barcodes; purchase bills (nine in ten posted) with their lines.

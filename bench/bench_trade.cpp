@@ -2,9 +2,15 @@
 // hourly chart on a big shop: 200,000 goods, 2,000,000 closed sale lines (200,000 sales of
 // 10 lines over 400 days), 500,000 movement rows, 20,000 purchase bills of 10 lines (from
 // 2026-01-01, one a minute), 20,000 wholesale bills of 10 lines (one an hour over 2026) and
-// 5,000 transfers of 10 lines. Best of three runs of each query over one month.
-//   bin/kelvo_bench_trade            (SQLite; PostgreSQL too with KELVO_BENCH_PG)
+// 5,000 transfers of 10 lines. Best of three runs of each query over one month: its first
+// screen (the first 200 rows, what a window shows at once) and its whole list (read on in
+// pages of 5,000, as the window does in the background).
+//   bin/kelvo_bench_trade [folder]   (SQLite, its file kept in folder when given; PostgreSQL
+//                                    too with KELVO_BENCH_PG)
+// With KELVO_BENCH_REUSE=1 the data an earlier run left in folder (and in the PostgreSQL
+// schema bench_trade) is measured again, upgraded to the current schema, without filling.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -18,6 +24,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/Transaction.h"
+#include "foundation/schema/Schema.h"
 
 using namespace kelvo;
 
@@ -113,15 +120,19 @@ double timeIt(const std::function<void()>& f) {
   return t.nsecsElapsed() / 1e6;
 }
 
-void run(const char* engine, std::unique_ptr<Db> db) {
+void run(const char* engine, std::unique_ptr<Db> db, bool reuse) {
   QElapsedTimer fill;
   fill.start();
-  bench::CatalogueSize size;
-  size.goods = kGoods;
-  size.extraBarcodes = 0;
-  bench::fillCatalogue(*db, size);
-  fillSales(*db);
-  fillWholesaleMovesTransfers(*db);
+  if (reuse) {
+    schema::upgrade(*db, schema::upgradeSteps(), {});
+  } else {
+    bench::CatalogueSize size;
+    size.goods = kGoods;
+    size.extraBarcodes = 0;
+    bench::fillCatalogue(*db, size);
+    fillSales(*db);
+    fillWholesaleMovesTransfers(*db);
+  }
   db->exec(QStringLiteral("ANALYZE"));
   std::printf("%-10s %d goods, %d closed sale lines, %d movement rows, filled in %.1f s\n", engine,
               db->scalar(QStringLiteral("SELECT COUNT(*) FROM spzl")).toInt(),
@@ -135,6 +146,10 @@ void run(const char* engine, std::unique_ptr<Db> db) {
   QuietPrompt prompt;
   auto report = [&](const char* name, int rows, double ms) {
     std::printf("%-10s %-34s %8d rows %9.1f ms\n", engine, name, rows, ms);
+  };
+  auto reportPaged = [&](const char* name, int firstRows, double firstMs, int rows, double ms) {
+    std::printf("%-10s %-34s first %4d rows %9.1f ms, whole %8d rows %9.1f ms\n", engine, name, firstRows, firstMs,
+                rows, ms);
   };
   auto best = [](const std::function<void()>& f) {
     double b = 1e12;
@@ -178,8 +193,13 @@ void run(const char* engine, std::unique_ptr<Db> db) {
   };
   for (const Q& q : queries) {
     QueryLogic logic(s.db(), prompt, q.def);
-    const double ms = best([&] { logic.refresh(q.range, 0, QStringLiteral("="), {}, q.values); });
-    report(q.name, logic.rows().rowCount(), ms);
+    const double first = best([&] { logic.open(q.range, 0, QStringLiteral("="), {}, q.values, 200); });
+    const int firstRows = logic.rows().rowCount();
+    const double whole = best([&] {
+      logic.open(q.range, 0, QStringLiteral("="), {}, q.values, 200);
+      while (logic.hasMore()) logic.fetchMore(5000);
+    });
+    reportPaged(q.name, firstRows, first, logic.rows().rowCount(), whole);
   }
   QList<HourSales> bars;
   const double ms = best([&] { bars = hourlySales(s.db(), SalesData::History, salesMonth, {}); });
@@ -192,8 +212,18 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QTemporaryDir dir;
-  run("SQLite", bench::freshSqlite(dir.path()));
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path();
+  const bool reuse = argc > 1 && qEnvironmentVariableIntValue("KELVO_BENCH_REUSE") == 1;
+  if (reuse) {
+    ConnectionSettings settings;
+    settings.engine = Engine::SQLite;
+    settings.database = QDir(folder).filePath(QStringLiteral("bench.db"));
+    run("SQLite", Db::open(settings, QStringLiteral("bench_sqlite")), true);
+  } else {
+    run("SQLite", bench::freshSqlite(folder), false);
+  }
   const QByteArray pg = qgetenv("KELVO_BENCH_PG");
-  if (!pg.isEmpty()) run("PostgreSQL", bench::freshPostgres(QString::fromUtf8(pg), QStringLiteral("bench_trade")));
+  if (!pg.isEmpty())
+    run("PostgreSQL", bench::openPostgres(QString::fromUtf8(pg), QStringLiteral("bench_trade"), !reuse), reuse);
   return 0;
 }

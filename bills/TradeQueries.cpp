@@ -22,16 +22,39 @@ QueryDefinition withValues(QueryDefinition base, QList<QPair<QString, QString>> 
   return def;
 }
 
+// Per goods, quantity and amount of the posted bills `head` (cz) with lines `lines` (cd). The
+// lines are summed per goods code alone and the goods' own columns joined to the sums
+// afterwards: grouping by their texts as well costs several times as much. The goods list is
+// joined to the lines only when the search compares one of its columns. The lines are found
+// through their bills' days: walking them in goods order instead costs every line ever
+// bought when the days are few.
+QueryDefinition goodsSummary(const QString& lines, const QString& head, const QString& goodsExtra) {
+  QueryDefinition d;
+  d.dateColumn = QStringLiteral("cz.ctime");
+  d.pageKey = {{QStringLiteral("cd.bm"), QStringLiteral("bm")}};
+  d.build = [lines, head, goodsExtra](const Dialect& dialect, const QueryInput& in) {
+    QueryDefinition sums;
+    sums.select = QStringLiteral("SELECT cd.bm, COALESCE(SUM(cd.sl), 0) AS sl, COALESCE(SUM(cd.xj), 0) AS xj "
+                                 "FROM %1 cd JOIN %2 cz ON cd.dh = cz.dh")
+                      .arg(lines, head);
+    if (in.term.active() && in.term.field->column.startsWith(QStringLiteral("spzl.")))
+      sums.select += QStringLiteral(" LEFT OUTER JOIN spzl ON cd.bm = spzl.bm");
+    sums.where = {QStringLiteral("cz.inure = 1")};
+    sums.dateColumn = QStringLiteral("cz.ctime");
+    sums.tail = QStringLiteral("GROUP BY cd.bm ORDER BY cd.bm");
+    QueryStatement st = queryStatement(dialect, sums, in);
+    st.sql = QStringLiteral("SELECT a.bm, spzl.tm, spzl.pm, spzl.dw, a.sl, a.xj%1 FROM (%2) a "
+                            "LEFT OUTER JOIN spzl ON spzl.bm = a.bm ORDER BY a.bm")
+                 .arg(goodsExtra, st.sql);
+    return st;
+  };
+  return d;
+}
+
 }  // namespace
 
 QueryDefinition purchaseSummary() {
-  QueryDefinition d;
-  d.select = QStringLiteral(
-      "SELECT cd.bm, spzl.tm, spzl.pm, spzl.dw, COALESCE(SUM(cd.sl), 0) AS sl, COALESCE(SUM(cd.xj), 0) AS xj, spzl.sj "
-      "FROM cgjhdetail cd JOIN cgjhzd cz ON cd.dh = cz.dh LEFT OUTER JOIN spzl ON cd.bm = spzl.bm");
-  d.where = {QStringLiteral("cz.inure = 1")};
-  d.dateColumn = QStringLiteral("cz.ctime");
-  d.tail = QStringLiteral("GROUP BY cd.bm, spzl.tm, spzl.pm, spzl.dw, spzl.sj ORDER BY cd.bm");
+  QueryDefinition d = goodsSummary(QStringLiteral("cgjhdetail"), QStringLiteral("cgjhzd"), QStringLiteral(", spzl.sj"));
   d.bar = SearchBar({{QStringLiteral("所有"), {}},
                      {QStringLiteral("编码"), QStringLiteral("cd.bm")},
                      {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
@@ -45,12 +68,15 @@ QueryDefinition purchaseSummary() {
 QueryDefinition purchaseStream() {
   QueryDefinition d;
   d.select = QStringLiteral(
-      "SELECT cz.ctime, cd.dh, cz.vid, bv.vname, cd.bm, spzl.tm, spzl.pm, spzl.dw, cd.sl, cd.jj, cd.xj, cd.ckid "
+      "SELECT cz.ctime, cd.dh, cz.vid, bv.vname, cd.bm, spzl.tm, spzl.pm, spzl.dw, cd.sl, cd.jj, cd.xj, cd.ckid, cd.jhid "
       "FROM cgjhdetail cd JOIN cgjhzd cz ON cd.dh = cz.dh LEFT OUTER JOIN spzl ON spzl.bm = cd.bm "
       "LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid LEFT OUTER JOIN vendor bv ON cz.vid = bv.vid");
   d.where = {QStringLiteral("cz.inure = 1")};
   d.dateColumn = QStringLiteral("cz.ctime");
   d.tail = QStringLiteral("ORDER BY cz.ctime, cd.dh, cd.jhid");
+  d.pageKey = {{QStringLiteral("cz.ctime"), QStringLiteral("ctime")},
+               {QStringLiteral("cd.dh"), QStringLiteral("dh")},
+               {QStringLiteral("cd.jhid"), QStringLiteral("jhid")}};
   d.bar = SearchBar({{QStringLiteral("所有"), {}},
                      {QStringLiteral("编码"), QStringLiteral("cd.bm")},
                      {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
@@ -62,18 +88,12 @@ QueryDefinition purchaseStream() {
 }
 
 QueryDefinition wholesaleSummary() {
-  QueryDefinition d;
-  d.select = QStringLiteral(
-      "SELECT pd.bm, spzl.tm, spzl.pm, spzl.dw, COALESCE(SUM(pd.sl), 0) AS sl, COALESCE(SUM(pd.xj), 0) AS xj "
-      "FROM pfchdetail pd JOIN pfchzd pz ON pd.dh = pz.dh LEFT OUTER JOIN spzl ON pd.bm = spzl.bm");
-  d.where = {QStringLiteral("pz.inure = 1")};
-  d.dateColumn = QStringLiteral("pz.ctime");
-  d.tail = QStringLiteral("GROUP BY pd.bm, spzl.tm, spzl.pm, spzl.dw ORDER BY pd.bm");
+  QueryDefinition d = goodsSummary(QStringLiteral("pfchdetail"), QStringLiteral("pfchzd"), QString());
   d.bar = SearchBar({{QStringLiteral("所有"), {}},
-                     {QStringLiteral("编码"), QStringLiteral("pd.bm")},
+                     {QStringLiteral("编码"), QStringLiteral("cd.bm")},
                      {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
                      {QStringLiteral("名称"), QStringLiteral("spzl.pm")},
-                     {QStringLiteral("客户编号"), QStringLiteral("pz.cid")},
+                     {QStringLiteral("客户编号"), QStringLiteral("cz.cid")},
                      {QStringLiteral("类别号"), QStringLiteral("spzl.lbid")}});
   return d;
 }
@@ -81,12 +101,16 @@ QueryDefinition wholesaleSummary() {
 QueryDefinition wholesaleStream() {
   QueryDefinition d;
   d.select = QStringLiteral(
-      "SELECT pz.ctime, pd.dh, pz.cid, client.cname, pd.bm, spzl.tm, spzl.pm, spzl.dw, pd.sl, pd.jj, pd.sj, pd.xj, pd.ckid "
+      "SELECT pz.ctime, pd.dh, pz.cid, client.cname, pd.bm, spzl.tm, spzl.pm, spzl.dw, pd.sl, pd.jj, pd.sj, pd.xj, pd.ckid, "
+      "pd.pfid "
       "FROM pfchdetail pd JOIN pfchzd pz ON pd.dh = pz.dh LEFT OUTER JOIN spzl ON spzl.bm = pd.bm "
       "LEFT OUTER JOIN client ON pz.cid = client.cid");
   d.where = {QStringLiteral("pz.inure = 1")};
   d.dateColumn = QStringLiteral("pz.ctime");
   d.tail = QStringLiteral("ORDER BY pz.ctime, pd.dh, pd.pfid");
+  d.pageKey = {{QStringLiteral("pz.ctime"), QStringLiteral("ctime")},
+               {QStringLiteral("pd.dh"), QStringLiteral("dh")},
+               {QStringLiteral("pd.pfid"), QStringLiteral("pfid")}};
   d.bar = SearchBar({{QStringLiteral("所有"), {}},
                      {QStringLiteral("编码"), QStringLiteral("pd.bm")},
                      {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
@@ -130,12 +154,15 @@ QueryDefinition transferQuery() {
   QueryDefinition d;
   d.select = QStringLiteral(
       "SELECT dbdetail.dh, dbzd.inuretime, dbdetail.bm, spzl.tm, spzl.pm, spzl.dw, dbdetail.sl, dbzd.dcckid, "
-      "ckzl.ckname, dbzd.djckid, ckzl2.ckname AS ckname2 FROM dbdetail JOIN dbzd ON dbzd.dh = dbdetail.dh "
+      "ckzl.ckname, dbzd.djckid, ckzl2.ckname AS ckname2, dbdetail.dbid FROM dbdetail JOIN dbzd ON dbzd.dh = dbdetail.dh "
       "LEFT OUTER JOIN spzl ON spzl.bm = dbdetail.bm LEFT OUTER JOIN ckzl ON ckzl.ckid = dbzd.dcckid "
       "LEFT OUTER JOIN ckzl ckzl2 ON ckzl2.ckid = dbzd.djckid");
   d.where = {QStringLiteral("dbzd.inure = 1")};
   d.dateColumn = QStringLiteral("dbzd.inuretime");
   d.tail = QStringLiteral("ORDER BY dbzd.inuretime DESC, dbdetail.dh, dbdetail.dbid");
+  d.pageKey = {{QStringLiteral("dbzd.inuretime"), QStringLiteral("inuretime"), true},
+               {QStringLiteral("dbdetail.dh"), QStringLiteral("dh")},
+               {QStringLiteral("dbdetail.dbid"), QStringLiteral("dbid")}};
   d.bar = SearchBar({{QStringLiteral("所有"), {}},
                      {QStringLiteral("编码"), QStringLiteral("dbdetail.bm")},
                      {QStringLiteral("条码"), QStringLiteral("spzl.tm")},

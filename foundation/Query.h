@@ -11,6 +11,9 @@
 //  A statement that does not fit the one-SELECT shape (a condition inside a subquery, a
 //  HAVING) supplies `build` instead; it gets the checked search term and the range and must
 //  bind every value as well (SearchTerm::sqlOn, dateRangeCondition).
+//  3. A list that can run long names its page key: the ORDER BY terms, in order, that make
+//     each row unique, each with the result column holding it. The window then shows the
+//     first page at once and reads the rest a page at a time.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -37,6 +40,19 @@ struct QueryInput {
   SearchTerm term;
   DateRange range;
   QHash<QString, QVariant> values;
+  // A page of a long list: rows after the previous page (a condition on the page key, added
+  // to the fixed ones) and at most `limit` of them (-1: all).
+  QString pageCondition;
+  Params pageParams;
+  int limit = -1;
+};
+
+// One term of a page key: the expression the statement orders by and the result column
+// that holds its value. The terms together are unique and never NULL.
+struct PageKeyTerm {
+  QString expression;
+  QString column;
+  bool descending = false;
 };
 
 struct QueryDefinition {
@@ -48,6 +64,9 @@ struct QueryDefinition {
   std::function<QueryStatement(const Dialect&, const QueryInput&)> build;  // instead of the above
   // Refuses an input before any SQL runs: the text told to the person, empty to go on.
   std::function<QString(const QueryInput&)> check;
+  // The ORDER BY of `tail` as page key terms; empty: the list is read whole. With `build`,
+  // the statement must pass the input to queryStatement (or apply its page itself).
+  QList<PageKeyTerm> pageKey;
 };
 
 // The statement of the definition for the input.
@@ -67,14 +86,23 @@ public:
   // as they were and false is returned.
   bool refresh(const DateRange& range, int condition, const QString& op, const QString& content,
                const QHash<QString, QVariant>& values = {});
-  const RowSet& rows() const { return rows_; }
-  void close() { rows_ = RowSet(); }
+  // "刷新" of a long list: only the first `firstRows` rows are read when the definition has
+  // a page key (firstRows < 0: all of them); fetchMore reads the rest.
+  bool open(const DateRange& range, int condition, const QString& op, const QString& content,
+            const QHash<QString, QVariant>& values, int firstRows);
+  bool hasMore() const { return pages_.hasMore(); }
+  // Up to maxRows further rows (all that are left when negative), also appended to rows().
+  // Throws DbError.
+  QList<QVariantList> fetchMore(int maxRows) { return pages_.fetchMore(maxRows); }
+  // The rows read so far: the whole list once hasMore() is false.
+  const RowSet& rows() const { return pages_.rows(); }
+  void close() { pages_.close(); }
 
 private:
   Db& db_;
   Prompt& prompt_;
   QueryDefinition def_;
-  RowSet rows_;
+  PagedRows pages_;
 };
 
 }  // namespace kelvo

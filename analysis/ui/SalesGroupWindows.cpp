@@ -9,6 +9,9 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +35,31 @@ using Foot = GridColumn::Footer;
 GridColumn col(const char* field, const char* title, F f = F::Text, Foot foot = Foot::None, int width = 0) {
   return GridColumn{QString::fromLatin1(field), QString::fromUtf8(title), f, foot, width};
 }
+
+// Keeps clicks on one column's title from sorting; the other titles sort as everywhere.
+class UnsortedColumn : public QObject {
+public:
+  UnsortedColumn(QHeaderView* header, int column) : QObject(header), header_(header), column_(column) {
+    header->viewport()->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease &&
+        e->type() != QEvent::MouseButtonDblClick)
+      return false;
+    const int x = static_cast<QMouseEvent*>(e)->position().toPoint().x();
+    if (header_->logicalIndexAt(x) != column_) return false;
+    // Dragging the column's edges still resizes it.
+    const int left = header_->sectionViewportPosition(column_);
+    const int right = left + header_->sectionSize(column_);
+    return x > left + 4 && x < right - 4;
+  }
+
+private:
+  QHeaderView* header_;
+  int column_;
+};
 
 void labelled(QHBoxLayout* row, QWidget* parent, const QString& caption, QWidget* box) {
   auto* l = new QLabel(caption, parent);
@@ -71,6 +99,14 @@ QHash<QString, QVariant> TFormQTXSFZ::values() const {
   return v;
 }
 
+void TFormQTXSFZ::showEvent(QShowEvent* e) {
+  SalesQueryWindow::showEvent(e);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  currentButton()->setChecked(true);
+  refresh();
+}
+
 void TFormQTXSFZ::detail() {
   const RowSet& groups = logic().rows();
   if (!groups.isOpen() || groups.isEmpty() || !grid()->hasCurrent()) {
@@ -97,6 +133,8 @@ TFormXSFZMX::TFormXSFZMX(const RowSet& rows, QWidget* parent) : QDialog(parent) 
                     col("sjtot", "销售总计", F::Money, Foot::Sum, 90), col("lrtot", "利润总计", F::Money, Foot::Sum, 90),
                     col("ckid", "仓库", F::Text, Foot::None, 60)});
   grid->setData(rows);
+  // The warehouse column keeps the rows in their order: only the other titles sort.
+  new UnsortedColumn(grid->view()->horizontalHeader(), int(grid->columns().size()) - 1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(grid);
   resize(980, 560);

@@ -25,6 +25,11 @@ public:
 
 protected:
   QHash<QString, QVariant> values() const override;
+  // The first showing groups the current sales of the days shown, as a click on "当前&D" does.
+  void showEvent(QShowEvent* e) override;
+
+private:
+  bool shownOnce_ = false;
 };
 
 // "销售分组明细"

@@ -9,10 +9,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 
 #include "bills/TradeQueries.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
+#include "foundation/ui/PicButton.h"
 #include "foundation/ui/Printing.h"
 
 namespace kelvo {
@@ -163,6 +165,13 @@ TFormSPDBCX::TFormSPDBCX(Session& session, Prompt& prompt, QWidget* parent)
   }
   labelled(extraBoxes(), this, QStringLiteral("出仓"), cbb_OUTckid);
   labelled(extraBoxes(), this, QStringLiteral("进仓"), cbb_INckid);
+  // This list has no print-out: its button is there, greyed, rather than doing nothing.
+  auto* btn_print = ui::picButton(this, QStringLiteral("打印"), "btn_print", "print.png");
+  btn_print->setEnabled(false);
+  buttonBar()->insertWidget(2, btn_print);
+  // Rows sorted by the destination's name, last first, as the title's marker shows.
+  for (int c = 0; c < grid()->columns().size(); ++c)
+    if (grid()->columns()[c].field == u"ckname2") grid()->view()->sortByColumn(c, Qt::DescendingOrder);
   // The month of the working day.
   const QDate day = session.workDate();
   fromPicker()->setDate(QDate(day.year(), day.month(), 1));

@@ -91,6 +91,7 @@ void DataGrid::setColumns(QList<GridColumn> columns) {
 void DataGrid::setData(RowSet rows) {
   const int keep = currentRow();
   totalRows_ = -1;
+  footersPending_ = false;
   model_->setRows(std::move(rows));
   if (columns_.isEmpty()) columns_ = model_->columns();
   for (int i = 0; i < columns_.size(); ++i) {
@@ -128,6 +129,11 @@ void DataGrid::appendData(const QList<QVariantList>& rows) {
 
 void DataGrid::setTotalRows(int total) {
   totalRows_ = total;
+  updateFooter();
+}
+
+void DataGrid::setFootersPending(bool pending) {
+  footersPending_ = pending;
   updateFooter();
 }
 
@@ -262,7 +268,10 @@ void DataGrid::updateFooter() {
     QLabel* cell = footerCells_[c + 1];
     const GridColumn& col = columns_[c];
     QString text;
-    if (col.footer == GridColumn::Footer::Sum) {
+    if (col.footer == GridColumn::Footer::Sum && footersPending_) {
+      text = QStringLiteral("…");
+      cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    } else if (col.footer == GridColumn::Footer::Sum) {
       double sum = 0;
       const int src = model_->sourceColumn(c);
       for (int r = 0; r < rows.rowCount(); ++r) sum += rows.value(r, src).toDouble();
@@ -272,6 +281,7 @@ void DataGrid::updateFooter() {
                (col.footer == GridColumn::Footer::None &&
                 col.field.compare(countShown ? countField : firstVisible, Qt::CaseInsensitive) == 0)) {
       text = QStringLiteral("记录：%1").arg(std::max(totalRows_, rows.rowCount()));
+      if (footersPending_ && totalRows_ < 0) text += QStringLiteral("…");
     }
     cell->setText(text);
   }

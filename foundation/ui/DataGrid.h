@@ -52,6 +52,9 @@ public:
   void appendData(const QList<QVariantList>& rows);
   void setTotalRows(int total);
   void setCountField(const QString& field);   // column whose footer shows "记录：N" (default: first)
+  // While the rest of a list is still being read, sums and count would be those of the rows
+  // shown so far: they show "…" instead until pending is turned off (setData clears it).
+  void setFootersPending(bool pending);
   // Rows for which the predicate holds get this background (stopped cards, say).
   void setRowBackground(RowPredicate predicate, QColor colour);
 
@@ -91,6 +94,7 @@ private:
   QList<GridColumn> columns_;
   QString countField_;
   int totalRows_ = -1;
+  bool footersPending_ = false;
 };
 
 }  // namespace kelvo

@@ -11,6 +11,7 @@
 
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
+#include "foundation/ui/GridLoader.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/PicButton.h"
 #include "foundation/ui/Printing.h"
@@ -78,7 +79,7 @@ QueryWindow::QueryWindow(Session& session, Prompt& prompt, QueryDefinition defin
     search->addStretch();
   }
 
-  auto* bar = new QHBoxLayout;
+  auto* bar = bar_ = new QHBoxLayout;
   auto* btn_refresh = ui::picButton(this, QStringLiteral("刷新"), "btn_refresh", "refresh.png");
   auto* btn_excel = ui::picButton(this, QStringLiteral("导出"), "btn_excel", "excel.png");
   bar->addWidget(btn_refresh);
@@ -95,6 +96,11 @@ QueryWindow::QueryWindow(Session& session, Prompt& prompt, QueryDefinition defin
   DBGridEh1 = new DataGrid(this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
   DBGridEh1->setColumns(spec_.columns);
+  loader_ = new GridLoader(
+      DBGridEh1, prompt_, [this] { return logic_.hasMore(); }, [this](int n) { return logic_.fetchMore(n); }, 200,
+      5000, this);
+  // A batch that failed leaves the list short: its footers stay pending.
+  loader_->onDone = [this] { DBGridEh1->setFootersPending(logic_.hasMore()); };
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(search);
@@ -119,13 +125,27 @@ void QueryWindow::refresh() {
   const int condition = cbb_tiaojian ? std::max(0, cbb_tiaojian->currentIndex()) : 0;
   const QString op = cbb_gjz ? cbb_gjz->currentText() : QString();
   const QString content = edt_neirong ? edt_neirong->text() : QString();
-  if (!logic_.refresh(range, condition, op, content, values())) return;
+  // A refused search keeps the list, and the reading of its rest goes on.
+  if (!logic_.open(range, condition, op, content, values(), loader_->firstRows())) return;
+  loader_->stop();
   DBGridEh1->setData(logic_.rows());
+  DBGridEh1->setFootersPending(logic_.hasMore());
+  loader_->begin();
 }
 
-void QueryWindow::exportList() { DBGridEh1->exportWithDialog(prompt_); }
+void QueryWindow::setPaging(int firstRows, int batchRows) { loader_->setPaging(firstRows, batchRows); }
+
+void QueryWindow::finishLoading() { loader_->finish(); }
+
+void QueryWindow::exportList() {
+  finishLoading();
+  if (logic_.hasMore()) return;  // the rest could not be read: said already, nothing half written
+  DBGridEh1->exportWithDialog(prompt_);
+}
 
 void QueryWindow::printList() {
+  finishLoading();
+  if (logic_.hasMore()) return;
   try {
     PrintReport(this, session_.db(), prompt_, logic_.rows(), spec_.reportName);
   } catch (const DbError& e) {

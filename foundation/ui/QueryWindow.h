@@ -10,6 +10,9 @@
 //
 // A window with boxes of its own (a warehouse, say) derives from QueryWindow, adds them to
 // extraBoxes() and returns their values from values(); the statement binds them.
+//
+// A definition with a page key shows its first rows at once and reads the rest in the
+// background; the footers wait for the whole list, and print and export read it first.
 #include <QHash>
 #include <QVariant>
 #include <QWidget>
@@ -27,6 +30,7 @@ namespace kelvo {
 
 class Session;
 class Prompt;
+class GridLoader;
 
 struct QueryWindowSpec {
   QString objectName;          // TFormXXX
@@ -45,6 +49,11 @@ public:
   void refresh();      // "刷新"
   void exportList();   // "导出"
   void printList();    // "打印"
+  // Rows read at first and per batch afterwards (tests and benches make them small).
+  void setPaging(int firstRows, int batchRows);
+  // Reads whatever is left of the list now.
+  void finishLoading();
+  bool loading() const { return logic_.hasMore(); }
 
   QueryLogic& logic() { return logic_; }
   DataGrid* grid() const { return DBGridEh1; }
@@ -57,6 +66,8 @@ public:
 protected:
   // Where a derived window puts boxes of its own, before the condition box.
   QHBoxLayout* extraBoxes() const { return extra_; }
+  // The row of buttons ("刷新", "导出", ["打印"], stretch, "退出").
+  QHBoxLayout* buttonBar() const { return bar_; }
   // The values of those boxes, handed to the statement as QueryInput::values.
   virtual QHash<QString, QVariant> values() const { return {}; }
 
@@ -73,7 +84,9 @@ private:
   QComboBox* cbb_gjz = nullptr;
   QLineEdit* edt_neirong = nullptr;
   QHBoxLayout* extra_ = nullptr;
+  QHBoxLayout* bar_ = nullptr;
   DataGrid* DBGridEh1 = nullptr;
+  GridLoader* loader_ = nullptr;
 };
 
 }  // namespace kelvo

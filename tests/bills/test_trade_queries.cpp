@@ -280,5 +280,64 @@ TEST_P(TradeQueriesTest, ATransferIsListedInTheMonthOfItsPosting) {
   EXPECT_EQ(q.rows().rowCount(), 0);
 }
 
+// A long list is shown a page at a time: the pages put together are the list read at once,
+// row for row, also where bills share their time, a bill has several lines, the order runs
+// backwards (transfers) or the search compares a goods column.
+TEST_P(TradeQueriesTest, ALongListReadPageByPageIsTheWholeList) {
+  for (int i = 0; i < 9; ++i) {
+    const QString dh = QStringLiteral("K%1").arg(i);
+    const QDateTime t = at(5 + i / 3, 9, 0);  // three bills a day, all at 09:00
+    db().exec("INSERT INTO cgjhzd (dh, identify, ckid, vid, createid, ctime, inure, jjzj, fukuan) "
+              "VALUES (:dh, 'jh', '01', 'V01', '0001', :t, 1, 0, 0)",
+              {{"dh", dh}, {"t", t}});
+    db().exec("INSERT INTO pfchzd (dh, identify, ckid, cid, createid, ctime, inure, jjzj, sjzj, shoukuan) "
+              "VALUES (:dh, 'ch', '01', 'C01', '0001', :t, 1, 0, 0, 0)",
+              {{"dh", dh}, {"t", t}});
+    db().exec("INSERT INTO dbzd (dh, createid, ctime, inure, inuretime, dcckid, djckid) "
+              "VALUES (:dh, '0001', :t, 1, :t2, '01', '02')",
+              {{"dh", dh}, {"t", t}, {"t2", t}});
+    for (int line = 0; line < 3; ++line) {
+      const Params p{{"dh", dh}, {"bm", QStringLiteral("2000%1").arg((i * 7 + line * 5) % 11)}, {"sl", i + line + 1}};
+      db().exec("INSERT INTO cgjhdetail (dh, bm, jj, sl, xj, ckid) VALUES (:dh, :bm, 1, :sl, :sl, '01')", p);
+      db().exec("INSERT INTO pfchdetail (dh, bm, jj, sl, sj, xj, ckid) VALUES (:dh, :bm, 1, :sl, 2, :sl, '01')", p);
+      db().exec("INSERT INTO dbdetail (dh, bm, sl, jj, sj) VALUES (:dh, :bm, :sl, 1, 2)", p);
+    }
+  }
+  db().exec("INSERT INTO spzl (bm, pm) VALUES ('20003', '矿泉水'), ('20005', '矿泉水小瓶'), ('20007', '矿泉水大瓶')");
+  struct Case {
+    const char* name;
+    QueryDefinition def;
+    int condition;
+    QString op, content;
+  };
+  const Case cases[] = {{"purchase summary", purchaseSummary(), 0, {}, {}},
+                        {"purchase summary by name", purchaseSummary(), 3, "like", "矿泉水%"},
+                        {"purchase stream", purchaseStream(), 0, {}, {}},
+                        {"wholesale summary", wholesaleSummary(), 0, {}, {}},
+                        {"wholesale stream", wholesaleStream(), 0, {}, {}},
+                        {"transfers", transferQuery(), 0, {}, {}}};
+  const DateRange all(QDate(2026, 12, 1), QDate(2026, 12, 31));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QueryLogic whole(db(), prompt, c.def);
+    ASSERT_TRUE(whole.refresh(all, c.condition, c.op, c.content));
+    ASSERT_GT(whole.rows().rowCount(), 2);
+    QueryLogic paged(db(), prompt, c.def);
+    ASSERT_TRUE(paged.open(all, c.condition, c.op, c.content, {}, 2));
+    EXPECT_EQ(paged.rows().rowCount(), 2);
+    EXPECT_TRUE(paged.hasMore());
+    int pages = 0;
+    while (paged.hasMore() && pages < 100) {
+      EXPECT_LE(paged.fetchMore(3).size(), 3);
+      ++pages;
+    }
+    EXPECT_EQ(paged.rows().columns(), whole.rows().columns());
+    ASSERT_EQ(paged.rows().rowCount(), whole.rows().rowCount());
+    for (int r = 0; r < whole.rows().rowCount(); ++r)
+      EXPECT_EQ(paged.rows().rows()[r], whole.rows().rows()[r]) << "row " << r;
+  }
+  EXPECT_EQ(prompt.dbErrors, QStringList());
+}
+
 KELVO_DB_TEST(TradeQueriesTest);
 KELVO_DB_TEST(MovementLogTest);

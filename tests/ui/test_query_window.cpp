@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "foundation/ReportRender.h"
+#include "foundation/ui/Printing.h"
 #include "foundation/ui/QueryWindow.h"
 #include "support/DbFixture.h"
 
@@ -96,6 +103,69 @@ TEST_P(QueryWindowTest, EveryBoxIsNamedAndTheWindowFits) {
   // Printing an unopened list is refused before any template is looked for.
   w.printList();
   EXPECT_EQ(prompt.last(), "数据集尚未打开或为空，不能打印");
+}
+
+// 40 goods bought on 12-11: the window shows 5 rows at once and reads the rest 6 at a time
+// between events. Meanwhile the sums wait; then they are those of the whole list, and print
+// and export, even when asked while the list is still arriving, take every row.
+TEST_P(QueryWindowTest, ALongListShowsItsFirstRowsAtOnceAndItsSumsWhenWhole) {
+  for (int i = 0; i < 40; ++i)
+    db().exec("INSERT INTO cgjhdetail (dh, bm, sl, xj) VALUES ('A', :bm, :sl, :xj)",
+              {{"bm", QStringLiteral("3%1").arg(i, 5, 10, QChar(u'0'))}, {"sl", i + 1}, {"xj", (i + 1) * 1.25}});
+  QueryDefinition def = summary();
+  def.pageKey = {{"cd.bm", "bm"}};
+  QueryWindowSpec sp = spec();
+  sp.reportName = "JHHZ";
+  QueryWindow w(session, prompt, def, sp);
+  w.setPaging(5, 6);
+  w.resize(1000, 600);
+  w.show();
+  w.fromPicker()->setDate(QDate(2026, 12, 11));
+  w.toPicker()->setDate(QDate(2026, 12, 12));
+  // The whole list as the database sums it: 41 goods (100000 and 100001 besides these).
+  const auto whole = db().first("SELECT COUNT(DISTINCT cd.bm), SUM(cd.sl), SUM(cd.xj) FROM cgjhdetail cd "
+                                "JOIN cgjhzd cz ON cd.dh = cz.dh WHERE cz.inure = 1");
+  ASSERT_TRUE(whole);
+  const QString count = QStringLiteral("记录：%1").arg(whole->value(0).toInt());
+  const QString sl = QString::number(whole->value(1).toDouble(), 'f', 2);
+  const QString xj = QString::number(whole->value(2).toDouble(), 'f', 2);
+
+  w.refresh();
+  EXPECT_EQ(w.grid()->data().rowCount(), 5);
+  EXPECT_TRUE(w.loading());
+  EXPECT_EQ(footer(w, 3), "…");
+  EXPECT_EQ(footer(w, 4), "…");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }, 10000));
+  EXPECT_EQ(w.grid()->data().rowCount(), whole->value(0).toInt());
+  EXPECT_EQ(footer(w, 1), count);
+  EXPECT_EQ(footer(w, 3), sl);
+  EXPECT_EQ(footer(w, 4), xj);
+
+  w.refresh();
+  ASSERT_TRUE(w.loading());
+  QStringList printed;
+  setPreviewRunner([&](const report::Document& doc, const QString&, QWidget*) { printed = doc.texts(); });
+  w.printList();
+  setPreviewRunner(nullptr);
+  EXPECT_FALSE(w.loading());
+  EXPECT_TRUE(printed.join(' ').contains("300039")) << printed.join('|').toStdString();
+  EXPECT_EQ(footer(w, 3), sl);
+
+  w.refresh();
+  ASSERT_TRUE(w.loading());
+  QTemporaryDir dir;
+  const QString file = dir.filePath("list.xlsx");
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    dialog->selectFile(file);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  w.exportList();
+  EXPECT_FALSE(w.loading());
+  EXPECT_EQ(w.grid()->visibleRows().size(), whole->value(0).toInt());
+  EXPECT_TRUE(QFileInfo(file).size() > 0);
+  EXPECT_EQ(prompt.dbErrors, QStringList());
 }
 
 KELVO_DB_TEST(QueryWindowTest);

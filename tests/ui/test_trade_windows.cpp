@@ -6,10 +6,13 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -162,6 +165,7 @@ TEST_P(TradeWindowsTest, MenusOpenTheQueriesAndBothPopUpsTheMovementLog) {
     EXPECT_EQ(w->objectName(), form);
     if (auto* q = qobject_cast<QueryWindow*>(w)) {
       q->refresh();
+      q->finishLoading();
       EXPECT_EQ(prompt.dbErrors, QStringList());
     }
     EXPECT_TRUE(w->grab().save(out((QString::fromLatin1(form) + ".png").toUtf8().constData())));
@@ -170,6 +174,19 @@ TEST_P(TradeWindowsTest, MenusOpenTheQueriesAndBothPopUpsTheMovementLog) {
     auto* jhhz = qobject_cast<QueryWindow*>(main.childWindow("actJHHZ")->widget());
     ASSERT_EQ(jhhz->grid()->data().rowCount(), 1);
     EXPECT_TRUE(printTo(jhhz->findChild<QPushButton*>("btn_print"), "purchase_summary").join(' ').contains("进货汇总"));
+  }
+  {
+    // The transfer list has no print-out: its print button is shown greyed; the rows are
+    // sorted by the destination's name, last first, and the title says so.
+    auto* spdbcx = qobject_cast<TFormSPDBCX*>(main.childWindow("actSPDBCX")->widget());
+    ASSERT_TRUE(spdbcx);
+    auto* print = spdbcx->findChild<QPushButton*>("btn_print");
+    ASSERT_TRUE(print);
+    EXPECT_FALSE(print->isEnabled());
+    QHeaderView* header = spdbcx->grid()->view()->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(spdbcx->grid()->columns()[header->sortIndicatorSection()].field, "ckname2");
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
   }
   main.run("N73");
   auto* nav = qobject_cast<backoffice::TFormDAOHANG*>(main.childWindow("N73")->widget());
@@ -246,14 +263,36 @@ TEST_P(TradeWindowsTest, GroupsAndTheHourlyChart) {
 
   TFormQTXSFZ g(session, prompt);
   g.resize(1000, 640);
-  g.show();
-  g.refresh();
+  g.show();  // groups today's current sales by salesperson at once
+  EXPECT_TRUE(g.currentButton()->isChecked());
   ASSERT_EQ(g.grid()->data().rowCount(), 2);
   g.grid()->setCurrentRow(rowOf(g.grid(), "id", ""));
   int detailRows = -1;
   g.showDetail = [&](QDialog& d) { detailRows = static_cast<TFormXSFZMX&>(d).grid->data().rowCount(); };
   QTest::mouseClick(g.findChild<QPushButton*>("btn_detail"), Qt::LeftButton);
   EXPECT_EQ(detailRows, 1);
+
+  // The detail sorts by any title but "仓库".
+  RowSet lines({"bm", "ckid"}, {{"100002", "01"}, {"100001", "02"}});
+  TFormXSFZMX detail(lines, nullptr);
+  detail.show();
+  QHeaderView* header = detail.grid->view()->horizontalHeader();
+  auto clickTitle = [&](int column) {
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  };
+  auto shownCodes = [&] {
+    QStringList codes;
+    for (int r = 0; r < 2; ++r) codes << detail.grid->view()->model()->index(r, 0).data().toString();
+    return codes;
+  };
+  const int warehouse = int(detail.grid->columns().size()) - 1;
+  ASSERT_EQ(detail.grid->columns()[warehouse].field, "ckid");
+  clickTitle(warehouse);
+  EXPECT_EQ(shownCodes(), (QStringList{"100002", "100001"}));
+  EXPECT_NE(header->sortIndicatorSection(), warehouse);
+  clickTitle(0);
+  EXPECT_EQ(shownCodes(), (QStringList{"100001", "100002"}));
   EXPECT_TRUE(g.grab().save(out("sales_groups.png")));
 
   TFormSDXST c(session, prompt);
