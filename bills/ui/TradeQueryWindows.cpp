@@ -40,14 +40,20 @@ void labelled(QHBoxLayout* row, QWidget* parent, const QString& caption, QWidget
   row->addWidget(box);
 }
 
+// Every page of a summary sums the whole period again (36 pages of a month took a minute on
+// PostgreSQL): after the first screen the rest comes in one read.
+void summaryPaging(QueryWindow* w) { w->setPaging(200, -1); }
+
 }  // namespace
 
 QueryWindow* newPurchaseSummaryWindow(Session& session, Prompt& prompt) {
   QList<GridColumn> c = goodsColumns();
   c << col("sl", "数量", F::Quantity, Foot::Sum, 80) << col("xj", "小计", F::Money, Foot::Sum, 100)
     << col("sj", "售价", F::Money, Foot::None, 80);
-  return new QueryWindow(session, prompt, purchaseSummary(),
-                         {QStringLiteral("TFormJHHZ"), QStringLiteral("进货汇总"), c, QStringLiteral("JHHZ"), -1});
+  auto* w = new QueryWindow(session, prompt, purchaseSummary(),
+                            {QStringLiteral("TFormJHHZ"), QStringLiteral("进货汇总"), c, QStringLiteral("JHHZ"), -1});
+  summaryPaging(w);
+  return w;
 }
 
 QueryWindow* newPurchaseStreamWindow(Session& session, Prompt& prompt) {
@@ -64,8 +70,10 @@ QueryWindow* newPurchaseStreamWindow(Session& session, Prompt& prompt) {
 QueryWindow* newWholesaleSummaryWindow(Session& session, Prompt& prompt) {
   QList<GridColumn> c = goodsColumns();
   c << col("sl", "数量", F::Quantity, Foot::Sum, 80) << col("xj", "小计", F::Money, Foot::Sum, 100);
-  return new QueryWindow(session, prompt, wholesaleSummary(),
-                         {QStringLiteral("TFormPFHZ"), QStringLiteral("批发汇总"), c, QStringLiteral("PFHZ"), 0});
+  auto* w = new QueryWindow(session, prompt, wholesaleSummary(),
+                            {QStringLiteral("TFormPFHZ"), QStringLiteral("批发汇总"), c, QStringLiteral("PFHZ"), 0});
+  summaryPaging(w);
+  return w;
 }
 
 QueryWindow* newWholesaleStreamWindow(Session& session, Prompt& prompt) {
