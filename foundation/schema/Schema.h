@@ -46,7 +46,7 @@ const QStringList& frontDeskFlags();
 
 QStringList createStatements(const Dialect& dialect);
 
-constexpr int kSchemaVersion = 8;
+constexpr int kSchemaVersion = 9;
 
 struct UpgradeStep {
   int toVersion;
