@@ -130,17 +130,16 @@ void GoodsList::showNewest() {
   total_ = rows().rowCount();
 }
 
-GoodsColour GoodsList::colourOf(int row) const {
-  return goodsColour(truthy(rows().value(row, "tj")), truthy(rows().value(row, "stoped")),
-                     truthy(rows().value(row, "cx")));
+GoodsColour GoodsList::colourOf(const RowSet& rows, int row) {
+  return goodsColour(truthy(rows.value(row, "tj")), truthy(rows.value(row, "stoped")), truthy(rows.value(row, "cx")));
 }
 
-bool GoodsList::canEdit(int row) const {
-  if (!rows().isOpen()) {
+bool GoodsList::canEdit(const RowSet& shown, int row) const {
+  if (!shown.isOpen()) {
     prompt_.inform(QStringLiteral("数据集还没打开，不能修改"));
     return false;
   }
-  if (rows().isEmpty() || row < 0 || row >= rows().rowCount()) {
+  if (shown.isEmpty() || row < 0 || row >= shown.rowCount()) {
     prompt_.inform(QStringLiteral("没有选中任何记录，不能修改"));
     return false;
   }

@@ -16,6 +16,7 @@ public:
   void setColumns(const QList<GridColumn>& columns);
   void setRows(RowSet rows);
   void appendRows(const QList<QVariantList>& rows);  // rows with the columns of rows()
+  void appendRows(QList<QVariantList>&& rows);       // the same, moved in without a copy
   const RowSet& rows() const { return rows_; }
   const QList<GridColumn>& columns() const { return columns_; }
   int sourceColumn(int column) const { return column >= 0 && column < map_.size() ? map_[column] : -1; }
