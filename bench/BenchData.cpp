@@ -8,6 +8,7 @@
 #include "foundation/PasswordHash.h"
 #include "foundation/Pinyin.h"
 #include "foundation/Transaction.h"
+#include "foundation/schema/LastReceipt.h"
 #include "foundation/schema/Schema.h"
 
 namespace kelvo::bench {
@@ -139,6 +140,8 @@ void fillCatalogue(Db& db, const CatalogueSize& size) {
       }
     }
   }
+  // The bills went in without posting: the goods' last receipt dates as posting keeps them.
+  fillLastReceiptDates(db);
   tx.commit();
   db.exec(QStringLiteral("ANALYZE"));
 }

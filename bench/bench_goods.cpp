@@ -54,6 +54,21 @@ void findGoods(benchmark::State& state, Session* s, GoodsQuery q, int firstRows 
   state.counters["total"] = list.totalRows();
 }
 
+// The list window's way: the first rows, then the rest in batches handed over to the rows
+// the grid keeps (no second copy in the list).
+void streamGoods(benchmark::State& state, Session* s, GoodsQuery q) {
+  GoodsList list(*s, silent);
+  int rows = 0;
+  for (auto _ : state) {
+    list.find(q, kFirstRows);
+    RowSet grid = list.rows();
+    while (list.hasMore()) grid.append(list.takeMore(kBatchRows));
+    rows = grid.rowCount();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = rows;
+}
+
 // The goods picker's search: the first rows it shows, or with `whole` every goods found.
 void pickGoods(benchmark::State& state, Session* s, QString text, bool frontDesk, bool whole) {
   PagedRows rows;
@@ -102,6 +117,7 @@ void registerFor(BenchEngine& e) {
   reg("GoodsList/all/in_batches", [s](benchmark::State& st) { findGoods(st, s, GoodsQuery{}, kFirstRows, -1); })
       ->Iterations(5);
   reg("GoodsList/all/at_once", [s](benchmark::State& st) { findGoods(st, s, GoodsQuery{}); })->Iterations(5);
+  reg("GoodsList/all/streamed", [s](benchmark::State& st) { streamGoods(st, s, GoodsQuery{}); })->Iterations(5);
   reg("GoodsList/all_without_stopped/first_screen",
       [s, withoutStopped](benchmark::State& st) { findGoods(st, s, withoutStopped, kFirstRows); })
       ->Iterations(20);

@@ -78,9 +78,16 @@ void postPurchaseReceipt(Db& db, const BillHeader& bill) {
               "  WHERE dh = :dh GROUP BY bm) d ON d.bm = s.bm"
               "  GROUP BY s.bm) a) t WHERE stock.bm = t.bm"),
           {{"dh", dh}});
-  // The bill's vendor and price become the goods' current vendor and latest purchase price.
-  db.exec(QStringLiteral("UPDATE spzl SET vid = h.vid, jj = d.jj FROM cgjhdetail d JOIN cgjhzd h ON h.dh = d.dh "
-                         "WHERE d.dh = :dh AND spzl.bm = d.bm"),
+  // The bill's vendor and price become the goods' current vendor and latest purchase price
+  // (of the goods' last line on the bill), and its date their last receipt date where it is
+  // later. Only the bill's goods are read, and only those with a value to change are written.
+  db.exec(QStringLiteral(
+              "UPDATE spzl SET vid = n.vid, jj = n.jj, lastjhdate = CASE WHEN spzl.lastjhdate IS NULL"
+              " OR spzl.lastjhdate < n.ctime THEN n.ctime ELSE spzl.lastjhdate END FROM ("
+              " SELECT d.bm, d.jj, h.vid, h.ctime FROM (SELECT MAX(jhid) AS jhid FROM cgjhdetail WHERE dh = :dh"
+              " GROUP BY bm) l JOIN cgjhdetail d ON d.jhid = l.jhid JOIN cgjhzd h ON h.dh = d.dh) n "
+              "WHERE spzl.bm = n.bm AND (spzl.vid IS DISTINCT FROM n.vid OR spzl.jj IS DISTINCT FROM n.jj"
+              " OR spzl.lastjhdate IS NULL AND n.ctime IS NOT NULL OR spzl.lastjhdate < n.ctime)"),
           {{"dh", dh}});
   db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
                          "SELECT d.bm, d.sl, h.ctime, :bz, d.dh FROM cgjhdetail d "

@@ -4,6 +4,7 @@
 #include "bills/StockRoutines.h"
 #include "foundation/Db.h"
 #include "foundation/StockLock.h"
+#include "foundation/schema/LastReceipt.h"
 
 namespace kelvo {
 
@@ -68,6 +69,8 @@ void postPurchaseReturn(Db& db, const BillHeader& bill) {
                          "SELECT d.bm, d.sl, h.ctime, :bz, d.dh FROM cgjhdetail d "
                          "LEFT OUTER JOIN cgjhzd h ON d.dh = h.dh WHERE d.dh = :dh ORDER BY d.jhid"),
           {{"bz", QStringLiteral("采购退货")}, {"dh", dh}});
+  // A posted return counts as a purchase bill of its goods, as the goods list has always shown.
+  noteLastReceiptDate(db, dh);
 }
 
 }  // namespace kelvo

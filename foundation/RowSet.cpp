@@ -31,6 +31,15 @@ QVariant RowSet::value(int row, int column) const {
 
 QVariant RowSet::value(int row, const QString& column) const { return value(row, columnIndex(column)); }
 
+void RowSet::append(QList<QVariantList>&& rows) {
+  if (rows_.isEmpty()) {
+    rows_ = std::move(rows);
+    return;
+  }
+  for (QVariantList& r : rows) rows_.append(std::move(r));
+  rows.clear();
+}
+
 void PagedRows::open(Reader reader, int firstRows) {
   Page page = reader({}, firstRows);
   reader_ = std::move(reader);
@@ -45,14 +54,21 @@ void PagedRows::close() {
   more_ = false;
 }
 
-QList<QVariantList> PagedRows::fetchMore(int maxRows) {
+QList<QVariantList> PagedRows::next(int maxRows) {
   if (!more_) return {};
   Page page = reader_(last_, maxRows);
-  const QList<QVariantList>& got = page.rows.rows();
-  for (const QVariantList& r : got) rows_.append(r);
+  QList<QVariantList> got = page.rows.takeRows();
   if (!page.last.isNull()) last_ = page.last;
   more_ = maxRows >= 0 && !page.end && !got.isEmpty();
   return got;
 }
+
+QList<QVariantList> PagedRows::fetchMore(int maxRows) {
+  QList<QVariantList> got = next(maxRows);
+  rows_.append(QList<QVariantList>(got));
+  return got;
+}
+
+QList<QVariantList> PagedRows::takeMore(int maxRows) { return next(maxRows); }
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <utility>
 
 
 namespace kelvo {
@@ -27,6 +28,8 @@ public:
   QVariant value(int row, int column) const;
   QVariant value(int row, const QString& column) const;
   void append(QVariantList row) { rows_.append(std::move(row)); }
+  void append(QList<QVariantList>&& rows);  // moved in, not copied
+  QList<QVariantList> takeRows() { return std::exchange(rows_, {}); }  // leaves the set open and empty
   void close() {
     rows_.clear();
     open_ = false;
@@ -60,8 +63,13 @@ public:
   bool hasMore() const { return more_; }
   // Reads up to maxRows further rows (all that are left when negative) and returns them.
   QList<QVariantList> fetchMore(int maxRows);
+  // The same for a caller that keeps the rows itself (a grid's model): they are handed
+  // over, not kept here as well, so rows() stays at what was read before.
+  QList<QVariantList> takeMore(int maxRows);
 
 private:
+  QList<QVariantList> next(int maxRows);
+
   Reader reader_;
   RowSet rows_;
   QVariant last_;

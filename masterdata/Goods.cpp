@@ -16,29 +16,15 @@
 namespace kelvo {
 namespace {
 
-// The goods columns of the list; the last receipt date and CG follow in one of two ways.
+// The list's columns, every one from the goods row: the last receipt date is kept there by
+// the purchase postings.
 QString listColumns(const Dialect& d) {
   return QStringLiteral(
              "SELECT spzl.bm,spzl.tm,spzl.pm,spzl.py,spzl.dw,spzl.guige,spzl.jj,spzl.sj,spzl.hyj,spzl.pfj,"
              "spzl.lbid,spzl.tj,spzl.vid,spzl.stoped,spzl.dbtm,spzl.nokc,spzl.sz,spzl.szType,spzl.db,%1 AS ctime,"
-             "spzl.c_userid,spzl.sx,spzl.xx,spzl.cx,%2 AS lut,spzl.luu,")
-      .arg(d.dateTimeAsText(QStringLiteral("spzl.ctime")), d.dateTimeAsText(QStringLiteral("spzl.lut")));
-}
-// Few rows: the date per row through the indexes of cgjhdetail(bm) and the header key.
-QString perRowDate(const Dialect& d) {
-  return QStringLiteral(
-             "(SELECT %1 FROM cgjhdetail JOIN cgjhzd ON cgjhzd.dh = cgjhdetail.dh "
-             "AND cgjhzd.inure = 1 WHERE cgjhdetail.bm = spzl.bm) AS LastJhDate,spzl.CG FROM spzl ")
-      .arg(d.dateTimeAsText(QStringLiteral("MAX(cgjhzd.ctime)")));
-}
-// Many rows: the dates at once, one pass over the purchase lines (of the goods `filter`
-// names when given: "WHERE cgjhdetail.bm IN (...) ").
-QString allDates(const Dialect& d, const QString& filter) {
-  return QStringLiteral(
-             "%1 AS LastJhDate,spzl.CG FROM spzl LEFT OUTER JOIN (SELECT cgjhdetail.bm, MAX(cgjhzd.ctime) AS LastJhDate "
-             "FROM cgjhdetail JOIN cgjhzd ON cgjhzd.dh = cgjhdetail.dh AND cgjhzd.inure = 1 %2GROUP BY cgjhdetail.bm) last "
-             "ON last.bm = spzl.bm ")
-      .arg(d.dateTimeAsText(QStringLiteral("last.LastJhDate")), filter);
+             "spzl.c_userid,spzl.sx,spzl.xx,spzl.cx,%2 AS lut,spzl.luu,%3 AS LastJhDate,spzl.CG FROM spzl ")
+      .arg(d.dateTimeAsText(QStringLiteral("spzl.ctime")), d.dateTimeAsText(QStringLiteral("spzl.lut")),
+           d.dateTimeAsText(QStringLiteral("spzl.lastjhdate")));
 }
 
 const SearchBar& goodsSearchBar() {
@@ -53,10 +39,8 @@ const SearchBar& goodsSearchBar() {
 
 // The search bar as conditions on spzl: values bound, names and operators from the lists.
 struct ListSearch {
-  QString condition;  // the chosen condition, empty for "所有"
   QStringList conditions;  // with the stopped filter
   Params params;
-  bool fewRows = false;  // an equality: dates row by row
 };
 
 std::optional<ListSearch> listSearch(const Dialect& d, const GoodsQuery& q) {
@@ -64,10 +48,8 @@ std::optional<ListSearch> listSearch(const Dialect& d, const GoodsQuery& q) {
   const auto term = goodsSearchBar().parse(q.condition, q.op, q.content);
   if (!term) return std::nullopt;
   if (term->active()) {
-    s.condition = term->sql(d);
-    s.conditions << s.condition;
+    s.conditions << term->sql(d);
     s.params << term->params();
-    s.fewRows = term->op == u"=";
   }
   if (!q.includeStopped) s.conditions << QStringLiteral("spzl.stoped = 0");
   return s;
@@ -77,75 +59,26 @@ QString whereOf(const QStringList& conditions) {
   return conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
 }
 
-// The list of the goods searched, of those with a code after `after` and up to `upto`
-// when given.
-Statement listStatement(const Dialect& d, const ListSearch& s, const QVariant& after = {}, const QVariant& upto = {}) {
-  Statement st;
-  st.params = s.params;
-  QStringList conditions = s.conditions;
-  QStringList lines;  // the purchase lines read for the dates
-  if (!after.isNull()) {
-    conditions << QStringLiteral("spzl.bm > :after");
-    lines << QStringLiteral("cgjhdetail.bm > :after2");
-    st.params << qMakePair(QStringLiteral("after"), after);
-  }
-  if (!upto.isNull()) {
-    conditions << QStringLiteral("spzl.bm <= :upto");
-    lines << QStringLiteral("cgjhdetail.bm <= :upto2");
-    st.params << qMakePair(QStringLiteral("upto"), upto);
-  }
-  if (s.fewRows) {
-    st.sql = listColumns(d) + perRowDate(d) + whereOf(conditions);
-    return st;
-  }
-  if (!s.condition.isEmpty()) {
-    // Other operators may match most of the catalogue: the dates of the matching goods in
-    // one pass.
-    QString inner = s.condition;
-    inner.replace(QStringLiteral(":neirong"), QStringLiteral(":neirong2"));
-    lines << QStringLiteral("cgjhdetail.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(inner);
-    st.params << qMakePair(QStringLiteral("neirong2"), s.params.first().second);
-  }
-  if (!after.isNull()) st.params << qMakePair(QStringLiteral("after2"), after);
-  if (!upto.isNull()) st.params << qMakePair(QStringLiteral("upto2"), upto);
-  st.sql = listColumns(d) + allDates(d, whereOf(lines)) + whereOf(conditions);
-  return st;
-}
-
 RowSet readRows(Db& db, const QString& sql, const Params& params) {
   QSqlQuery q = db.stream(sql, params);
   return RowSet::fromQuery(q);
 }
 
-// A page of the list by code: the first one (a screenful) with the dates row by row, in
-// code order; each further one up to the code of its last goods, with the dates of those
-// goods in one pass over their purchase lines.
+// A page of the list in code order: up to maxRows goods after the code `after` (all that
+// are left when maxRows is negative).
 PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int maxRows) {
-  const Dialect& d = db.dialect();
   QStringList conditions = s.conditions;
   Params params = s.params;
   if (!after.isNull()) {
     conditions << QStringLiteral("spzl.bm > :after");
     params << qMakePair(QStringLiteral("after"), after);
   }
+  QString sql = listColumns(db.dialect()) + whereOf(conditions) + QStringLiteral("ORDER BY spzl.bm");
+  if (maxRows >= 0) sql += QStringLiteral(" LIMIT %1").arg(maxRows);
   PagedRows::Page page;
-  if (after.isNull() && maxRows >= 0) {
-    page.rows = readRows(db, listColumns(d) + perRowDate(d) + whereOf(conditions) +
-                                 QStringLiteral("ORDER BY spzl.bm LIMIT %1").arg(maxRows),
-                         params);
-    page.end = page.rows.rowCount() < maxRows;
-    page.last = page.rows.value(page.rows.rowCount() - 1, QStringLiteral("bm"));
-    return page;
-  }
-  QVariant upto;  // stays null when fewer than maxRows are left
-  if (maxRows > 0)
-    upto = db.scalar(QStringLiteral("SELECT spzl.bm FROM spzl ") + whereOf(conditions) +
-                         QStringLiteral("ORDER BY spzl.bm LIMIT 1 OFFSET %1").arg(maxRows - 1),
-                     params);
-  const Statement st = listStatement(d, s, after, upto);
-  page.rows = readRows(db, st.sql, st.params);
-  page.end = upto.isNull();
-  page.last = upto;
+  page.rows = readRows(db, sql, params);
+  page.end = maxRows < 0 || page.rows.rowCount() < maxRows;
+  page.last = page.rows.value(page.rows.rowCount() - 1, QStringLiteral("bm"));
   return page;
 }
 
@@ -176,9 +109,10 @@ bool GoodsList::find(const GoodsQuery& query, int firstRows) {
   const auto s = listSearch(db->dialect(), query);
   if (!s) return false;
   if (firstRows < 0) {
-    // All at once: the dates of every goods in one pass.
-    const Statement all = listStatement(db->dialect(), *s);
-    pages_.open([db, all](const QVariant&, int) { return PagedRows::Page{readRows(*db, all.sql, all.params), {}, true}; },
+    // All at once, in the order the engine reads them.
+    const QString sql = listColumns(db->dialect()) + whereOf(s->conditions);
+    const Params params = s->params;
+    pages_.open([db, sql, params](const QVariant&, int) { return PagedRows::Page{readRows(*db, sql, params), {}, true}; },
                 -1);
   } else {
     pages_.open([db, search = *s](const QVariant& after, int maxRows) { return listPage(*db, search, after, maxRows); },
@@ -191,23 +125,21 @@ bool GoodsList::find(const GoodsQuery& query, int firstRows) {
 
 void GoodsList::showNewest() {
   Db* db = &session_.db();
-  const QString sql =
-      listColumns(db->dialect()) + perRowDate(db->dialect()) + QStringLiteral("ORDER BY spzl.bm DESC LIMIT 1");
+  const QString sql = listColumns(db->dialect()) + QStringLiteral("ORDER BY spzl.bm DESC LIMIT 1");
   pages_.open([db, sql](const QVariant&, int) { return PagedRows::Page{readRows(*db, sql, {}), {}, true}; }, -1);
   total_ = rows().rowCount();
 }
 
-GoodsColour GoodsList::colourOf(int row) const {
-  return goodsColour(truthy(rows().value(row, "tj")), truthy(rows().value(row, "stoped")),
-                     truthy(rows().value(row, "cx")));
+GoodsColour GoodsList::colourOf(const RowSet& rows, int row) {
+  return goodsColour(truthy(rows.value(row, "tj")), truthy(rows.value(row, "stoped")), truthy(rows.value(row, "cx")));
 }
 
-bool GoodsList::canEdit(int row) const {
-  if (!rows().isOpen()) {
+bool GoodsList::canEdit(const RowSet& shown, int row) const {
+  if (!shown.isOpen()) {
     prompt_.inform(QStringLiteral("数据集还没打开，不能修改"));
     return false;
   }
-  if (rows().isEmpty() || row < 0 || row >= rows().rowCount()) {
+  if (shown.isEmpty() || row < 0 || row >= shown.rowCount()) {
     prompt_.inform(QStringLiteral("没有选中任何记录，不能修改"));
     return false;
   }

@@ -50,13 +50,18 @@ public:
   bool hasMore() const { return pages_.hasMore(); }
   // Reads up to maxRows further rows (all that are left when negative) and returns them.
   QList<QVariantList> fetchMore(int maxRows = -1) { return pages_.fetchMore(maxRows); }
+  // The same for a window whose grid keeps the rows: handed over, not kept here as well.
+  QList<QVariantList> takeMore(int maxRows = -1) { return pages_.takeMore(maxRows); }
   int totalRows() const { return std::max(total_, rows().rowCount()); }
   // After an add: the newest goods alone.
   void showNewest();
   const RowSet& rows() const { return pages_.rows(); }
-  GoodsColour colourOf(int row) const;
+  GoodsColour colourOf(int row) const { return colourOf(rows(), row); }
+  static GoodsColour colourOf(const RowSet& rows, int row);
   // Before "修改&M": "数据集还没打开，不能修改" / "没有选中任何记录，不能修改".
-  bool canEdit(int row) const;
+  bool canEdit(int row) const { return canEdit(rows(), row); }
+  // The same for the rows a grid shows (all of them, where the grid took them over).
+  bool canEdit(const RowSet& shown, int row) const;
   void close() { pages_.close(); }
 
 private:

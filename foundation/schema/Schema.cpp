@@ -3,6 +3,7 @@
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Transaction.h"
+#include "foundation/schema/LastReceipt.h"
 
 namespace kelvo::schema {
 namespace {
@@ -79,7 +80,7 @@ QList<Table> buildTables() {
   t << Table{"spzl",
              cols("bm T!, tm T, pm T, py T, dw T, guige T, jj D, sj D, hyj D, pfj D, lbid T, tj F, "
                   "vid T, stoped F, nokc F, sz F, sztype F, db F, dbtm T, sx D, xx D, cx F, CG T, "
-                  "ctime DT, c_userid T, lut DT, luu T"),
+                  "ctime DT, c_userid T, lut DT, luu T, lastjhdate DT"),
              {"bm"},
              {idx("ix_spzl_tm", {"tm"}), idx("ix_spzl_py", {"py"}), idx("ix_spzl_pm", {"pm"}),
               idx("ix_spzl_lbid", {"lbid"}), idx("ix_spzl_vid", {"vid"}), containsIdx("ix_spzl_pm_part", "pm"),
@@ -408,6 +409,13 @@ const QList<UpgradeStep>& upgradeSteps() {
          for (const Index& i : vip.indexes)
            if (i.contains)
              for (const QString& sql : d.containsIndex(i.name, vip.name, i.columns.first())) db.exec(sql);
+       }},
+      {9, QStringLiteral("商品的最后进货日期随进货单、退货单生效保存在商品资料中"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         if (!d.columnExists(db, QStringLiteral("spzl"), QStringLiteral("lastjhdate")))
+           db.exec(QStringLiteral("ALTER TABLE spzl ADD COLUMN lastjhdate %1").arg(d.dateTimeType()));
+         fillLastReceiptDates(db);
        }},
       {12, QStringLiteral("库存数量不在索引中，库存表留出更新空间（盘点审核、销售与单据生效更快）"),
        [](Db& db) {

@@ -121,9 +121,11 @@ void DataGrid::changeData(RowSet rows, RowsChange change, int row, int count) {
 
 const RowSet& DataGrid::data() const { return model_->rows(); }
 
-void DataGrid::appendData(const QList<QVariantList>& rows) {
+void DataGrid::appendData(const QList<QVariantList>& rows) { appendData(QList<QVariantList>(rows)); }
+
+void DataGrid::appendData(QList<QVariantList>&& rows) {
   if (rows.isEmpty()) return;
-  model_->appendRows(rows);
+  model_->appendRows(std::move(rows));
   updateFooter();
 }
 

@@ -50,6 +50,7 @@ public:
   // and the number of rows the whole list has, for the footer's count meanwhile (-1:
   // count the rows shown; setData clears it).
   void appendData(const QList<QVariantList>& rows);
+  void appendData(QList<QVariantList>&& rows);  // moved into the model, not copied
   void setTotalRows(int total);
   void setCountField(const QString& field);   // column whose footer shows "记录：N" (default: first)
   // While the rest of a list is still being read, sums and count would be those of the rows

@@ -16,7 +16,9 @@ class GridLoader : public QObject {
   Q_OBJECT
  public:
   using HasMore = std::function<bool()>;
-  using Fetch = std::function<QList<QVariantList>(int maxRows)>;  // maxRows -1: all that is left
+  // maxRows -1: all that is left. The rows fetched are moved into the grid's model: a fetch
+  // that hands its rows over (PagedRows::takeMore) leaves them in one place only.
+  using Fetch = std::function<QList<QVariantList>(int maxRows)>;
 
   GridLoader(DataGrid* grid, Prompt& prompt, HasMore hasMore, Fetch fetch, int firstRows, int batchRows,
              QObject* parent);

@@ -25,11 +25,13 @@ void RowSetModel::setRows(RowSet rows) {
   endResetModel();
 }
 
-void RowSetModel::appendRows(const QList<QVariantList>& rows) {
+void RowSetModel::appendRows(const QList<QVariantList>& rows) { appendRows(QList<QVariantList>(rows)); }
+
+void RowSetModel::appendRows(QList<QVariantList>&& rows) {
   if (rows.isEmpty()) return;
   const int from = rows_.rowCount();
-  beginInsertRows({}, from, from + rows.size() - 1);
-  for (const QVariantList& r : rows) rows_.append(r);
+  beginInsertRows({}, from, from + int(rows.size()) - 1);
+  rows_.append(std::move(rows));
   endInsertRows();
 }
 

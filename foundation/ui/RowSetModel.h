@@ -16,6 +16,7 @@ public:
   void setColumns(const QList<GridColumn>& columns);
   void setRows(RowSet rows);
   void appendRows(const QList<QVariantList>& rows);  // rows with the columns of rows()
+  void appendRows(QList<QVariantList>&& rows);       // the same, moved in without a copy
   // The rows after a change the caller made to rows(): `count` rows inserted at, changed from
   // or removed at `row`; the view hears of those rows only. False (nothing done) when the new
   // rows do not fit that change.

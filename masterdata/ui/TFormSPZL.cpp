@@ -34,7 +34,7 @@ namespace {
 // special price on promotion.
 class GoodsRowDelegate : public QStyledItemDelegate {
 public:
-  GoodsRowDelegate(GoodsList& list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
+  GoodsRowDelegate(const DataGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
 
 protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -43,7 +43,7 @@ protected:
     for (auto* proxy = qobject_cast<const QAbstractProxyModel*>(source.model()); proxy;
          proxy = qobject_cast<const QAbstractProxyModel*>(source.model()))
       source = proxy->mapToSource(source);
-    switch (list_.colourOf(source.row())) {
+    switch (GoodsList::colourOf(grid_->data(), source.row())) {
       case GoodsColour::Plain: return;
       case GoodsColour::Special: option->backgroundBrush = QColor(Qt::red); break;
       case GoodsColour::Stopped:
@@ -55,7 +55,7 @@ protected:
   }
 
 private:
-  GoodsList& list_;
+  const DataGrid* grid_;  // holds the rows: the list hands them over as they are read
 };
 
 void setPicture(QAbstractButton* b, const QString& file) {
@@ -155,11 +155,11 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
       {"luu", QStringLiteral("最后修改人"), F::Text, Foot::None, 75},
       {"cg", QStringLiteral("采购"), F::Text, Foot::None, 60},
   });
-  DBGridEh1->view()->setItemDelegate(new GoodsRowDelegate(list_, DBGridEh1->view()));
+  DBGridEh1->view()->setItemDelegate(new GoodsRowDelegate(DBGridEh1, DBGridEh1->view()));
   DBGridEh1->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
 
   loader_ = new GridLoader(
-      DBGridEh1, prompt_, [this] { return list_.hasMore(); }, [this](int n) { return list_.fetchMore(n); },
+      DBGridEh1, prompt_, [this] { return list_.hasMore(); }, [this](int n) { return list_.takeMore(n); },
       100 /* more than a screenful */, 5000, this);
   loader_->onDone = [this] { DBGridEh1->setTotalRows(-1); };
 
@@ -251,7 +251,7 @@ void TFormSPZL::addGoods() {
 }
 
 void TFormSPZL::editGoods() {
-  if (!list_.canEdit(DBGridEh1->currentRow())) return;
+  if (!list_.canEdit(DBGridEh1->data(), DBGridEh1->currentRow())) return;
   TFormEditSPZL dlg(session_, prompt_, GoodsEditor::Mode::Edit, DBGridEh1->currentValue("bm").toString(), this);
   dlg.exec();
 }
@@ -270,7 +270,7 @@ void TFormSPZL::importGoods() {
 void TFormSPZL::printList() {
   finishLoading();
   try {
-    PrintReport(this, session_.db(), prompt_, list_.rows(), QStringLiteral("SPZL"));
+    PrintReport(this, session_.db(), prompt_, DBGridEh1->data(), QStringLiteral("SPZL"));
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
@@ -286,11 +286,11 @@ void TFormSPZL::printBarcode() {
 
 void TFormSPZL::exportScale(ScaleMake make) {
   finishLoading();
-  if (!scaleExportAllowed(prompt_, list_.rows())) return;
+  if (!scaleExportAllowed(prompt_, DBGridEh1->data())) return;
   const QString chosen = files::saveFileName(this, QStringLiteral("导出"));
   if (chosen.isEmpty()) return;
   QString error;
-  if (!writeScaleFile(chosen, list_.rows(), make, &error)) prompt_.dbError(error);
+  if (!writeScaleFile(chosen, DBGridEh1->data(), make, &error)) prompt_.dbError(error);
 }
 
 void TFormSPZL::closeEvent(QCloseEvent* e) {

@@ -38,7 +38,8 @@ public:
   GoodsList& list() { return list_; }
   DataGrid* grid() const { return DBGridEh1; }
   // "查找" shows the first rows at once and reads the rest in batches while the window
-  // stays usable; export, print and the scale files wait for the whole list.
+  // stays usable; export, print and the scale files wait for the whole list. The grid
+  // keeps the rows (list() holds the first ones only).
   void setPaging(int firstRows, int batchRows);
   bool loading() const { return list_.hasMore(); }
   void finishLoading();

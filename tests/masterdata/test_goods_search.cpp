@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "foundation/Transaction.h"
+#include "foundation/schema/LastReceipt.h"
 #include "masterdata/Goods.h"
 #include "support/DbFixture.h"
 
@@ -81,6 +82,7 @@ TEST_P(GoodsSearchTest, LastReceiptDateIsTheLatestPostedPurchase) {
              {"c", QDateTime(QDate(2026, 12, 9), QTime(8, 0))}});
   db().exec("INSERT INTO cgjhdetail (dh, bm, sl) VALUES ('A', '100000', 1), ('B', '100000', 1), ('C', '100000', 1), "
             "('C', '100001', 1)");
+  fillLastReceiptDates(db());  // bills written here, not posted: the dates as an upgrade sets them
   GoodsList list(session, prompt);
   ASSERT_TRUE(list.find({"编码", "<=", "100001", true}));
   ASSERT_EQ(list.rows().rowCount(), 2);

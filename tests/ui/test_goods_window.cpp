@@ -157,7 +157,7 @@ TEST_P(GoodsWindowTest, LongListShowsItsFirstRowsAndReadsTheRestWhileShown) {
   for (int r = 0; r < 7; ++r)
     if (w.grid()->data().value(r, "bm").toString() == "100006") last = r;
   ASSERT_GE(last, 2);
-  EXPECT_EQ(w.list().colourOf(last), GoodsColour::Special);
+  EXPECT_EQ(GoodsList::colourOf(w.grid()->data(), last), GoodsColour::Special);
   w.grid()->setCurrentRow(last);
   EXPECT_EQ(w.findChild<QLineEdit*>("dbedt_bm")->text(), "100006");
 
@@ -167,7 +167,21 @@ TEST_P(GoodsWindowTest, LongListShowsItsFirstRowsAndReadsTheRestWhileShown) {
   w.finishLoading();
   EXPECT_FALSE(w.loading());
   EXPECT_EQ(w.grid()->data().rowCount(), 7);
-  EXPECT_EQ(w.list().rows().rowCount(), 7);
+  // The rows streamed into the grid are those the list reads in one go, value for value.
+  auto texts = [](const RowSet& rows) {
+    QStringList out;
+    for (const QVariantList& r : rows.rows()) {
+      QStringList cells;
+      for (const QVariant& v : r) cells << v.toString();
+      out << cells.join(u'|');
+    }
+    out.sort();
+    return out;
+  };
+  GoodsList whole(session, prompt);
+  ASSERT_TRUE(whole.find({}));
+  EXPECT_EQ(w.grid()->data().columns(), whole.rows().columns());
+  EXPECT_EQ(texts(w.grid()->data()), texts(whole.rows()));
 }
 
 TEST_P(GoodsWindowTest, GoodsPickerShowsEveryGoodsFound) {
