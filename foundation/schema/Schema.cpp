@@ -294,6 +294,13 @@ QStringList createIndexes(const Dialect& d, const Table& t) {
 }
 }  // namespace
 
+const PartIndex& goodsTextIndex() {
+  static const PartIndex ix{QStringLiteral("goods_text"), QStringLiteral("spzl"), QStringLiteral("bm"),
+                            {{QStringLiteral("names"), {QStringLiteral("pm"), QStringLiteral("py")}},
+                             {QStringLiteral("codes"), {QStringLiteral("bm"), QStringLiteral("tm")}}}};
+  return ix;
+}
+
 QStringList createStatements(const Dialect& d) {
   QStringList out = d.prepareSchema();
   for (const Table& t : tables()) {
@@ -301,6 +308,7 @@ QStringList createStatements(const Dialect& d) {
     out << createIndexes(d, t);
   }
   out << barcodeRegistryTriggers(d);
+  out << d.createPartIndex(goodsTextIndex());
   out << stocktakeViews();
   return out;
 }
@@ -401,6 +409,12 @@ const QList<UpgradeStep>& upgradeSteps() {
          for (const Index& i : vip.indexes)
            if (i.contains)
              for (const QString& sql : d.containsIndex(i.name, vip.name, i.columns.first())) db.exec(sql);
+       }},
+      {10, QStringLiteral("商品选择的任意长度模糊查找索引（名称、拼音、编码、条码）"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         for (const QString& sql : d.dropPartIndex(goodsTextIndex())) db.exec(sql);
+         for (const QString& sql : d.createPartIndex(goodsTextIndex())) db.exec(sql);
        }},
   };
   return steps;

@@ -8,6 +8,7 @@ namespace kelvo {
 class Db;
 class Dialect;
 class Clock;
+struct PartIndex;
 }
 
 namespace kelvo::schema {
@@ -46,7 +47,11 @@ const QStringList& frontDeskFlags();
 
 QStringList createStatements(const Dialect& dialect);
 
-constexpr int kSchemaVersion = 8;
+// The goods pickers' index for a part of name or pinyin ("names") or of code or barcode
+// ("codes"), of any length.
+const PartIndex& goodsTextIndex();
+
+constexpr int kSchemaVersion = 10;
 
 struct UpgradeStep {
   int toVersion;
