@@ -45,10 +45,11 @@ std::optional<char32_t> sqliteFolded(char32_t c) {
 }
 
 // The 1- and 2-letter parts of a text in lower case, for the GIN index of a PartIndex on
-// PostgreSQL. Costly to plan per row, so the planner always takes the index.
+// PostgreSQL. Costly per row to the planner, so it always takes the index; and no search
+// through it starts parallel workers, which cost more than such a search.
 const char* kPostgresPartGrams =
     "CREATE OR REPLACE FUNCTION part_grams(t text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT "
-    "PARALLEL SAFE COST 10000 AS $body$\n"
+    "PARALLEL UNSAFE COST 10000 AS $body$\n"
     "DECLARE\n  l text := lower(t);\n  n integer := length(l);\n  r text[] := '{}';\n"
     "BEGIN\n  FOR i IN 1..n LOOP\n    r := r || substr(l, i, 1);\n"
     "    IF i < n THEN\n      r := r || substr(l, i, 2);\n    END IF;\n  END LOOP;\n  RETURN r;\nEND\n$body$";

@@ -66,6 +66,8 @@ constexpr int kFirstProbe = 20;
 constexpr int kSecondProbe = 500;
 
 const char* kColumns = "spzl.bm,spzl.tm,spzl.pm,spzl.dw,spzl.guige,spzl.jj,spzl.sj";
+// What the search's condition and its columns read of the goods (and the vendor join).
+const char* kRead = "spzl.bm,spzl.tm,spzl.pm,spzl.py,spzl.dw,spzl.guige,spzl.jj,spzl.sj,spzl.vid,spzl.db";
 
 class PickerSearch {
 public:
@@ -102,26 +104,31 @@ private:
     return a.isNull() ? QString() : QStringLiteral("AND spzl.bm > :after ");
   }
   // In code order, stopping at the page's last row; with window > 0 among that many goods
-  // only: a page short of maxRows then says nothing of the goods after them.
+  // only: a page short of maxRows then says nothing of the goods after them. The window's
+  // last code bounds the read of the key index, which still stops at the page's last row.
   QString plain(const QVariant& a, int maxRows, int window) const {
-    QString from = QStringLiteral("spzl ");
+    QString sql = QStringLiteral("SELECT %1,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid WHERE %2")
+                      .arg(QLatin1String(kColumns), where_);
+    sql += after(a);
     if (window > 0)
-      from = QStringLiteral("(SELECT * FROM spzl WHERE 1=1 %1ORDER BY spzl.bm LIMIT %2) AS spzl ").arg(after(a)).arg(window);
-    QString sql = QStringLiteral("SELECT %1,vendor.vname FROM %2LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid WHERE %3")
-                      .arg(QLatin1String(kColumns), from, where_);
-    if (window <= 0) sql += after(a);
+      sql += QStringLiteral("AND spzl.bm <= (SELECT MAX(w.bm) FROM (SELECT spzl.bm FROM spzl WHERE 1=1 %1"
+                            "ORDER BY spzl.bm LIMIT %2) AS w) ")
+                 .arg(a.isNull() ? QString() : QStringLiteral("AND spzl.bm > :after2 "))
+                 .arg(window);
     // In code order also when every row is read: without it the order is the plan's.
     sql += QStringLiteral("ORDER BY spzl.bm ");
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     return sql;
   }
-  // What the index finds, checked by the search's own condition, then sorted.
+  // What the index finds, then checked by the search's own condition and sorted. The index
+  // alone picks the rows: a plan that joined the condition's own indexes in (a cached plan
+  // knows not the text) would read them whole for a text of one letter.
   QString indexed(const QVariant& a, int maxRows) const {
     QString sql = QStringLiteral(
-                      "WITH found AS MATERIALIZED (SELECT %1,spzl.vid FROM spzl WHERE %2 AND %3%4) "
-                      "SELECT found.bm,found.tm,found.pm,found.dw,found.guige,found.jj,found.sj,vendor.vname "
-                      "FROM found LEFT OUTER JOIN vendor ON found.vid = vendor.vid ORDER BY found.bm ")
-                      .arg(QLatin1String(kColumns), index_->condition, where_, after(a));
+                      "WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3) "
+                      "SELECT %4,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                      "WHERE %5ORDER BY spzl.bm ")
+                      .arg(QLatin1String(kRead), index_->condition, after(a), QLatin1String(kColumns), where_);
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     return sql;
   }
@@ -129,6 +136,7 @@ private:
     Params p = params_;
     if (sql.contains(QLatin1String("WITH found"))) p << index_->params;
     if (!a.isNull()) p << qMakePair(QStringLiteral("after"), a);
+    if (!a.isNull() && sql.contains(QLatin1String(":after2"))) p << qMakePair(QStringLiteral("after2"), a);
     QSqlQuery q = db_.stream(sql, p);
     PagedRows::Page out;
     out.rows = RowSet::fromQuery(q);
