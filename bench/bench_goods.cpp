@@ -141,7 +141,7 @@ void registerFor(BenchEngine& e) {
       {"front_desk/1_letter/no_match", QStringLiteral("v"), true},
       {"front_desk/2_letters/no_match", QStringLiteral("zq"), true},
       {"front_desk/barcode_part", bench::goodsBarcode(4242).mid(5, 6), true},
-      {"front_desk/barcode/no_match", QStringLiteral("5555555"), true},
+      {"front_desk/barcode/no_match", QStringLiteral("4006381"), true},
   };
   for (const Pick& p : picks) {
     reg(std::string("Picker/") + p.what,

@@ -44,15 +44,17 @@ std::optional<char32_t> sqliteFolded(char32_t c) {
   return std::nullopt;
 }
 
-// The 1- and 2-letter parts of a text in lower case, for the GIN index of a PartIndex on
-// PostgreSQL. Costly per row to the planner, so it always takes the index; and no search
-// through it starts parallel workers, which cost more than such a search.
+// The parts of one, two and three letters of a text in lower case, for the GIN index of a
+// PartIndex on PostgreSQL: every such part of the text looked for is among a row's (three
+// letters keep barcode digits apart). Costly per row to the planner, so it always takes the
+// index; and no search through it starts parallel workers, which cost more than the search.
 const char* kPostgresPartGrams =
     "CREATE OR REPLACE FUNCTION part_grams(t text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT "
     "PARALLEL UNSAFE COST 10000 AS $body$\n"
     "DECLARE\n  l text := lower(t);\n  n integer := length(l);\n  r text[] := '{}';\n"
     "BEGIN\n  FOR i IN 1..n LOOP\n    r := r || substr(l, i, 1);\n"
-    "    IF i < n THEN\n      r := r || substr(l, i, 2);\n    END IF;\n  END LOOP;\n  RETURN r;\nEND\n$body$";
+    "    IF i < n THEN\n      r := r || substr(l, i, 2);\n    END IF;\n"
+    "    IF i + 1 < n THEN\n      r := r || substr(l, i, 3);\n    END IF;\n  END LOOP;\n  RETURN r;\nEND\n$body$";
 
 QString postgresPartGrams(const QStringList& columns, const QString& alias) {
   QStringList parts;
@@ -345,8 +347,7 @@ public:
   QString dateOf(const QString& e) const override {
     return QStringLiteral("date_trunc('day', %1)").arg(e);
   }
-  // A GIN index per group on the 1- and 2-letter parts of its columns in lower case: every
-  // such part of the text looked for is then among them.
+  // A GIN index per group on the short parts of its columns in lower case.
   QStringList createPartIndex(const PartIndex& ix) const override {
     QStringList out{QString::fromLatin1(kPostgresPartGrams)};
     for (const auto& [group, cols] : ix.groups)

@@ -62,7 +62,7 @@ namespace {
 constexpr int kIndexRows = 5000;
 // Goods read in code order before asking the index, and before giving up on code order
 // when the index finds many, per row of the page.
-constexpr int kFirstProbe = 20;
+constexpr int kFirstProbe = 10;
 constexpr int kSecondProbe = 500;
 
 const char* kColumns = "spzl.bm,spzl.tm,spzl.pm,spzl.dw,spzl.guige,spzl.jj,spzl.sj";
@@ -106,9 +106,11 @@ private:
   // In code order, stopping at the page's last row; with window > 0 among that many goods
   // only: a page short of maxRows then says nothing of the goods after them. The window's
   // last code bounds the read of the key index, which still stops at the page's last row.
+  // Within a window the condition is kept from the text indexes (IS TRUE): a plan cached
+  // for many texts would otherwise read one whole for a text of one letter.
   QString plain(const QVariant& a, int maxRows, int window) const {
     QString sql = QStringLiteral("SELECT %1,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid WHERE %2")
-                      .arg(QLatin1String(kColumns), where_);
+                      .arg(QLatin1String(kColumns), window > 0 ? QStringLiteral("(%1) IS TRUE ").arg(where_) : where_);
     sql += after(a);
     if (window > 0)
       sql += QStringLiteral("AND spzl.bm <= (SELECT MAX(w.bm) FROM (SELECT spzl.bm FROM spzl WHERE 1=1 %1"
