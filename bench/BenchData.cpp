@@ -58,6 +58,31 @@ private:
 
 }  // namespace
 
+CatalogueSize catalogueSize(int& argc, char** argv, const CatalogueSize& defaults) {
+  CatalogueSize size = defaults;
+  auto take = [](const QString& text, int& to) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok && n > 0) to = n;
+    return ok && n > 0;
+  };
+  if (take(qEnvironmentVariable("KELVO_BENCH_GOODS"), size.goods)) size.extraBarcodes = size.goods / 5;
+  take(qEnvironmentVariable("KELVO_BENCH_LINES"), size.purchaseLines);
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const QString a = QString::fromLocal8Bit(argv[i]);
+    if (a.startsWith(QLatin1String("--goods="))) {
+      if (take(a.mid(8), size.goods)) size.extraBarcodes = size.goods / 5;
+    } else if (a.startsWith(QLatin1String("--lines="))) {
+      take(a.mid(8), size.purchaseLines);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return size;
+}
+
 QString goodsBarcode(int i) { return ean13(690000000000LL + i); }
 QString extraBarcode(int i) { return ean13(480000000000LL + i); }
 

@@ -15,6 +15,11 @@ struct CatalogueSize {
   int linesPerBill = 10;
 };
 
+// The size given as "--goods=N" and "--lines=N" (purchase lines) on the command line, taken
+// out of argv, or in KELVO_BENCH_GOODS and KELVO_BENCH_LINES; `defaults` for what is not
+// given. Extra barcodes are a fifth of the goods when the goods count is given.
+CatalogueSize catalogueSize(int& argc, char** argv, const CatalogueSize& defaults = {});
+
 // A fresh database with the schema: a file in `folder` for SQLite, or the schema `schema`
 // (dropped and created again) on the PostgreSQL server of `pgConnection`.
 std::unique_ptr<Db> freshSqlite(const QString& folder);

@@ -1,6 +1,8 @@
 // The goods list, the goods picker and barcode look-ups on a realistic catalogue: 100,000
-// goods, 20,000 extra barcodes, 200,000 purchase lines. SQLite always; PostgreSQL when
-// KELVO_BENCH_PG is set ("host=... port=... dbname=... user=...").
+// goods, 20,000 extra barcodes, 200,000 purchase lines unless "--goods=N --lines=N" (or
+// KELVO_BENCH_GOODS, KELVO_BENCH_LINES) say otherwise; extra barcodes are a fifth of the
+// goods. SQLite always; PostgreSQL when KELVO_BENCH_PG is set ("host=... port=... dbname=...
+// user=...").
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -34,7 +36,7 @@ struct BenchEngine {
 
 SystemClock clockSource;
 SilentPrompt silent;
-const bench::CatalogueSize kSize;
+bench::CatalogueSize kSize;  // from the command line in main()
 constexpr int kFirstRows = 100;  // what the list and the picker read before they show
 constexpr int kBatchRows = 5000;  // what the list window reads of the rest at a time
 
@@ -130,21 +132,40 @@ void registerFor(BenchEngine& e) {
   reg("GoodsList/barcode_eq", [s](benchmark::State& st) {
     findGoods(st, s, GoodsQuery{QStringLiteral("条码"), "=", bench::goodsBarcode(4242), true});
   })->Unit(benchmark::kMicrosecond);
-  // Picker texts: a word in a tenth of the names, initials in a quarter of the pinyin, a
-  // longer name part in a few goods, two letters in none, part of a barcode (front desk).
-  const QList<QPair<const char*, QString>> picks{{"word", QStringLiteral("可乐")},
-                                                 {"initials", QStringLiteral("kl")},
-                                                 {"name_part", QStringLiteral("雪碧可口12")},
-                                                 {"no_match", QStringLiteral("zq")}};
-  for (const auto& [what, text] : picks) {
-    reg(std::string("Picker/") + what, [s, text = text](benchmark::State& st) { pickGoods(st, s, text, false, false); })
+  // Picker texts of one, two and three or more letters, each kind frequent and matching
+  // nothing: words in a tenth of the names, initials in a quarter of the pinyin; "v" is no
+  // pinyin initial and in no name; "口乐" two frequent characters never side by side.
+  struct Pick {
+    const char* what;
+    QString text;
+    bool frontDesk;
+  };
+  const QList<Pick> picks{
+      {"1_letter/frequent", QStringLiteral("k"), false},
+      {"1_letter/no_match", QStringLiteral("v"), false},
+      {"1_char/no_match", QStringLiteral("鑫"), false},
+      {"2_letters/frequent", QStringLiteral("kl"), false},
+      {"2_letters/no_match", QStringLiteral("zq"), false},
+      {"2_chars/frequent", QStringLiteral("可乐"), false},
+      {"2_chars/no_match", QStringLiteral("口乐"), false},
+      {"3_letters/few", QStringLiteral("klx"), false},
+      {"3_letters/no_match", QStringLiteral("zqx"), false},
+      {"name_part/few", QStringLiteral("雪碧可口12"), false},
+      {"name/no_match", QStringLiteral("鑫鑫超市"), false},
+      {"pinyin/no_match", QStringLiteral("qwerty"), false},
+      {"front_desk/1_digit", QStringLiteral("7"), true},
+      {"front_desk/1_letter/no_match", QStringLiteral("v"), true},
+      {"front_desk/2_letters/no_match", QStringLiteral("zq"), true},
+      {"front_desk/barcode_part", bench::goodsBarcode(4242).mid(5, 6), true},
+      {"front_desk/barcode/no_match", QStringLiteral("4006381"), true},
+  };
+  for (const Pick& p : picks) {
+    reg(std::string("Picker/") + p.what,
+        [s, text = p.text, fd = p.frontDesk](benchmark::State& st) { pickGoods(st, s, text, fd, false); })
         ->Iterations(20);
   }
   reg("Picker/word/whole", [s](benchmark::State& st) { pickGoods(st, s, QStringLiteral("可乐"), false, true); })
       ->Iterations(10);
-  reg("Picker/front_desk_barcode_part",
-      [s](benchmark::State& st) { pickGoods(st, s, bench::goodsBarcode(4242).mid(5, 6), true, false); })
-      ->Iterations(20);
   reg("BarcodeCheck/main", [s](benchmark::State& st) { barcodeCheck(st, s, 0); })->Unit(benchmark::kMicrosecond);
   reg("BarcodeCheck/extra", [s](benchmark::State& st) { barcodeCheck(st, s, 1); })->Unit(benchmark::kMicrosecond);
   reg("BarcodeCheck/free", [s](benchmark::State& st) { barcodeCheck(st, s, 2); })->Unit(benchmark::kMicrosecond);
@@ -168,6 +189,7 @@ std::unique_ptr<Session> makeSession(std::unique_ptr<Db> db, const QString& name
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  kSize = bench::catalogueSize(argc, argv);
   benchmark::Initialize(&argc, argv);
   QTemporaryDir dir;
   std::vector<BenchEngine> engines;

@@ -24,6 +24,51 @@ int pastDeadline(void* handle) {
   return it != deadlines().constEnd() && it->hasExpired() ? 1 : 0;
 }
 
+// A PartIndex on SQLite: one trigram table (FTS5) per group, holding no copy of the texts,
+// whose rows are numbered by <name>_key: the table's own rowids may change (VACUUM copies a
+// table without an integer key). A group's columns go in as one text, each followed by
+// char(1) and the last by one more, so every part of one or two letters begins a trigram,
+// which the term list (fts5vocab) finds by its first letters. Triggers keep all of it.
+QString sqlitePartText(const QStringList& columns, const QString& row) {
+  QStringList parts;
+  for (const QString& c : columns) parts << QStringLiteral("COALESCE(%1.%2, '')").arg(row, c);
+  return parts.join(QStringLiteral(" || char(1) || ")) + QStringLiteral(" || char(1, 1)");
+}
+
+// A letter as the trigram tables hold it (their folding), or nothing for a letter whose
+// folding there may differ from Qt's: ASCII in lower case, letters without case as they are.
+std::optional<char32_t> sqliteFolded(char32_t c) {
+  if (c < 128) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  if (QChar::toLower(c) == c && QChar::toUpper(c) == c && QChar::toTitleCase(c) == c && QChar::toCaseFolded(c) == c)
+    return c;
+  return std::nullopt;
+}
+
+// The parts of one, two and three letters of a text in lower case, for the GIN index of a
+// PartIndex on PostgreSQL: every such part of the text looked for is among a row's (three
+// letters keep barcode digits apart). Costly per row to the planner, so it always takes the
+// index; and no search through it starts parallel workers, which cost more than the search.
+const char* kPostgresPartGrams =
+    "CREATE OR REPLACE FUNCTION part_grams(t text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT "
+    "PARALLEL UNSAFE COST 10000 AS $body$\n"
+    "DECLARE\n  l text := lower(t);\n  n integer := length(l);\n  r text[] := '{}';\n"
+    "BEGIN\n  FOR i IN 1..n LOOP\n    r := r || substr(l, i, 1);\n"
+    "    IF i < n THEN\n      r := r || substr(l, i, 2);\n    END IF;\n"
+    "    IF i + 1 < n THEN\n      r := r || substr(l, i, 3);\n    END IF;\n  END LOOP;\n  RETURN r;\nEND\n$body$";
+
+QString postgresPartGrams(const QStringList& columns, const QString& alias) {
+  QStringList parts;
+  const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
+  for (const QString& c : columns) parts << QStringLiteral("part_grams(CAST(%1%2 AS text))").arg(prefix, c);
+  return u'(' + parts.join(QStringLiteral(" || ")) + u')';
+}
+
+const QStringList* partGroup(const PartIndex& ix, const QString& group) {
+  for (const auto& g : ix.groups)
+    if (g.first == group) return &g.second;
+  return nullptr;
+}
+
 sqlite3* sqliteHandle(Db& db) {
   const QVariant v = db.database().driver()->handle();
   if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
@@ -71,6 +116,111 @@ public:
     return QStringLiteral("%1 LIKE %2").arg(e, pattern) + like::kEscape;
   }
   QStringList containsIndex(const QString&, const QString&, const QString&) const override { return {}; }
+  QStringList createPartIndex(const PartIndex& ix) const override {
+    const QString keys = ix.name + QStringLiteral("_key");
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, %2 %3 NOT NULL UNIQUE)").arg(keys, ix.key, textType());
+    QStringList columns{ix.key};
+    for (const auto& [group, cols] : ix.groups) {
+      const QString ft = ix.name + u'_' + group;
+      out << QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(t, tokenize='trigram', detail=none, content='', "
+                            "columnsize=0)")
+                 .arg(ft);
+      out << QStringLiteral("CREATE VIRTUAL TABLE %1_terms USING fts5vocab(%1, instance)").arg(ft);
+      for (const QString& c : cols)
+        if (!columns.contains(c)) columns << c;
+    }
+    out << QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY %2").arg(keys, ix.key, ix.table);
+    for (const auto& [group, cols] : ix.groups)
+      out << QStringLiteral("INSERT INTO %1 (rowid, t) SELECT k.id, %2 FROM %3 AS s JOIN %4 AS k ON k.%5 = s.%5")
+                 .arg(ix.name + u'_' + group, sqlitePartText(cols, QStringLiteral("s")), ix.table, keys, ix.key);
+
+    auto add = [&](const QString& group, const QStringList& cols, const QString& when) {
+      return QStringLiteral("INSERT INTO %1 (rowid, t) SELECT id, %2 FROM %3 WHERE %4 = NEW.%4%5")
+          .arg(ix.name + u'_' + group, sqlitePartText(cols, QStringLiteral("NEW")), keys, ix.key, when);
+    };
+    auto drop = [&](const QString& group, const QStringList& cols, const QString& when) {
+      const QString ft = ix.name + u'_' + group;
+      return QStringLiteral("INSERT INTO %1 (%1, rowid, t) SELECT 'delete', id, %2 FROM %3 WHERE %4 = OLD.%4%5")
+          .arg(ft, sqlitePartText(cols, QStringLiteral("OLD")), keys, ix.key, when);
+    };
+    // Only a group whose texts changed (in any letter: the comparison is binary).
+    auto changed = [](const QStringList& cols) {
+      QStringList c;
+      for (const QString& col : cols) c << QStringLiteral("OLD.%1 IS NOT NEW.%1 COLLATE BINARY").arg(col);
+      return QStringLiteral(" AND (") + c.join(QStringLiteral(" OR ")) + u')';
+    };
+    QStringList ins{QStringLiteral("INSERT INTO %1 (%2) VALUES (NEW.%2)").arg(keys, ix.key)};
+    QStringList del, upd;
+    for (const auto& [group, cols] : ix.groups) {
+      ins << add(group, cols, {});
+      del << drop(group, cols, {});
+      upd << drop(group, cols, changed(cols));
+    }
+    del << QStringLiteral("DELETE FROM %1 WHERE %2 = OLD.%2").arg(keys, ix.key);
+    upd << QStringLiteral("UPDATE %1 SET %2 = NEW.%2 WHERE %2 = OLD.%2").arg(keys, ix.key);
+    for (const auto& [group, cols] : ix.groups) upd << add(group, cols, changed(cols));
+    out << rowTrigger(QStringLiteral("tr_%1_ins").arg(ix.name), ix.table, QStringLiteral("INSERT"), ins);
+    out << rowTrigger(QStringLiteral("tr_%1_upd").arg(ix.name), ix.table,
+                      QStringLiteral("UPDATE OF ") + columns.join(QStringLiteral(", ")), upd);
+    out << rowTrigger(QStringLiteral("tr_%1_del").arg(ix.name), ix.table, QStringLiteral("DELETE"), del);
+    return out;
+  }
+  QStringList dropPartIndex(const PartIndex& ix) const override {
+    QStringList out;
+    for (const char* t : {"ins", "upd", "del"}) out << QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_%2").arg(ix.name, QLatin1String(t));
+    for (const auto& g : ix.groups) {
+      out << QStringLiteral("DROP TABLE IF EXISTS %1_%2_terms").arg(ix.name, g.first);
+      out << QStringLiteral("DROP TABLE IF EXISTS %1_%2").arg(ix.name, g.first);
+    }
+    out << QStringLiteral("DROP TABLE IF EXISTS %1_key").arg(ix.name);
+    return out;
+  }
+  std::optional<PartSearch> partSearch(const PartIndex& ix, const QStringList& groups, const QString& alias,
+                                       const QString& text, const QString& prefix, int cap) const override {
+    const QList<uint> letters = text.toUcs4();
+    if (letters.isEmpty()) return std::nullopt;
+    for (uint c : letters)
+      if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    PartSearch out;
+    QStringList rows;
+    if (letters.size() <= 2) {
+      // Parts of one or two letters: the terms beginning with them.
+      QString folded;
+      for (uint c : letters) {
+        const auto f = sqliteFolded(c);
+        if (!f) return std::nullopt;
+        const char32_t one = *f;
+        folded += QString::fromUcs4(&one, 1);
+      }
+      const char32_t last = 0x10FFFF;
+      for (int i = 0; i < groups.size(); ++i) {
+        if (!partGroup(ix, groups[i])) return std::nullopt;
+        const QString lo = prefix + QStringLiteral("lo%1").arg(i), hi = prefix + QStringLiteral("hi%1").arg(i);
+        rows << QStringLiteral("SELECT doc FROM %1_%2_terms WHERE term >= :%3 AND term < :%4").arg(ix.name, groups[i], lo, hi);
+        out.params << qMakePair(lo, QVariant(folded)) << qMakePair(hi, QVariant(folded + QString::fromUcs4(&last, 1)));
+      }
+    } else {
+      // Longer ones: the rows holding each of their trigrams (the table folds the query).
+      QStringList trigrams;
+      for (int i = 0; i + 3 <= letters.size(); ++i) {
+        QString t = QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()) + i, 3);
+        t.replace(u'"', QStringLiteral("\"\""));
+        t = u'"' + t + u'"';
+        if (!trigrams.contains(t)) trigrams << t;
+      }
+      for (int i = 0; i < groups.size(); ++i) {
+        if (!partGroup(ix, groups[i])) return std::nullopt;
+        const QString q = prefix + QStringLiteral("q%1").arg(i), ft = ix.name + u'_' + groups[i];
+        rows << QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH :%2").arg(ft, q);
+        out.params << qMakePair(q, QVariant(trigrams.join(QStringLiteral(" AND "))));
+      }
+    }
+    const QString all = rows.join(QStringLiteral(" UNION ALL "));
+    out.condition = QStringLiteral("%1.%2 IN (SELECT k.%2 FROM %3_key AS k WHERE k.id IN (%4))").arg(alias, ix.key, ix.name, all);
+    out.count = QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2)").arg(all).arg(cap + 1);
+    return out;
+  }
   QString dateOf(const QString& e) const override {
     return QStringLiteral("(substr(%1, 1, 10) || ' 00:00:00.000')").arg(e);
   }
@@ -206,6 +356,37 @@ public:
   }
   QString dateOf(const QString& e) const override {
     return QStringLiteral("date_trunc('day', %1)").arg(e);
+  }
+  // A GIN index per group on the short parts of its columns in lower case.
+  QStringList createPartIndex(const PartIndex& ix) const override {
+    QStringList out{QString::fromLatin1(kPostgresPartGrams)};
+    for (const auto& [group, cols] : ix.groups)
+      out << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_%2 ON %3 USING gin (%4)")
+                 .arg(ix.name, group, ix.table, postgresPartGrams(cols, {}));
+    return out;
+  }
+  QStringList dropPartIndex(const PartIndex& ix) const override {
+    QStringList out;
+    for (const auto& g : ix.groups) out << QStringLiteral("DROP INDEX IF EXISTS ix_%1_%2").arg(ix.name, g.first);
+    return out;
+  }
+  std::optional<PartSearch> partSearch(const PartIndex& ix, const QStringList& groups, const QString& alias,
+                                       const QString& text, const QString& prefix, int cap) const override {
+    if (text.isEmpty()) return std::nullopt;
+    PartSearch out;
+    QStringList any;
+    for (int i = 0; i < groups.size(); ++i) {
+      const QStringList* cols = partGroup(ix, groups[i]);
+      if (!cols) return std::nullopt;
+      const QString p = prefix + QStringLiteral("t%1").arg(i);
+      any << QStringLiteral("%1 @> part_grams(:%2)").arg(postgresPartGrams(*cols, alias), p);
+      out.params << qMakePair(p, QVariant(text));
+    }
+    out.condition = u'(' + any.join(QStringLiteral(" OR ")) + u')';
+    out.count = QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 AS %2 WHERE %3 LIMIT %4) AS c")
+                    .arg(ix.table, alias, out.condition)
+                    .arg(cap + 1);
+    return out;
   }
   QString createEmptyTempTable(const QString& t, const QString& select) const override {
     return QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM (%2) AS src WHERE 1=0").arg(t, select);

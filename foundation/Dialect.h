@@ -1,11 +1,36 @@
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
+#include <optional>
 
 namespace kelvo {
 
 class Db;
+using Params = QList<QPair<QString, QVariant>>;  // as in Db.h
+
+// An index for parts of texts of any length, one letter too, over groups of text columns
+// of `table`, whose key is the text column `key`. A search looks for a text in every
+// column of the groups it names.
+struct PartIndex {
+  QString name;   // prefix of what the index is made of
+  QString table;
+  QString key;
+  QList<QPair<QString, QStringList>> groups;  // group name, its text columns
+};
+
+// What a search of a PartIndex runs: `condition` on rows of the table (named as the caller
+// says) holds for every row where a column of the groups contains the text as
+// likeWithoutCase() finds it, and for a few others; `count` is a statement giving the
+// number of such rows, or a larger one, counting at most to the cap asked for.
+struct PartSearch {
+  QString condition;
+  QString count;
+  Params params;
+};
 
 // The few places where SQLite and PostgreSQL really differ. No other file branches on the
 // engine.
@@ -95,6 +120,16 @@ public:
   // An index for likeWithoutCase() on a text column (a trigram index); none where the
   // engine has no such index.
   virtual QStringList containsIndex(const QString& name, const QString& table, const QString& column) const = 0;
+
+  // Statements creating a PartIndex and filling it from the rows already there; the engine
+  // then keeps it in step with every change of the table. And statements removing it.
+  virtual QStringList createPartIndex(const PartIndex& index) const = 0;
+  virtual QStringList dropPartIndex(const PartIndex& index) const = 0;
+  // The search of `text` in the groups named, on the table under the name `alias`; its
+  // parameters are named from `prefix`. nullopt when the index cannot serve the text.
+  virtual std::optional<PartSearch> partSearch(const PartIndex& index, const QStringList& groups,
+                                               const QString& alias, const QString& text, const QString& prefix,
+                                               int countCap) const = 0;
 
   // Makes columns NOT NULL with a default, old NULLs set to it. `createCopy` creates the
   // table's new definition under the name `copy` and `recreate` its indexes, for an engine

@@ -88,10 +88,11 @@ const QList<Table>& tables() {
 
 constexpr int kBreatheEvery = 200;
 
-// The secondary indexes of a table as the schema creates them: name and statements. Those
-// the engine has no kind of are left out.
-QList<std::pair<QString, QStringList>> indexStatements(const Dialect& d, const QString& table) {
-  QList<std::pair<QString, QStringList>> out;
+// The secondary indexes of a table as the schema creates them: statements removing and
+// creating each. Those the engine has no kind of are left out. The goods text index is one
+// of spzl's: kept row by row by triggers, it is far quicker made once after the copy.
+QList<std::pair<QStringList, QStringList>> indexStatements(const Dialect& d, const QString& table) {
+  QList<std::pair<QStringList, QStringList>> out;
   const schema::Table* def = schema::table(table);
   if (!def) return out;
   for (const schema::Index& i : def->indexes) {
@@ -100,8 +101,11 @@ QList<std::pair<QString, QStringList>> indexStatements(const Dialect& d, const Q
                    : QStringList{QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                                      .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, def->name,
                                           i.columns.join(QStringLiteral(", ")))};
-    if (!create.isEmpty()) out.append({i.name, create});
+    if (!create.isEmpty()) out.append({{QStringLiteral("DROP INDEX IF EXISTS ") + i.name}, create});
   }
+  const PartIndex& text = schema::goodsTextIndex();
+  if (text.table.compare(def->name, Qt::CaseInsensitive) == 0)
+    out.append({d.dropPartIndex(text), d.createPartIndex(text)});
   return out;
 }
 
@@ -137,8 +141,9 @@ void download(Db& main, Db& local, const QDateTime& stamp, const DownloadProgres
     // The table's own indexes go for the copy and come back after it: an index built from
     // all rows at once costs a fraction of one grown row by row. All inside the local
     // transaction, so a failure brings them back as they were.
-    const QList<std::pair<QString, QStringList>> indexes = indexStatements(local.dialect(), table);
-    for (const auto& [name, create] : indexes) local.exec(QStringLiteral("DROP INDEX IF EXISTS ") + name);
+    const QList<std::pair<QStringList, QStringList>> indexes = indexStatements(local.dialect(), table);
+    for (const auto& [drop, create] : indexes)
+      for (const QString& sql : drop) local.exec(sql);
     // Emptied with DELETE on both engines: it runs inside the local transaction everywhere.
     local.exec(QStringLiteral("DELETE FROM ") + table);
     // Positional binding on one prepared statement: the copy is row after row of the same insert.
@@ -151,7 +156,7 @@ void download(Db& main, Db& local, const QDateTime& stamp, const DownloadProgres
       if (!insert.exec()) throw DbError(insert.lastError().text(), sql);
       if (++n % kBreatheEvery == 0 && progress.rowCopied) progress.rowCopied();
     }
-    for (const auto& [name, create] : indexes)
+    for (const auto& [drop, create] : indexes)
       for (const QString& sql : create) local.exec(sql);
     if (progress.stepDone) progress.stepDone(step);
     ++step;

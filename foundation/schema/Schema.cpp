@@ -301,6 +301,13 @@ QStringList createIndexes(const Dialect& d, const Table& t) {
 }
 }  // namespace
 
+const PartIndex& goodsTextIndex() {
+  static const PartIndex ix{QStringLiteral("goods_text"), QStringLiteral("spzl"), QStringLiteral("bm"),
+                            {{QStringLiteral("names"), {QStringLiteral("pm"), QStringLiteral("py")}},
+                             {QStringLiteral("codes"), {QStringLiteral("bm"), QStringLiteral("tm")}}}};
+  return ix;
+}
+
 QStringList createStatements(const Dialect& d) {
   QStringList out = d.prepareSchema();
   for (const Table& t : tables()) {
@@ -309,6 +316,7 @@ QStringList createStatements(const Dialect& d) {
     out << createIndexes(d, t);
   }
   out << barcodeRegistryTriggers(d);
+  out << d.createPartIndex(goodsTextIndex());
   out << stocktakeViews();
   return out;
 }
@@ -416,6 +424,12 @@ const QList<UpgradeStep>& upgradeSteps() {
          if (!d.columnExists(db, QStringLiteral("spzl"), QStringLiteral("lastjhdate")))
            db.exec(QStringLiteral("ALTER TABLE spzl ADD COLUMN lastjhdate %1").arg(d.dateTimeType()));
          fillLastReceiptDates(db);
+       }},
+      {10, QStringLiteral("商品选择的任意长度模糊查找索引（名称、拼音、编码、条码）"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         for (const QString& sql : d.dropPartIndex(goodsTextIndex())) db.exec(sql);
+         for (const QString& sql : d.createPartIndex(goodsTextIndex())) db.exec(sql);
        }},
       {12, QStringLiteral("库存数量不在索引中，库存表留出更新空间（盘点审核、销售与单据生效更快）"),
        [](Db& db) {

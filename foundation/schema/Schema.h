@@ -8,6 +8,7 @@ namespace kelvo {
 class Db;
 class Dialect;
 class Clock;
+struct PartIndex;
 }
 
 namespace kelvo::schema {
@@ -46,6 +47,10 @@ const QStringList& backOfficeFlags();
 const QStringList& frontDeskFlags();
 
 QStringList createStatements(const Dialect& dialect);
+
+// The goods pickers' index for a part of name or pinyin ("names") or of code or barcode
+// ("codes"), of any length.
+const PartIndex& goodsTextIndex();
 
 constexpr int kSchemaVersion = 12;
 

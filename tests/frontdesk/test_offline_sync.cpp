@@ -4,6 +4,7 @@
 #include "foundation/schema/Schema.h"
 #include "frontdesk/OfflineSync.h"
 #include "frontdesk/SaleLogic.h"
+#include "masterdata/SelectSP.h"
 #include "support/DbFixture.h"
 
 using namespace kelvo;
@@ -100,6 +101,17 @@ TEST_P(OfflineTest, DownloadReplacesTheTenTables) {
   EXPECT_EQ(done, 10);
 
   EXPECT_FALSE(local->first("SELECT bm FROM spzl WHERE bm = 'GONE'"));  // replaced, not merged
+  // The till's picker finds the goods downloaded, by a letter too, and not those replaced.
+  auto picked = [&](const QString& text) {
+    const RowSet rows = GoodsPickerLogic::search(*local, {}, true, text);
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r) out << rows.value(r, "bm").toString();
+    return out;
+  };
+  EXPECT_EQ(picked(QStringLiteral("雪")), QStringList{"100002"});
+  EXPECT_EQ(picked(QStringLiteral("可乐")), QStringList{"100001"});
+  EXPECT_EQ(picked(QStringLiteral("690")), QStringList({"100001", "100002"}));
+  EXPECT_TRUE(picked(QStringLiteral("已删")).isEmpty());
   EXPECT_EQ(count(*local, "SELECT COUNT(*) FROM spzl"), 2);
   EXPECT_EQ(local->scalar("SELECT dbtm FROM spzl WHERE bm = '100001'").toString(), "B-77");
   // Nulls arrive as empty text, 0 or no.
@@ -137,6 +149,7 @@ TEST_P(OfflineTest, FailedDownloadLeavesEverythingAsBefore) {
   EXPECT_THROW(offline::download(db(), *local, QDateTime(session.LoginDate, QTime(9, 0)), failAtSeven), DbError);
   EXPECT_EQ(localIndexes(), indexes);
   EXPECT_EQ(count(*local, "SELECT COUNT(*) FROM spzl"), 2);
+  EXPECT_EQ(GoodsPickerLogic::search(*local, {}, true, QStringLiteral("雪")).rowCount(), 1);
   EXPECT_EQ(Money::fromVariant(local->scalar("SELECT balance FROM vip")), m("20"));
   EXPECT_EQ(offline::lastUpdate(*local), QDateTime(QDate(2026, 12, 12), QTime(8, 0)));
 }
