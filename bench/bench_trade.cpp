@@ -172,12 +172,13 @@ void run(const char* engine, std::unique_ptr<Db> db, bool reuse) {
     QueryDefinition def;
     DateRange range;
     QHash<QString, QVariant> values;
+    int batch = 5000;  // as the window reads on: a summary reads its rest in one statement
   };
   const QString someGoods = QStringLiteral("100777");
   const QList<Q> queries{
-      {"purchase summary, 1 month", purchaseSummary(), purchaseMonth, {}},
+      {"purchase summary, 1 month", purchaseSummary(), purchaseMonth, {}, -1},
       {"purchase stream, 1 month", purchaseStream(), purchaseMonth, {}},
-      {"wholesale summary, 1 month", wholesaleSummary(), month, {}},
+      {"wholesale summary, 1 month", wholesaleSummary(), month, {}, -1},
       {"wholesale stream, 1 month", wholesaleStream(), month, {}},
       {"movement log, 1 goods, 1 year", movementLog(), year, {{kMoveKey, "bm"}, {kMoveContent, someGoods}, {kMoveRetail, true}}},
       {"movement log by barcode, 1 year", movementLog(), year,
@@ -197,7 +198,7 @@ void run(const char* engine, std::unique_ptr<Db> db, bool reuse) {
     const int firstRows = logic.rows().rowCount();
     const double whole = best([&] {
       logic.open(q.range, 0, QStringLiteral("="), {}, q.values, 200);
-      while (logic.hasMore()) logic.fetchMore(5000);
+      while (logic.hasMore()) logic.fetchMore(q.batch);
     });
     reportPaged(q.name, firstRows, first, logic.rows().rowCount(), whole);
   }
