@@ -1,8 +1,10 @@
 #include "masterdata/Goods.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 #include <cmath>
 
 #include "foundation/Barcode.h"
@@ -170,6 +172,9 @@ QString insertWithNewGoodsCode(Db& db, const std::function<void(const QString&)>
       // Another machine took this code between our read and our insert: read again.
       const bool taken = db.first(QStringLiteral("SELECT bm FROM spzl WHERE bm = :bm"), {{"bm", bm}}).has_value();
       if (!taken || attempt == kTries) throw;
+      // A machine adding goods in a loop keeps one code ahead of us: a short random pause
+      // breaks the lockstep instead of losing every try to it.
+      QThread::msleep(QRandomGenerator::global()->bounded(2, 25));
     }
   }
 }
