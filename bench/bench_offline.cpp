@@ -39,15 +39,13 @@ void fill(Db& db) {
   db.exec(QStringLiteral("ANALYZE"));
 }
 
-// The upload's stock part alone: the statements on the same sales, chunk by chunk as the
-// upload sends them, in one transaction that is rolled back. `perSale` is the shared retail
-// function the upload used before (a relative update, then an insert of missing rows).
-double stockPart(Db& main, const QStringList& sales, bool perSale) {
+// The upload's stock part alone: its statements on the same sales, chunk by chunk as the
+// upload sends them, in one transaction that is rolled back.
+double stockPart(Db& main, const QStringList& sales) {
   QElapsedTimer t;
   t.start();
   Transaction tx(main);
-  for (qsizetype from = 0; from < sales.size(); from += 100)
-    perSale ? reduceStockForRetailSales(main, sales.mid(from, 100)) : reduceStockForUploadedSales(main, sales.mid(from, 100));
+  for (qsizetype from = 0; from < sales.size(); from += 100) reduceStockForUploadedSales(main, sales.mid(from, 100));
   return t.elapsed() / 1000.0;
 }
 
@@ -101,14 +99,10 @@ void run(const char* engine, Db& main, const QString& folder, int rounds) {
     QStringList sales;
     auto q = local->exec(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE js = 1 ORDER BY dh"));
     while (q.next()) sales << q.value(0).toString();
-    // In the order old, new, new, old, each the mean of its two: neither gains from a warmer
-    // cache or loses to the dead rows the others leave.
-    double before = stockPart(main, sales, true), now = stockPart(main, sales, false);
-    now = (now + stockPart(main, sales, false)) / 2;
-    before = (before + stockPart(main, sales, true)) / 2;
+    const double stock = stockPart(main, sales);
     std::printf("%-10s upload of %d offline sales of 10 lines onto %d stock rows: %.2f s, cpu %.2f s; "
-                "its stock update alone %.2f s (with the shared retail function %.2f s, ratio %.2f)\n",
-                engine, res.sent, stockRows, seconds, cpuUsed, now, before, now / before);
+                "its stock update alone %.2f s\n",
+                engine, res.sent, stockRows, seconds, cpuUsed, stock);
     std::fflush(stdout);
     // Back to the state before, for the next round and the next run.
     main.exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh LIKE 'OFF%'"));

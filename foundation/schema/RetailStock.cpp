@@ -67,6 +67,26 @@ void collectMoves(Db& db, const QStringList& sales) {
   db.exec(QStringLiteral("INSERT INTO retail_moves (dh, ckid, rq, bm, q, jj) ") + movesOf(inA, inB), p);
 }
 
+// The moves of `source` (a table or a parenthesised statement with dh ckid rq bm q jj, bound
+// by `params`) applied under the goods lock: one pass over the stock in code order, the order
+// the goods were locked in — a row there takes the sum of its goods' moves, a missing one is
+// made with it, starting negative at the goods' purchase price; then one movement row per sale
+// and goods. (The WHERE lets SQLite read ON CONFLICT as the insert's, not as a join's.)
+void applyMoves(Db& db, const QString& source, const Params& params) {
+  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
+                         "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
+                         "COALESCE(MAX(m.jj), 0) AS jj FROM %1 m GROUP BY m.bm, m.ckid) t WHERE 1 = 1 "
+                         "ORDER BY bm, ckid ON CONFLICT (bm, ckid) DO UPDATE SET "
+                         "kcsl = COALESCE(stock.kcsl, 0) + excluded.kcsl, "
+                         "xj = (COALESCE(stock.kcsl, 0) + excluded.kcsl) * stock.cbj")
+              .arg(source),
+          params);
+  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
+                         "SELECT m.bm, -m.q, m.rq, :bz, m.dh FROM %1 m ORDER BY m.dh, m.bm")
+              .arg(source),
+          Params(params) << qMakePair(QStringLiteral("bz"), QVariant(QStringLiteral("零售"))));
+}
+
 }  // namespace
 
 void reduceStockForRetailSale(Db& db, const QString& dh) {
@@ -88,74 +108,18 @@ void reduceStockForPaidSale(Db& db, const QString& dh) {
                     QStringLiteral("SELECT d.bm FROM SaleDetail_temp d WHERE d.dh = :l1 UNION SELECT b.bm FROM "
                                    "SaleDetail_temp d JOIN dabaodetail b ON b.dbbm = d.bm WHERE d.dh = :l2"),
                     {{"l1", dh}, {"l2", dh}});
-  // Rows already there change relatively; goods leaving a warehouse without a row get one
-  // that starts negative, at the goods' purchase price: one statement for both. (The WHERE
-  // lets SQLite tell the upsert's ON from a join's.)
-  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
-                         "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
-                         "COALESCE(MAX(m.jj), 0) AS jj FROM (%1) m GROUP BY m.bm, m.ckid) t WHERE 1 = 1 "
-                         "ORDER BY bm, ckid ON CONFLICT (bm, ckid) DO UPDATE SET "
-                         "kcsl = COALESCE(stock.kcsl, 0) + excluded.kcsl, "
-                         "xj = (COALESCE(stock.kcsl, 0) + excluded.kcsl) * stock.cbj")
-              .arg(moves),
-          p);
-  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
-                         "SELECT m.bm, -m.q, m.rq, :bz, m.dh FROM (%1) m ORDER BY m.bm")
-              .arg(moves),
-          Params(p) << qMakePair(QStringLiteral("bz"), QVariant(QStringLiteral("零售"))));
+  applyMoves(db, u'(' + moves + u')', p);
   tx.commit();
 }
 
 void reduceStockForRetailSales(Db& db, const QStringList& dhs) {
-  // Sale numbers compare without case in the database; each is counted once.
-  QStringList sales;
-  QSet<QString> seen;
-  for (const QString& dh : dhs)
-    if (!seen.contains(dh.toCaseFolded())) {
-      seen.insert(dh.toCaseFolded());
-      sales << dh;
-    }
+  const QStringList sales = distinctSales(dhs);
   if (sales.isEmpty()) return;
-
   Params onlyC;
   const QString inC = placeholders(QStringLiteral("c"), sales, onlyC);
   const int found = db.scalar(QStringLiteral("SELECT COUNT(*) FROM SaleMaster_temp WHERE dh IN (%1)").arg(inC), onlyC).toInt();
   if (found != sales.size()) throw DbError(QStringLiteral("sale not found"));
-
-  // The moves are worked out once into a table of the connection; the statements below
-  // read it. Its rows live for this transaction only.
-  Transaction tx(db);
-  const Dialect& d = db.dialect();
-  db.execOnce(d.createTransactionTable(QStringLiteral("retail_moves"),
-                                   QStringLiteral("dh %1, ckid %1, rq %2, bm %1, q %3, jj %3")
-                                       .arg(d.textType(), d.dateTimeType(), d.decimalType())));
-  db.exec(QStringLiteral("DELETE FROM retail_moves"));
-  // A sale's lines and goods are few against the catalogue and the stock: look them up.
-  for (const QString& sql : d.indexLookupJoins(true)) db.exec(sql);
-  Params p;
-  const QString inA = placeholders(QStringLiteral("a"), sales, p), inB = placeholders(QStringLiteral("b"), sales, p);
-  db.exec(QStringLiteral("INSERT INTO retail_moves (dh, ckid, rq, bm, q, jj) ") + movesOf(inA, inB), p);
-
-  // The shared lock order of everything that changes stock: the goods rows, by code.
-  lockGoodsForStock(db, QStringLiteral("SELECT bm FROM retail_moves"), {});
-
-  // Rows already there change relatively; goods leaving a warehouse without a row then get one
-  // that starts negative, at the goods' purchase price. Under the goods lock nobody else
-  // adds those rows meanwhile.
-  db.exec(QStringLiteral("UPDATE stock SET kcsl = COALESCE(kcsl, 0) - t.q, xj = (COALESCE(kcsl, 0) - t.q) * cbj "
-                         "FROM (SELECT bm, ckid, SUM(q) AS q FROM retail_moves GROUP BY bm, ckid) t "
-                         "WHERE stock.bm = t.bm AND stock.ckid = t.ckid"));
-  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
-                         "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
-                         "COALESCE(MAX(m.jj), 0) AS jj FROM retail_moves m "
-                         "WHERE NOT EXISTS (SELECT 1 FROM stock k WHERE k.bm = m.bm AND k.ckid = m.ckid) "
-                         "GROUP BY m.bm, m.ckid) t ORDER BY bm, ckid"));
-
-  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
-                         "SELECT bm, -q, rq, :bz, dh FROM retail_moves ORDER BY dh, bm"),
-          {{"bz", QStringLiteral("零售")}});
-  for (const QString& sql : d.indexLookupJoins(false)) db.exec(sql);
-  tx.commit();
+  reduceStockForUploadedSales(db, sales);
 }
 
 void reduceStockForUploadedSales(Db& db, const QStringList& dhs) {
@@ -166,17 +130,7 @@ void reduceStockForUploadedSales(Db& db, const QStringList& dhs) {
   for (const QString& sql : d.indexLookupJoins(true)) db.exec(sql);
   collectMoves(db, sales);
   lockGoodsForStock(db, QStringLiteral("SELECT bm FROM retail_moves"), {});
-  // One pass over the stock in code order, the same order the goods were locked in: a row
-  // there takes the sum of its goods' moves, a missing one is made with it. The WHERE lets
-  // SQLite read ON CONFLICT as the insert's, not as a join's.
-  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
-                         "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT bm, ckid, SUM(q) AS q, COALESCE(MAX(jj), 0) AS jj "
-                         "FROM retail_moves GROUP BY bm, ckid) t WHERE 1 = 1 ORDER BY bm, ckid "
-                         "ON CONFLICT (bm, ckid) DO UPDATE SET kcsl = COALESCE(stock.kcsl, 0) + excluded.kcsl, "
-                         "xj = (COALESCE(stock.kcsl, 0) + excluded.kcsl) * stock.cbj"));
-  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
-                         "SELECT bm, -q, rq, :bz, dh FROM retail_moves ORDER BY dh, bm"),
-          {{"bz", QStringLiteral("零售")}});
+  applyMoves(db, QStringLiteral("retail_moves"), {});
   for (const QString& sql : d.indexLookupJoins(false)) db.exec(sql);
   tx.commit();
 }

@@ -17,8 +17,8 @@ void reduceStockForRetailSale(Db& db, const QString& dh);
 // (which shows the sale is there): the checkout's few statements, with no check of its own.
 void reduceStockForPaidSale(Db& db, const QString& dh);
 
-// The same for several sales at once (the offline upload): each sale keeps its own movement
-// rows, each stock row changes once by the sum. Meant for up to a few hundred sales a call.
+// The same for several sales at once: each sale keeps its own movement rows, each stock row
+// changes once by the sum. Meant for up to a few hundred sales a call.
 void reduceStockForRetailSales(Db& db, const QStringList& dhs);
 
 // The same for the offline upload, inside the caller's transaction that has just written
