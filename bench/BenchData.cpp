@@ -123,6 +123,45 @@ std::unique_ptr<Db> freshPostgres(const QString& conn, const QString& schemaName
   return openPostgres(conn, schemaName, true);
 }
 
+namespace {
+bool filled(Db& db) {
+  try {
+    db.exec(QStringLiteral("SELECT 1 FROM bench_filled"));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+}  // namespace
+
+std::unique_ptr<Db> keptSqlite(const QString& folder, const QString& tag, bool& fresh) {
+  ConnectionSettings s;
+  s.engine = Engine::SQLite;
+  s.database = QDir(folder).filePath(tag + QStringLiteral(".db"));
+  if (QFile::exists(s.database)) {
+    auto db = Db::open(s, QStringLiteral("bench_sqlite"));
+    if (filled(*db)) {
+      fresh = false;
+      return db;
+    }
+  }
+  fresh = true;
+  QDir().mkpath(folder);
+  QFile::remove(s.database);
+  auto db = Db::open(s, QStringLiteral("bench_sqlite"));
+  schema::createSchema(*db, password::hash(QStringLiteral("123456")));
+  return db;
+}
+
+std::unique_ptr<Db> keptPostgres(const QString& conn, const QString& tag, bool& fresh) {
+  auto db = openPostgres(conn, tag, false);
+  fresh = !filled(*db);
+  if (fresh) db = openPostgres(conn, tag, true);
+  return db;
+}
+
+void markFilled(Db& db) { db.exec(QStringLiteral("CREATE TABLE bench_filled (x INTEGER)")); }
+
 void fillCatalogue(Db& db, const CatalogueSize& size) {
   static const QStringList words{"可口", "可乐", "雪碧", "矿泉水", "牛奶", "酸奶", "面包", "饼干", "薯片", "方便面",
                                  "大米", "食用油", "酱油", "香醋", "白糖", "洗衣粉", "牙膏", "毛巾", "纸巾", "香皂"};

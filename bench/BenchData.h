@@ -27,6 +27,13 @@ std::unique_ptr<Db> freshPostgres(const QString& pgConnection, const QString& sc
 // The schema `schema` as an earlier run left it (fresh: dropped and made anew, as above).
 std::unique_ptr<Db> openPostgres(const QString& pgConnection, const QString& schema, bool fresh);
 
+// A catalogue kept between runs: the SQLite file `folder`/`tag`.db, or the PostgreSQL schema
+// `tag`, opened as an earlier run left it when that run finished filling it (a `bench_filled`
+// table marks it); otherwise made fresh and `fresh` is set so the caller fills and marks it.
+std::unique_ptr<Db> keptSqlite(const QString& folder, const QString& tag, bool& fresh);
+std::unique_ptr<Db> keptPostgres(const QString& pgConnection, const QString& tag, bool& fresh);
+void markFilled(Db& db);
+
 // Goods with codes from 100000, EAN-13 barcodes, Chinese names with their pinyin codes,
 // categories, vendors; extra barcodes; purchase bills (nine in ten posted) with their lines.
 void fillCatalogue(Db& db, const CatalogueSize& size);

@@ -3,6 +3,8 @@
 // KELVO_BENCH_GOODS, KELVO_BENCH_LINES) say otherwise; extra barcodes are a fifth of the
 // goods. SQLite always; PostgreSQL when KELVO_BENCH_PG is set ("host=... port=... dbname=...
 // user=...").
+// With KELVO_BENCH_DATA=folder the catalogue is kept (SQLite in that folder, PostgreSQL in a
+// schema named by the size) and later runs of the same size measure it again without filling.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -173,12 +175,16 @@ void registerFor(BenchEngine& e) {
   reg("NextGoodsCode", [s](benchmark::State& st) { nextCode(st, s); })->Unit(benchmark::kMicrosecond);
 }
 
-std::unique_ptr<Session> makeSession(std::unique_ptr<Db> db, const QString& name) {
+std::unique_ptr<Session> makeSession(std::unique_ptr<Db> db, const QString& name, bool fill = true) {
   QElapsedTimer t;
   t.start();
-  bench::fillCatalogue(*db, kSize);
-  std::printf("%s: generated %d goods, %d extra barcodes, %d purchase lines in %.1f s\n", qPrintable(name),
-              kSize.goods, kSize.extraBarcodes, kSize.purchaseLines, t.elapsed() / 1000.0);
+  if (fill) {
+    bench::fillCatalogue(*db, kSize);
+    if (!qEnvironmentVariableIsEmpty("KELVO_BENCH_DATA")) bench::markFilled(*db);
+  }
+  std::printf("%s: %s %d goods, %d extra barcodes, %d purchase lines in %.1f s\n", qPrintable(name),
+              fill ? "generated" : "kept", kSize.goods, kSize.extraBarcodes, kSize.purchaseLines,
+              t.elapsed() / 1000.0);
   auto s = std::make_unique<Session>(clockSource);
   s->con1 = std::move(db);
   s->CurrentUserId = QStringLiteral("ADMIN");
@@ -193,11 +199,19 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   QTemporaryDir dir;
   std::vector<BenchEngine> engines;
-  engines.push_back({QStringLiteral("SQLite"), makeSession(bench::freshSqlite(dir.path()), QStringLiteral("SQLite"))});
+  const QString kept = qEnvironmentVariable("KELVO_BENCH_DATA");
+  const QString tag = QStringLiteral("bench_goods_%1_%2").arg(kSize.goods).arg(kSize.purchaseLines);
   const QString pg = qEnvironmentVariable("KELVO_BENCH_PG");
-  if (!pg.isEmpty())
-    engines.push_back({QStringLiteral("PostgreSQL"),
-                       makeSession(bench::freshPostgres(pg, QStringLiteral("bench_goods")), QStringLiteral("PostgreSQL"))});
+  const bool pgOnly = qEnvironmentVariableIntValue("KELVO_BENCH_PG_ONLY") == 1 && !pg.isEmpty();
+  bool fresh = true;
+  if (!pgOnly) {
+    auto db = kept.isEmpty() ? bench::freshSqlite(dir.path()) : bench::keptSqlite(kept, tag, fresh);
+    engines.push_back({QStringLiteral("SQLite"), makeSession(std::move(db), QStringLiteral("SQLite"), fresh)});
+  }
+  if (!pg.isEmpty()) {
+    auto db = kept.isEmpty() ? bench::freshPostgres(pg, QStringLiteral("bench_goods")) : bench::keptPostgres(pg, tag, fresh);
+    engines.push_back({QStringLiteral("PostgreSQL"), makeSession(std::move(db), QStringLiteral("PostgreSQL"), fresh)});
+  }
   for (BenchEngine& e : engines) registerFor(e);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
