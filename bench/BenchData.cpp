@@ -154,9 +154,15 @@ std::unique_ptr<Db> keptSqlite(const QString& folder, const QString& tag, bool& 
 }
 
 std::unique_ptr<Db> keptPostgres(const QString& conn, const QString& tag, bool& fresh) {
+  // One connection: opening a second under the same name would close the first's.
   auto db = openPostgres(conn, tag, false);
   fresh = !filled(*db);
-  if (fresh) db = openPostgres(conn, tag, true);
+  if (fresh) {
+    db->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(tag));
+    db->exec(QStringLiteral("CREATE SCHEMA %1").arg(tag));
+    db->exec(QStringLiteral("SET search_path TO %1, public").arg(tag));
+    schema::createSchema(*db, password::hash(QStringLiteral("123456")));
+  }
   return db;
 }
 
