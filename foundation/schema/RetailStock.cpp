@@ -72,19 +72,25 @@ void collectMoves(Db& db, const QStringList& sales) {
 // the goods were locked in — a row there takes the sum of its goods' moves, a missing one is
 // made with it, starting negative at the goods' purchase price; then one movement row per sale
 // and goods. (The WHERE lets SQLite read ON CONFLICT as the insert's, not as a join's.)
+QString stockFromMoves(const QString& source) {
+  return QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
+                        "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
+                        "COALESCE(MAX(m.jj), 0) AS jj FROM %1 m GROUP BY m.bm, m.ckid) t WHERE 1 = 1 "
+                        "ORDER BY bm, ckid ON CONFLICT (bm, ckid) DO UPDATE SET "
+                        "kcsl = COALESCE(stock.kcsl, 0) + excluded.kcsl, "
+                        "xj = (COALESCE(stock.kcsl, 0) + excluded.kcsl) * stock.cbj")
+      .arg(source);
+}
+
+QString logOfMoves(const QString& source) {
+  return QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
+                        "SELECT m.bm, -m.q, m.rq, :bz, m.dh FROM %1 m ORDER BY m.dh, m.bm")
+      .arg(source);
+}
+
 void applyMoves(Db& db, const QString& source, const Params& params) {
-  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
-                         "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
-                         "COALESCE(MAX(m.jj), 0) AS jj FROM %1 m GROUP BY m.bm, m.ckid) t WHERE 1 = 1 "
-                         "ORDER BY bm, ckid ON CONFLICT (bm, ckid) DO UPDATE SET "
-                         "kcsl = COALESCE(stock.kcsl, 0) + excluded.kcsl, "
-                         "xj = (COALESCE(stock.kcsl, 0) + excluded.kcsl) * stock.cbj")
-              .arg(source),
-          params);
-  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
-                         "SELECT m.bm, -m.q, m.rq, :bz, m.dh FROM %1 m ORDER BY m.dh, m.bm")
-              .arg(source),
-          Params(params) << qMakePair(QStringLiteral("bz"), QVariant(QStringLiteral("零售"))));
+  db.exec(stockFromMoves(source), params);
+  db.exec(logOfMoves(source), Params(params) << qMakePair(QStringLiteral("bz"), QVariant(QStringLiteral("零售"))));
 }
 
 }  // namespace
@@ -98,7 +104,7 @@ void reduceStockForRetailSale(Db& db, const QString& dh) {
 void reduceStockForPaidSale(Db& db, const QString& dh) {
   // One sale's lines are a handful: the moves are read straight from them by each statement
   // (index look-ups), with no work table to fill and empty and no planner settings to change.
-  Transaction tx(db);
+  Transaction tx(db, db.dialect().planOnceForAllValues());
   const QString moves = movesOf(QStringLiteral(":a"), QStringLiteral(":b"), QStringLiteral(":h"));
   const Params p{{"a", dh}, {"b", dh}, {"h", dh}};
   // The shared lock order of everything that changes stock: the goods rows, by code. Every
@@ -108,7 +114,13 @@ void reduceStockForPaidSale(Db& db, const QString& dh) {
                     QStringLiteral("SELECT d.bm FROM SaleDetail_temp d WHERE d.dh = :l1 UNION SELECT b.bm FROM "
                                    "SaleDetail_temp d JOIN dabaodetail b ON b.dbbm = d.bm WHERE d.dh = :l2"),
                     {{"l1", dh}, {"l2", dh}});
-  applyMoves(db, u'(' + moves + u')', p);
+  // Where the engine can, the moves are worked out once for the stock and the log: one
+  // statement, one request.
+  const QString both = db.dialect().writesFromRows(QStringLiteral("retail_sale_moves"), u'(' + moves + u')',
+                                                   {stockFromMoves(QStringLiteral("retail_sale_moves")),
+                                                    logOfMoves(QStringLiteral("retail_sale_moves"))});
+  if (both.isEmpty()) applyMoves(db, u'(' + moves + u')', p);
+  else db.exec(both, Params(p) << qMakePair(QStringLiteral("bz"), QVariant(QStringLiteral("零售"))));
   tx.commit();
 }
 
