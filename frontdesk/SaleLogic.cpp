@@ -112,6 +112,8 @@ void SaleLogic::prepareStatements() {
   lineQuery_.reset();
   newLinesQuery_.reset();
   insertLine_.reset();
+  numbersTaken_.reset();
+  insertHeader_.reset();
   // Three look-ups that each use their index, in place of one OR across joined tables;
   // the first that finds a row wins: code, then barcode, then extra barcode. The entry asks
   // all three in one statement (the later ones run only when the earlier find nothing).
@@ -134,6 +136,12 @@ void SaleLogic::prepareStatements() {
       db_, QStringLiteral("INSERT INTO SaleDetail_temp (dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, yyyid, upload) "
                           "SELECT :dh, :bm, :sl, :jj, :spsj, :sjsj, :ysxj, :sjxj, :yyyid, :upload "
                           "FROM SaleMaster_temp WHERE dh = :dh2 AND COALESCE(js, 0) IN (0, 2)"));
+  numbersTaken_ = std::make_unique<Prepared>(
+      db_, QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh >= :a AND dh <= :b UNION ALL "
+                          "SELECT dh FROM SaleMaster WHERE dh >= :c AND dh <= :d"));
+  insertHeader_ = std::make_unique<Prepared>(
+      db_, QStringLiteral("INSERT INTO SaleMaster_temp (dh, xstime, xsdate, syyid, yyyid, ckid, vipid, upload) "
+                          "VALUES (:dh, :xstime, :xsdate, :syyid, NULL, :ckid, :vipid, :upload)"));
   preparedGeneration_ = db_.generation();
 }
 
@@ -356,12 +364,11 @@ QString SaleLogic::newSaleNumber() {
   for (int i = 0; i < 3600; ++i, t = t.addSecs(1)) {
     const QString second = t.toString(QStringLiteral("HHmmss"));
     if (!read || second == u"000000") {
-      auto q = db_.exec(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh >= :a AND dh <= :b UNION ALL "
-                                       "SELECT dh FROM SaleMaster WHERE dh >= :c AND dh <= :d"),
-                        {{"a", prefix + second},
-                         {"b", prefix + QStringLiteral("235959")},
-                         {"c", prefix + second},
-                         {"d", prefix + QStringLiteral("235959")}});
+      ensurePrepared();
+      QSqlQuery& q = numbersTaken_->run({{QStringLiteral(":a"), prefix + second},
+                                         {QStringLiteral(":b"), prefix + QStringLiteral("235959")},
+                                         {QStringLiteral(":c"), prefix + second},
+                                         {QStringLiteral(":d"), prefix + QStringLiteral("235959")}});
       while (q.next()) used.insert(q.value(0).toString().toCaseFolded());
       read = true;
     }
@@ -374,17 +381,16 @@ QString SaleLogic::newSaleNumber() {
 void SaleLogic::ensureHeader() {
   if (!dh_.isEmpty()) return;
   const QString dh = newSaleNumber();
-  db_.exec(QStringLiteral("INSERT INTO SaleMaster_temp (dh, xstime, xsdate, syyid, yyyid, ckid, vipid, upload) "
-                          "VALUES (:dh, :xstime, :xsdate, :syyid, NULL, :ckid, :vipid, :upload)"),
-           {{"dh", dh},
-            {"xstime", session_.clock().now()},
-            {"xsdate", QDateTime(session_.workDate(), QTime(0, 0))},
-            {"syyid", session_.CurrentUserId},
-            {"ckid", session_.TillWarehouseId},
-            // A card chosen before the first line belongs to the sale too, so holding and
-            // recalling it keeps the card.
-            {"vipid", card_.vipid.isEmpty() ? QVariant() : QVariant(card_.vipid)},
-            {"upload", session_.IsOnline ? 1 : 0}});
+  ensurePrepared();
+  insertHeader_->run({{"dh", dh},
+                      {"xstime", session_.clock().now()},
+                      {"xsdate", QDateTime(session_.workDate(), QTime(0, 0))},
+                      {"syyid", session_.CurrentUserId},
+                      {"ckid", session_.TillWarehouseId},
+                      // A card chosen before the first line belongs to the sale too, so holding
+                      // and recalling it keeps the card.
+                      {"vipid", card_.vipid.isEmpty() ? QVariant() : QVariant(card_.vipid)},
+                      {"upload", session_.IsOnline ? 1 : 0}});
   setDh(dh);
 }
 
@@ -1079,6 +1085,8 @@ bool SaleLogic::reconnect() {
   lineQuery_.reset();
   newLinesQuery_.reset();
   insertLine_.reset();
+  numbersTaken_.reset();
+  insertHeader_.reset();
   try {
     db_.reopen();
     prepareStatements();
