@@ -20,9 +20,11 @@ std::vector<std::string> statements(char mark) {
   const QString m = QString(QLatin1Char(mark));
   const QString goods = QString::fromLatin1(kGoods).arg(m + u'1');
   for (const QString& s :
-       {goods + QStringLiteral("WHERE spzl.bm = %1 LIMIT 1").arg(m + u'2'),
-        goods + QStringLiteral("WHERE spzl.tm = %1 LIMIT 1").arg(m + u'2'),
-        goods + QStringLiteral("WHERE spzl.bm = (SELECT y.bm FROM ypdm y WHERE y.fztm = %1 LIMIT 1)").arg(m + u'2'),
+       {// Code, barcode, extra barcode: the first that finds the goods wins.
+        goods + QStringLiteral("WHERE spzl.bm = COALESCE((SELECT g.bm FROM spzl g WHERE g.bm = %1), "
+                               "(SELECT g.bm FROM spzl g WHERE g.tm = %2 LIMIT 1), "
+                               "(SELECT y.bm FROM ypdm y WHERE y.fztm = %3 LIMIT 1))")
+                    .arg(m + u'2', m + u'3', m + u'4'),
         QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh >= %1 AND dh <= %2 UNION ALL "
                        "SELECT dh FROM SaleMaster WHERE dh >= %3 AND dh <= %4")
             .arg(m + u'1', m + u'2', m + u'3', m + u'4'),
@@ -42,7 +44,7 @@ std::vector<std::string> statements(char mark) {
     out.push_back(s.toStdString());
   return out;
 }
-enum { ByCode, ByBarcode, ByExtra, NumberUsed, InsertHead, InsertLine, NewLines };
+enum { ByAny, NumberUsed, InsertHead, InsertLine, NewLines };
 
 class SqliteEntry : public DirectEntry {
 public:
@@ -164,7 +166,7 @@ std::unique_ptr<DirectEntry> DirectEntry::open(Db& db) {
 
 void DirectEntry::enter(const std::string& code, const std::string& dh, bool first, const std::string& now,
                         const std::string& money) {
-  if (run(ByCode, {"02", code}) == 0 && run(ByBarcode, {"02", code}) == 0) run(ByExtra, {"02", code});
+  run(ByAny, {"02", code, code, code});
   if (first) {
     run(NumberUsed, {dh, dh + "~", dh, dh + "~"});
     run(InsertHead, {dh, now, now, "1001", "02"});

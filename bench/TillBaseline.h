@@ -22,7 +22,7 @@ public:
   // synchronous_commit=on); off: no line does.
   virtual void setFlush(bool on) = 0;
 
-  // One goods entry as the sale screen makes it: look-ups until one finds the goods, the
+  // One goods entry as the sale screen makes it: the look-up (code, barcode, extra barcode), the
   // header on a sale's first line (its number checked first), the line (committed on its own,
   // only into a sale not paid), the lines added since the last one read.
   void enter(const std::string& code, const std::string& dh, bool first, const std::string& now,

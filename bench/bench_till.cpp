@@ -143,17 +143,38 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
 
   // The same work with the statements prepared per call and every line committed durably
   // (as before), and with statements kept per connection and lines committed without
-  // waiting for the disk; rounds alternate so both meet the same load.
+  // waiting for the disk; rounds alternate so both meet the same load. Each on a connection
+  // and sale screen of its own, so that neither drops the statements the other keeps.
   struct Mode {
     const char* name;
     bool cache, relaxed;
     QList<double> entry, post;
     qint64 entryRequests = 0, postRequests = 0;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<SaleLogic> sale;
   };
   Mode modes[] = {{"before:", false, false, {}, {}}, {"after:", true, true, {}, {}}};
+  const QString schema =
+      s.db().engine() == Engine::PostgreSQL ? s.db().scalar(QStringLiteral("SELECT current_schema()")).toString() : QString();
+  for (Mode& mode : modes) {
+    mode.session = std::make_unique<Session>(clock);
+    Session& ms = *mode.session;
+    ms.con1 = mode.cache ? std::move(s.con1)
+              : schema.isEmpty()
+                  ? bench::openSqlite(s.db().settings().database, QStringLiteral("bench_till_before"))
+                  : bench::openPostgres(qEnvironmentVariable("KELVO_BENCH_PG"), schema, QStringLiteral("bench_till_before"));
+    ms.CurrentUserId = s.CurrentUserId;
+    ms.MachineNo = mode.cache ? s.MachineNo : QStringLiteral("02");
+    ms.TillWarehouseId = s.TillWarehouseId;
+    ms.LoginDate = s.LoginDate;
+    ms.IsOnline = true;
+    ms.db().setStatementCache(mode.cache);
+    ms.db().allowRelaxedCommits(mode.relaxed);
+    mode.sale = std::make_unique<SaleLogic>(ms, prompt);
+  }
+  Session& after = *modes[1].session;
   QList<double> floor;  // the same entries through the C interface, no line waiting for the disk
   static int directSales = 0;
-  SaleLogic sale(s, prompt);
   for (int round = 0; round < 21; ++round) {
     if (direct) {
       const std::string dh = QStringLiteral("C%1%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(++directSales).toStdString();
@@ -170,8 +191,8 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
     }
     for (int k = 0; k < 2; ++k) {
       Mode& mode = modes[(round + k) % 2];
-      s.db().setStatementCache(mode.cache);
-      s.db().allowRelaxedCommits(mode.relaxed);
+      Session& s = *mode.session;
+      SaleLogic& sale = *mode.sale;
       const bool counted = round > 0;  // the first round of each prepares and warms up
       for (int i = 0; i < 30; ++i) {
         const int n = (round * 131 + k * 61 + i * 977) % goods;
@@ -210,7 +231,7 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
     std::printf("%-10s %s\n", engine, mode.name);
     report(engine, "goods entry (look-up, line, refresh)", mode.entry);
     report(engine, "checkout posting, 30 lines", mode.post);
-    if (s.db().engine() == Engine::PostgreSQL)
+    if (after.db().engine() == Engine::PostgreSQL)
       std::printf("%-10s requests to the server: %.1f per entry, %.1f per checkout\n", engine,
                   double(mode.entryRequests) / mode.entry.size(), double(mode.postRequests) / mode.post.size());
   }
@@ -218,7 +239,7 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
   std::printf("%-10s after/before: entry median %.2f, p99 %.2f; checkout median %.2f, p99 %.2f", engine,
               median(a.entry) / median(b.entry), p99(a.entry) / p99(b.entry), median(a.post) / median(b.post),
               p99(a.post) / p99(b.post));
-  if (s.db().engine() == Engine::PostgreSQL)
+  if (after.db().engine() == Engine::PostgreSQL)
     std::printf("; requests per checkout %.2f", double(a.postRequests) / double(b.postRequests));
   std::printf("\n");
   if (!floor.isEmpty()) {
@@ -232,18 +253,18 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
   // Offline: download into a fresh local SQLite file, then upload 5,000 sales of 10 lines.
   auto local = freshLocal();
   t.restart();
-  offline::download(s.db(), *local, QDateTime::currentDateTime());
+  offline::download(after.db(), *local, QDateTime::currentDateTime());
   std::printf("%-10s download into the local database: %.2f s\n", engine, t.elapsed() / 1000.0);
   bench::fillOfflineSales(*local, 5000, 10, goods);
   t.restart();
-  const auto r = offline::uploadOfflineSales(s.db(), *local, {});
+  const auto r = offline::uploadOfflineSales(after.db(), *local, {});
   std::printf("%-10s upload of %d offline sales of 10 lines onto the shop's stock rows: %.2f s\n", engine, r.sent,
               t.elapsed() / 1000.0);
   // A kept database goes back to its state before the upload.
-  s.db().exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh LIKE 'OFF%'"));
-  s.db().exec(QStringLiteral("DELETE FROM SaleMaster_temp WHERE dh LIKE 'OFF%'"));
-  s.db().exec(QStringLiteral("DELETE FROM spjcjl WHERE dh LIKE 'OFF%'"));
-  bench::fillShopStock(s.db());
+  after.db().exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh LIKE 'OFF%'"));
+  after.db().exec(QStringLiteral("DELETE FROM SaleMaster_temp WHERE dh LIKE 'OFF%'"));
+  after.db().exec(QStringLiteral("DELETE FROM spjcjl WHERE dh LIKE 'OFF%'"));
+  bench::fillShopStock(after.db());
 }
 
 }  // namespace

@@ -469,13 +469,14 @@ void Db::execOnce(const QString& sql) {
   else doneOnce_.insert(sql);
 }
 
-void Db::begin() {
+void Db::begin(const QString& setting) {
   if (depth_ == 0) {
     // A checkout or posting waits for the disk, and with it the relaxed commits before it.
     restoreDurableCommits();
     rollbackOnly_ = false;
-    exec(dialect_->beginStatement());
+    exec(setting.isEmpty() ? dialect_->beginStatement() : dialect_->beginStatement() + QStringLiteral("; ") + setting);
   }
+  // Joining an outer transaction: its statements were not written for the setting.
   ++depth_;
 }
 
@@ -520,6 +521,7 @@ Prepared::Prepared(Db& db, const QString& sql) : db_(&db), sql_(sql) { prepare()
 
 void Prepared::prepare() {
   q_ = QSqlQuery(db_->database());
+  q_.setForwardOnly(db_->dialect().keptStatementsForwardOnly());
   generation_ = db_->generation();
   if (!q_.prepare(sql_)) db_->fail(q_, sql_);
 }

@@ -124,8 +124,10 @@ public:
   static QString dateTimeText(const QDateTime& dt);
   static QDateTime toDateTime(const QVariant& v);  // reads either engine's form
 
-  // Transactions: used through Transaction (nested guards join the outer one).
-  void begin();
+  // Transactions: used through Transaction (nested guards join the outer one). `setting`
+  // (a statement that cannot fail, such as SET LOCAL) holds for the rest of the transaction
+  // begun here, sent in the same request as the beginning; a joined transaction ignores it.
+  void begin(const QString& setting = {});
   void commit();
   void rollback();
   int transactionDepth() const { return depth_; }

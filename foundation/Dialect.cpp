@@ -99,10 +99,14 @@ public:
   }
 
   // In WAL mode a commit under NORMAL is not synced; the next commit under FULL syncs the
-  // log with every frame before it.
+  // log with every frame before it. Nor do line commits copy the log into the database (the
+  // automatic checkpoint, which syncs the file, would fall on every few hundredth line): the
+  // next durable commit does, when the log has grown past its usual size.
   QStringList relaxCommits(bool on) const override {
-    return {on ? QStringLiteral("PRAGMA synchronous=NORMAL") : QStringLiteral("PRAGMA synchronous=FULL")};
+    if (on) return {QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA wal_autocheckpoint=0")};
+    return {QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA wal_autocheckpoint=1000")};
   }
+  bool keptStatementsForwardOnly() const override { return true; }
 
   QString timeOfDayText(const QString& e) const override {
     return QStringLiteral("strftime('%H:%M:%S', %1)").arg(e);
@@ -335,6 +339,15 @@ public:
   // commit then does not wait for the log to reach the disk. After the statement, so that
   // the statement's own result (or error) is the one the driver reports.
   QString relaxedStatementSuffix() const override { return QStringLiteral("; SET LOCAL synchronous_commit TO off"); }
+  QString planOnceForAllValues() const override { return QStringLiteral("SET LOCAL plan_cache_mode TO force_generic_plan"); }
+  // The rows are worked out once (MATERIALIZED); every write runs to its end within the
+  // statement, each in the order its own statement gives.
+  QString writesFromRows(const QString& name, const QString& rows, const QStringList& writes) const override {
+    if (writes.isEmpty()) return {};
+    QString out = QStringLiteral("WITH %1 AS MATERIALIZED %2").arg(name, rows);
+    for (int i = 0; i + 1 < writes.size(); ++i) out += QStringLiteral(", %1_w%2 AS (%3)").arg(name).arg(i).arg(writes[i]);
+    return out + u' ' + writes.last();
+  }
 
   QString timeOfDayText(const QString& e) const override {
     return QStringLiteral("to_char(%1, 'HH24:MI:SS')").arg(e);

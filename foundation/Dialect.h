@@ -64,6 +64,26 @@ public:
     return {};
   }
   virtual QString relaxedStatementSuffix() const { return {}; }
+  // Whether statements kept prepared (read front to back) are best run forward-only: the
+  // SQLite driver otherwise makes and clears room for 128 rows of values at every run, while
+  // the PostgreSQL driver would fetch a row at a time and drop rows left unread when another
+  // statement runs.
+  virtual bool keptStatementsForwardOnly() const { return false; }
+  // A setting for the rest of a transaction whose statements are the same at every run with
+  // other values (a checkout): PostgreSQL then plans each prepared statement once for all
+  // values, where planning the checkout's stock statements for each sale's values took longer
+  // than running them. Empty where there is nothing to set.
+  virtual QString planOnceForAllValues() const { return {}; }
+  // One statement that reads the rows of `rows` (a parenthesised query) once, under the name
+  // `name`, and makes every write of `writes` from them (each an INSERT reading `name`); empty
+  // where the engine cannot write from one statement's rows twice (the writes then run one by
+  // one, reading the rows each time).
+  virtual QString writesFromRows(const QString& name, const QString& rows, const QStringList& writes) const {
+    Q_UNUSED(name);
+    Q_UNUSED(rows);
+    Q_UNUSED(writes);
+    return {};
+  }
   // Statements bringing the planner's figures for `table` up to date, run after a great many
   // rows were written at once and committed. Until the server's own pass reaches the table,
   // PostgreSQL plans with its figures from before (those of an empty table) and may choose

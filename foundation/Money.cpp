@@ -28,6 +28,14 @@ Money Money::fromDouble(double v) {
   // Through ten decimals of text, so 2.675 counts as the decimal 2.675 a person typed
   // and not as the binary 2.67499999...
   if (!std::isfinite(v)) return Money();
+  // Away from a half unit that text rounds to the nearest unit all the same: taken without
+  // it (amounts are read this way for every line shown). Below a million the product is
+  // exact to a millionth of a unit.
+  if (std::fabs(v) < 1e6) {
+    const double scaled = v * double(kScale);
+    const double nearest = std::nearbyint(scaled);
+    if (std::fabs(scaled - nearest) <= 0.4) return Money(static_cast<int64_t>(nearest));
+  }
   return parse(QString::number(v, 'f', 10)).value_or(Money());
 }
 

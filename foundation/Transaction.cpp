@@ -6,6 +6,8 @@ namespace kelvo {
 
 Transaction::Transaction(Db& db) : db_(db) { db_.begin(); }
 
+Transaction::Transaction(Db& db, const QString& setting) : db_(db) { db_.begin(setting); }
+
 Transaction::~Transaction() {
   if (done_) return;
   try {

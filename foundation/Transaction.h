@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 
 namespace kelvo {
 
@@ -9,6 +10,9 @@ class Db;
 class Transaction {
 public:
   explicit Transaction(Db& db);
+  // Also makes `setting` (a Dialect's, e.g. planOnceForAllValues) hold for the rest of the
+  // transaction, sent with its beginning when this guard begins it.
+  Transaction(Db& db, const QString& setting);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 
 #include "foundation/Db.h"
+#include "foundation/Dialect.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/SysPara.h"
@@ -106,17 +107,23 @@ void SaleLogic::setDh(const QString& dh) {
 void SaleLogic::prepareStatements() {
   byCode_.reset();
   byBarcode_.reset();
-  byExtra_.reset();
+  byAny_.reset();
   linesQuery_.reset();
   lineQuery_.reset();
   newLinesQuery_.reset();
   insertLine_.reset();
+  numbersTaken_.reset();
+  insertHeader_.reset();
   // Three look-ups that each use their index, in place of one OR across joined tables;
-  // the first that finds a row wins: code, then barcode, then extra barcode.
+  // the first that finds a row wins: code, then barcode, then extra barcode. The entry asks
+  // all three in one statement (the later ones run only when the earlier find nothing).
   byCode_ = std::make_unique<Prepared>(db_, QString::fromLatin1(kGoodsColumns) + "WHERE spzl.bm = :code LIMIT 1");
   byBarcode_ = std::make_unique<Prepared>(db_, QString::fromLatin1(kGoodsColumns) + "WHERE spzl.tm = :code LIMIT 1");
-  byExtra_ = std::make_unique<Prepared>(
-      db_, QString::fromLatin1(kGoodsColumns) + "WHERE spzl.bm = (SELECT y.bm FROM ypdm y WHERE y.fztm = :code LIMIT 1)");
+  byAny_ = std::make_unique<Prepared>(
+      db_, QString::fromLatin1(kGoodsColumns) +
+               "WHERE spzl.bm = COALESCE((SELECT g.bm FROM spzl g WHERE g.bm = :code), "
+               "(SELECT g.bm FROM spzl g WHERE g.tm = :code2 LIMIT 1), "
+               "(SELECT y.bm FROM ypdm y WHERE y.fztm = :code3 LIMIT 1))");
   const QString lines = QStringLiteral(
       "SELECT d.saleid, s.bm, s.tm, s.pm, s.guige, s.dw, s.sj, s.hyj, d.sl, d.spsj, d.ysxj, "
       "d.sjsj, d.sjxj, s.tj, d.yyyid FROM SaleDetail_temp d LEFT OUTER JOIN spzl s "
@@ -129,6 +136,12 @@ void SaleLogic::prepareStatements() {
       db_, QStringLiteral("INSERT INTO SaleDetail_temp (dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, yyyid, upload) "
                           "SELECT :dh, :bm, :sl, :jj, :spsj, :sjsj, :ysxj, :sjxj, :yyyid, :upload "
                           "FROM SaleMaster_temp WHERE dh = :dh2 AND COALESCE(js, 0) IN (0, 2)"));
+  numbersTaken_ = std::make_unique<Prepared>(
+      db_, QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh >= :a AND dh <= :b UNION ALL "
+                          "SELECT dh FROM SaleMaster WHERE dh >= :c AND dh <= :d"));
+  insertHeader_ = std::make_unique<Prepared>(
+      db_, QStringLiteral("INSERT INTO SaleMaster_temp (dh, xstime, xsdate, syyid, yyyid, ckid, vipid, upload) "
+                          "VALUES (:dh, :xstime, :xsdate, :syyid, NULL, :ckid, :vipid, :upload)"));
   preparedGeneration_ = db_.generation();
 }
 
@@ -206,7 +219,7 @@ void SaleLogic::refreshChanged(const QVariant& saleid, int keepRow) {
     };
     if (saleid.isNull()) {
       const QVariant last = rows.isEmpty() ? QVariant(0) : rows.last().at(0);
-      QSqlQuery& q = newLinesQuery_->run({{"dh", dh_}, {"after", last}});
+      QSqlQuery& q = newLinesQuery_->run({{QStringLiteral(":dh"), dh_}, {QStringLiteral(":after"), last}});
       change = {LinesChange::Added, int(rows.size()), 0};
       while (q.next()) {
         rows << read(q);
@@ -218,7 +231,7 @@ void SaleLogic::refreshChanged(const QVariant& saleid, int keepRow) {
       for (qsizetype i = 0; i < rows.size(); ++i)
         if (rows[i].at(0).toLongLong() == saleid.toLongLong()) at = i;
       if (at < 0) return refresh(keepRow);
-      QSqlQuery& q = lineQuery_->run({{"dh", dh_}, {"saleid", saleid}});
+      QSqlQuery& q = lineQuery_->run({{QStringLiteral(":dh"), dh_}, {QStringLiteral(":saleid"), saleid}});
       add(rows[at], false);
       if (q.next()) {
         rows[at] = read(q);
@@ -303,7 +316,11 @@ void SaleLogic::setSalesperson(const QString& id, const QString& name) {
 
 std::optional<SaleLogic::Goods> SaleLogic::firstFound(std::initializer_list<Prepared*> lookups, const QString& code) {
   for (Prepared* p : lookups) {
-    QSqlQuery& q = p->run({{"ckid", session_.TillWarehouseId}, {"code", code}});
+    // Names with their colon, made once: nothing is built per value on the way to the driver.
+    QSqlQuery& q = p->run({{QStringLiteral(":ckid"), session_.TillWarehouseId},
+                           {QStringLiteral(":code"), code},
+                           {QStringLiteral(":code2"), code},
+                           {QStringLiteral(":code3"), code}});
     const bool found = q.next();
     std::optional<Goods> g;
     if (found) {
@@ -324,7 +341,7 @@ std::optional<SaleLogic::Goods> SaleLogic::firstFound(std::initializer_list<Prep
 
 std::optional<SaleLogic::Goods> SaleLogic::findGoods(const QString& code) {
   ensurePrepared();  // before the statements are taken: a reconnect replaces them
-  return firstFound({byCode_.get(), byBarcode_.get(), byExtra_.get()}, code);
+  return firstFound({byAny_.get()}, code);
 }
 
 std::optional<SaleLogic::Goods> SaleLogic::findScaleGoods(const QString& code7) {
@@ -347,12 +364,11 @@ QString SaleLogic::newSaleNumber() {
   for (int i = 0; i < 3600; ++i, t = t.addSecs(1)) {
     const QString second = t.toString(QStringLiteral("HHmmss"));
     if (!read || second == u"000000") {
-      auto q = db_.exec(QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh >= :a AND dh <= :b UNION ALL "
-                                       "SELECT dh FROM SaleMaster WHERE dh >= :c AND dh <= :d"),
-                        {{"a", prefix + second},
-                         {"b", prefix + QStringLiteral("235959")},
-                         {"c", prefix + second},
-                         {"d", prefix + QStringLiteral("235959")}});
+      ensurePrepared();
+      QSqlQuery& q = numbersTaken_->run({{QStringLiteral(":a"), prefix + second},
+                                         {QStringLiteral(":b"), prefix + QStringLiteral("235959")},
+                                         {QStringLiteral(":c"), prefix + second},
+                                         {QStringLiteral(":d"), prefix + QStringLiteral("235959")}});
       while (q.next()) used.insert(q.value(0).toString().toCaseFolded());
       read = true;
     }
@@ -365,17 +381,16 @@ QString SaleLogic::newSaleNumber() {
 void SaleLogic::ensureHeader() {
   if (!dh_.isEmpty()) return;
   const QString dh = newSaleNumber();
-  db_.exec(QStringLiteral("INSERT INTO SaleMaster_temp (dh, xstime, xsdate, syyid, yyyid, ckid, vipid, upload) "
-                          "VALUES (:dh, :xstime, :xsdate, :syyid, NULL, :ckid, :vipid, :upload)"),
-           {{"dh", dh},
-            {"xstime", session_.clock().now()},
-            {"xsdate", QDateTime(session_.workDate(), QTime(0, 0))},
-            {"syyid", session_.CurrentUserId},
-            {"ckid", session_.TillWarehouseId},
-            // A card chosen before the first line belongs to the sale too, so holding and
-            // recalling it keeps the card.
-            {"vipid", card_.vipid.isEmpty() ? QVariant() : QVariant(card_.vipid)},
-            {"upload", session_.IsOnline ? 1 : 0}});
+  ensurePrepared();
+  insertHeader_->run({{"dh", dh},
+                      {"xstime", session_.clock().now()},
+                      {"xsdate", QDateTime(session_.workDate(), QTime(0, 0))},
+                      {"syyid", session_.CurrentUserId},
+                      {"ckid", session_.TillWarehouseId},
+                      // A card chosen before the first line belongs to the sale too, so holding
+                      // and recalling it keeps the card.
+                      {"vipid", card_.vipid.isEmpty() ? QVariant() : QVariant(card_.vipid)},
+                      {"upload", session_.IsOnline ? 1 : 0}});
   setDh(dh);
 }
 
@@ -402,17 +417,17 @@ Money SaleLogic::lineCost(const Goods& g, const QString& entry, bool stockCost) 
 
 void SaleLogic::insertLine(const Goods& g, Money sl, Money ysxj, Money sjsj, Money sjxj, Money jj) {
   ensurePrepared();
-  QSqlQuery& q = insertLine_->run({{"dh", dh_},
-                    {"dh2", dh_},
-                    {"bm", g.bm},
-                    {"sl", db_.money(sl)},
-                    {"jj", db_.money(jj)},
-                    {"spsj", db_.money(g.sj)},
-                    {"sjsj", db_.money(sjsj)},
-                    {"ysxj", db_.money(ysxj)},
-                    {"sjxj", db_.money(sjxj)},
-                    {"yyyid", yyyid_.isEmpty() ? QVariant() : QVariant(yyyid_)},
-                    {"upload", session_.IsOnline ? 1 : 0}});
+  QSqlQuery& q = insertLine_->run({{QStringLiteral(":dh"), dh_},
+                                   {QStringLiteral(":dh2"), dh_},
+                                   {QStringLiteral(":bm"), g.bm},
+                                   {QStringLiteral(":sl"), db_.money(sl)},
+                                   {QStringLiteral(":jj"), db_.money(jj)},
+                                   {QStringLiteral(":spsj"), db_.money(g.sj)},
+                                   {QStringLiteral(":sjsj"), db_.money(sjsj)},
+                                   {QStringLiteral(":ysxj"), db_.money(ysxj)},
+                                   {QStringLiteral(":sjxj"), db_.money(sjxj)},
+                                   {QStringLiteral(":yyyid"), yyyid_.isEmpty() ? QVariant() : QVariant(yyyid_)},
+                                   {QStringLiteral(":upload"), session_.IsOnline ? 1 : 0}});
   if (q.numRowsAffected() != 1) throw DbError(kAlreadyPaid);
 }
 
@@ -960,7 +975,8 @@ bool SaleLogic::post(const Payment& p) {
   const bool points = card_.earnsPoints && !card_.vipid.isEmpty();
   foundPaid_ = false;
   try {
-    Transaction tx(db_);
+    // The same statements at every checkout: planned once, not for each sale's values.
+    Transaction tx(db_, db_.dialect().planOnceForAllValues());
     // Only an unpaid sale is paid: a second attempt finds nothing to update. Points and the
     // change credited to a card go with the same statement.
     Params head{{"yingshou", db_.money(p.yingshou)},
@@ -1064,11 +1080,13 @@ bool SaleLogic::reconnect() {
   preparedGeneration_ = -1;
   byCode_.reset();
   byBarcode_.reset();
-  byExtra_.reset();
+  byAny_.reset();
   linesQuery_.reset();
   lineQuery_.reset();
   newLinesQuery_.reset();
   insertLine_.reset();
+  numbersTaken_.reset();
+  insertHeader_.reset();
   try {
     db_.reopen();
     prepareStatements();

@@ -237,7 +237,8 @@ private:
   bool foundPaid_ = false;
   std::function<void()> faultAfterCommit_;
   bool lineDisplay_ = true;
-  std::unique_ptr<Prepared> byCode_, byBarcode_, byExtra_, linesQuery_, lineQuery_, newLinesQuery_, insertLine_;
+  std::unique_ptr<Prepared> byCode_, byBarcode_, byAny_, linesQuery_, lineQuery_, newLinesQuery_, insertLine_,
+      numbersTaken_, insertHeader_;
 };
 
 }  // namespace kelvo

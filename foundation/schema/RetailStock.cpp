@@ -72,19 +72,25 @@ void collectMoves(Db& db, const QStringList& sales) {
 // the goods were locked in — a row there takes the sum of its goods' moves, a missing one is
 // made with it, starting negative at the goods' purchase price; then one movement row per sale
 // and goods. (The WHERE lets SQLite read ON CONFLICT as the insert's, not as a join's.)
+QString stockFromMoves(const QString& source, const QString& condition = QStringLiteral("1 = 1")) {
+  return QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
+                        "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
+                        "COALESCE(MAX(m.jj), 0) AS jj FROM %1 m GROUP BY m.bm, m.ckid) t WHERE %2 "
+                        "ORDER BY bm, ckid ON CONFLICT (bm, ckid) DO UPDATE SET "
+                        "kcsl = COALESCE(stock.kcsl, 0) + excluded.kcsl, "
+                        "xj = (COALESCE(stock.kcsl, 0) + excluded.kcsl) * stock.cbj")
+      .arg(source, condition);
+}
+
+QString logOfMoves(const QString& source) {
+  return QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
+                        "SELECT m.bm, -m.q, m.rq, :bz, m.dh FROM %1 m ORDER BY m.dh, m.bm")
+      .arg(source);
+}
+
 void applyMoves(Db& db, const QString& source, const Params& params) {
-  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
-                         "SELECT bm, ckid, -q, jj, -q * jj FROM (SELECT m.bm AS bm, m.ckid AS ckid, SUM(m.q) AS q, "
-                         "COALESCE(MAX(m.jj), 0) AS jj FROM %1 m GROUP BY m.bm, m.ckid) t WHERE 1 = 1 "
-                         "ORDER BY bm, ckid ON CONFLICT (bm, ckid) DO UPDATE SET "
-                         "kcsl = COALESCE(stock.kcsl, 0) + excluded.kcsl, "
-                         "xj = (COALESCE(stock.kcsl, 0) + excluded.kcsl) * stock.cbj")
-              .arg(source),
-          params);
-  db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
-                         "SELECT m.bm, -m.q, m.rq, :bz, m.dh FROM %1 m ORDER BY m.dh, m.bm")
-              .arg(source),
-          Params(params) << qMakePair(QStringLiteral("bz"), QVariant(QStringLiteral("零售"))));
+  db.exec(stockFromMoves(source), params);
+  db.exec(logOfMoves(source), Params(params) << qMakePair(QStringLiteral("bz"), QVariant(QStringLiteral("零售"))));
 }
 
 }  // namespace
@@ -98,17 +104,30 @@ void reduceStockForRetailSale(Db& db, const QString& dh) {
 void reduceStockForPaidSale(Db& db, const QString& dh) {
   // One sale's lines are a handful: the moves are read straight from them by each statement
   // (index look-ups), with no work table to fill and empty and no planner settings to change.
-  Transaction tx(db);
+  Transaction tx(db, db.dialect().planOnceForAllValues());
   const QString moves = movesOf(QStringLiteral(":a"), QStringLiteral(":b"), QStringLiteral(":h"));
   const Params p{{"a", dh}, {"b", dh}, {"h", dh}};
   // The shared lock order of everything that changes stock: the goods rows, by code. Every
   // goods of the sale and of its bundles is locked (a few more than change, at the cost of
   // reading the lines, not of working out the moves once more).
-  lockGoodsForStock(db,
-                    QStringLiteral("SELECT d.bm FROM SaleDetail_temp d WHERE d.dh = :l1 UNION SELECT b.bm FROM "
-                                   "SaleDetail_temp d JOIN dabaodetail b ON b.dbbm = d.bm WHERE d.dh = :l2"),
-                    {{"l1", dh}, {"l2", dh}});
-  applyMoves(db, u'(' + moves + u')', p);
+  const QString goods = QStringLiteral("SELECT d.bm FROM SaleDetail_temp d WHERE d.dh = :l1 UNION SELECT b.bm FROM "
+                                       "SaleDetail_temp d JOIN dabaodetail b ON b.dbbm = d.bm WHERE d.dh = :l2");
+  const Params lockParams{{"l1", dh}, {"l2", dh}};
+  // Where the engine can, it is one statement and one request: the moves worked out once for
+  // the stock and the log, and the goods locked (as lockGoodsForStock locks them) by the stock
+  // write's condition, which is settled before the write reaches its first row.
+  const QString name = QStringLiteral("retail_sale_moves");
+  const QString lockedFirst = QStringLiteral("(SELECT COUNT(*) FROM (SELECT bm FROM spzl WHERE bm IN (%1) ORDER BY bm%2) "
+                                             "locked_goods) >= 0")
+                                  .arg(goods, db.dialect().lockRowsSuffix());
+  const QString both =
+      db.dialect().writesFromRows(name, u'(' + moves + u')', {stockFromMoves(name, lockedFirst), logOfMoves(name)});
+  if (both.isEmpty()) {
+    lockGoodsForStock(db, goods, lockParams);
+    applyMoves(db, u'(' + moves + u')', p);
+  } else {
+    db.exec(both, Params(p) << lockParams << qMakePair(QStringLiteral("bz"), QVariant(QStringLiteral("零售"))));
+  }
   tx.commit();
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QList>
+
 #include "foundation/Money.h"
 
 using kelvo::Money;
@@ -57,6 +59,17 @@ TEST(Money, FromNumbersOfTheDatabase) {
   EXPECT_EQ(Money::fromVariant(QVariant("12.3400")).units(), 123400);
   EXPECT_EQ(Money::fromVariant(QVariant(7)).units(), 70000);
   EXPECT_EQ(Money::fromVariant(QVariant()).units(), 0);
+}
+
+// A number the database hands back counts as the decimal it prints as (ten decimals, then to
+// the nearest unit, halves to even), whichever way it is worked out: sums and products of
+// prices, halves and near-halves of a unit, large and negative amounts.
+TEST(Money, NumbersCountAsTheirTenDecimalText) {
+  QList<double> values{0.00005, 0.00015, 0.00025, -0.00005, 2.67495, 0.1 + 0.2, 1.1 * 3, 19.99 * 7,
+                       123456.78905, 999999.99995, 1000000.00005, -4567.12345, 1e-12, 0.49999999};
+  for (int i = 0; i < 20000; ++i) values << (i * 7919 % 200003 - 100000) / 7.0 + i * 0.00001 << i * 0.00005;
+  for (double v : values)
+    EXPECT_EQ(Money::fromDouble(v).units(), Money::parse(QString::number(v, 'f', 10))->units()) << qPrintable(QString::number(v, 'g', 17));
 }
 
 TEST(Money, DigitsAsTyped) {

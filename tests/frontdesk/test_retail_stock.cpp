@@ -248,6 +248,12 @@ TEST_P(RetailStockTest, CheckoutOfOneSaleAsTheUploadReducesIt) {
     reduceStockForRetailSales(db(), {"UPLOAD"});
     tx.commit();
   }
+  // The checkout in a transaction of its own, as the till runs it (its statements planned
+  // once for all values where the engine does so).
+  db().exec("INSERT INTO ckzl (ckid, ckname) VALUES ('03', '门店二')");
+  db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('A', '03', 10, 2.5, 25)");
+  sale("ALONE", "03", t, lines);
+  reduceStockForPaidSale(db(), "ALONE");
   auto rows = [&](const QString& sql, const Params& params) {
     QStringList out;
     auto q = db().exec(sql, params);
@@ -265,10 +271,12 @@ TEST_P(RetailStockTest, CheckoutOfOneSaleAsTheUploadReducesIt) {
   const QStringList expected = {"A 6.0000 2.5000 15.0000", "B -2.0000 3.0000 -6.0000", "P -1.0000 4.0000 -4.0000"};
   EXPECT_EQ(rows(stockOf, {{"ckid", "01"}}), expected);
   EXPECT_EQ(rows(stockOf, {{"ckid", "02"}}), expected);
+  EXPECT_EQ(rows(stockOf, {{"ckid", "03"}}), expected);
   const QString movesOf = "SELECT bm, sl FROM spjcjl WHERE dh = :dh AND bz = '零售' ORDER BY bm";
   EXPECT_EQ(rows(movesOf, {{"dh", "CHECKOUT"}}), QStringList({"A -4.0000", "B -2.0000", "P -1.0000"}));
   EXPECT_EQ(rows(movesOf, {{"dh", "UPLOAD"}}), rows(movesOf, {{"dh", "CHECKOUT"}}));
-  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM spjcjl WHERE rq = :t", {{"t", t}}).toInt(), 6);
+  EXPECT_EQ(rows(movesOf, {{"dh", "ALONE"}}), rows(movesOf, {{"dh", "CHECKOUT"}}));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM spjcjl WHERE rq = :t", {{"t", t}}).toInt(), 9);
 }
 
 KELVO_DB_TEST(RetailStockTest);

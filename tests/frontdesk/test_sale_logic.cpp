@@ -50,12 +50,14 @@ protected:
 };
 
 TEST_P(SaleTest, EntryKindsAndFirstRowFound) {
+  // A text that is one goods' code and another's barcode is the code.
+  addGoods("6909", "", "同号商品", "1.00", "1.00", "1.00", 0);
   SaleLogic s(session, prompt);
   struct Case {
     const char* entry;
     const char* bm;  // nullptr: not found
   };
-  const Case cases[] = {{"100001", "100001"}, {"6902", "100002"}, {"EXTRA1", "100001"},
+  const Case cases[] = {{"100001", "100001"}, {"6902", "100002"}, {"EXTRA1", "100001"}, {"6909", "6909"},
                         {"nothing", nullptr}, {"  ", nullptr}};
   int lines = 0;
   for (const Case& c : cases) {
