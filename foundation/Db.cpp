@@ -439,6 +439,11 @@ QSqlQuery Db::stream(const QString& sql, const Params& params) {
   }
 }
 
+RowSet Db::readAll(const QString& sql, const Params& params) {
+  QSqlQuery q = stream(sql, params);
+  return dialect_->readAll(q);
+}
+
 std::optional<QSqlRecord> Db::first(const QString& sql, const Params& params) {
   QSqlQuery q = exec(sql, params);
   if (!q.next()) return std::nullopt;

@@ -61,10 +61,7 @@ QString whereOf(const QStringList& conditions) {
   return conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
 }
 
-RowSet readRows(Db& db, const QString& sql, const Params& params) {
-  QSqlQuery q = db.stream(sql, params);
-  return RowSet::fromQuery(q);
-}
+RowSet readRows(Db& db, const QString& sql, const Params& params) { return db.readAll(sql, params); }
 
 // A page of the list in code order: up to maxRows goods after the code `after` (all that
 // are left when maxRows is negative).
@@ -120,8 +117,7 @@ bool GoodsList::find(const GoodsQuery& query, int firstRows) {
     pages_.open([db, search = *s](const QVariant& after, int maxRows) { return listPage(*db, search, after, maxRows); },
                 firstRows);
   }
-  total_ = hasMore() ? db->scalar(QStringLiteral("SELECT COUNT(*) FROM spzl ") + whereOf(s->conditions), s->params).toInt()
-                     : rows().rowCount();
+  read_ = rows().rowCount();
   return true;
 }
 
@@ -129,7 +125,7 @@ void GoodsList::showNewest() {
   Db* db = &session_.db();
   const QString sql = listColumns(db->dialect()) + QStringLiteral("ORDER BY spzl.bm DESC LIMIT 1");
   pages_.open([db, sql](const QVariant&, int) { return PagedRows::Page{readRows(*db, sql, {}), {}, true}; }, -1);
-  total_ = rows().rowCount();
+  read_ = rows().rowCount();
 }
 
 GoodsColour GoodsList::colourOf(const RowSet& rows, int row) {
