@@ -440,7 +440,9 @@ QSqlQuery Db::stream(const QString& sql, const Params& params) {
 }
 
 RowSet Db::readAll(const QString& sql, const Params& params) {
-  QSqlQuery q = stream(sql, params);
+  // Not forward-only: PostgreSQL's driver then takes the result in one piece instead of a
+  // piece per row (a page of a long list is read whole anyway).
+  QSqlQuery q = exec(sql, params);
   return dialect_->readAll(q);
 }
 

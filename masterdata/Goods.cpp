@@ -65,7 +65,24 @@ RowSet readRows(Db& db, const QString& sql, const Params& params) { return db.re
 
 // A page of the list in code order: up to maxRows goods after the code `after` (all that
 // are left when maxRows is negative).
+PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int maxRows);
+
+// All the rows after `after`, a page at a time: no statement's result holds the whole rest.
+PagedRows::Page listRest(Db& db, const ListSearch& s, const QVariant& after) {
+  constexpr int kPage = 5000;
+  PagedRows::Page rest = listPage(db, s, after, kPage);
+  while (!rest.end) {
+    PagedRows::Page page = listPage(db, s, rest.last, kPage);
+    QList<QVariantList> rows = page.rows.takeRows();
+    rest.rows.append(std::move(rows));
+    if (!page.last.isNull()) rest.last = page.last;
+    rest.end = page.end;
+  }
+  return rest;
+}
+
 PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int maxRows) {
+  if (maxRows < 0) return listRest(db, s, after);
   QStringList conditions = s.conditions;
   Params params = s.params;
   if (!after.isNull()) {
@@ -73,10 +90,10 @@ PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int
     params << qMakePair(QStringLiteral("after"), after);
   }
   QString sql = listColumns(db.dialect()) + whereOf(conditions) + QStringLiteral("ORDER BY spzl.bm");
-  if (maxRows >= 0) sql += QStringLiteral(" LIMIT %1").arg(maxRows);
+  sql += QStringLiteral(" LIMIT %1").arg(maxRows);
   PagedRows::Page page;
   page.rows = readRows(db, sql, params);
-  page.end = maxRows < 0 || page.rows.rowCount() < maxRows;
+  page.end = page.rows.rowCount() < maxRows;
   page.last = page.rows.value(page.rows.rowCount() - 1, QStringLiteral("bm"));
   return page;
 }
