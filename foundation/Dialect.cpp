@@ -4,11 +4,16 @@
 
 #include "foundation/Db.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
 
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -356,8 +361,72 @@ public:
   }
 };
 
+// The value the driver makes of one text of a result, for the kinds it makes plainly; nullopt
+// for the others (dates, bytes) and for a text it would read otherwise.
+std::optional<QVariant> plainPgValue(int type, const char* text, int length) {
+  switch (type) {
+    case QMetaType::QString: return QVariant(QString::fromUtf8(text, length));
+    case QMetaType::Bool: return QVariant(text[0] == 't');
+    case QMetaType::Int: {
+      int v = 0;
+      const auto r = std::from_chars(text, text + length, v);
+      if (r.ec != std::errc() || r.ptr != text + length) return std::nullopt;
+      return QVariant(v);
+    }
+    case QMetaType::Double: {
+      double v = 0;
+      const auto r = std::from_chars(text, text + length, v);
+      if (r.ec != std::errc() || r.ptr != text + length || !std::isfinite(v)) return std::nullopt;
+      return QVariant(v);
+    }
+    default: return std::nullopt;
+  }
+}
+
 class PostgresDialect : public Dialect {
 public:
+  // A query that is not forward-only holds its whole result: its texts are read straight
+  // from it where the driver's own reading is plain (texts, numbers, flags), through the
+  // driver for the rest.
+  RowSet readAll(QSqlQuery& q) const override {
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    // The driver's result handle; its type is named by the struct behind the typedef.
+    const bool pgResult =
+        h.isValid() && (qstrcmp(h.typeName(), "PGresult*") == 0 || qstrcmp(h.typeName(), "pg_result*") == 0);
+    if (q.isForwardOnly() || !q.isSelect() || !pgResult) return Dialect::readAll(q);
+    PGresult* res = *static_cast<PGresult* const*>(h.constData());
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    if (!res || PQresultStatus(res) != PGRES_TUPLES_OK || PQnfields(res) != n ||
+        q.numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
+      return Dialect::readAll(q);
+    QList<QMetaType> types;
+    for (int c = 0; c < n; ++c) types << rec.field(c).metaType();
+    const int count = PQntuples(res);
+    QList<QVariantList> rows;
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
+      QVariantList row;
+      row.reserve(n);
+      bool positioned = false;
+      for (int c = 0; c < n; ++c) {
+        if (PQgetisnull(res, r, c)) {
+          row.append(QVariant(types[c], nullptr));
+          continue;
+        }
+        if (auto v = plainPgValue(types[c].id(), PQgetvalue(res, r, c), PQgetlength(res, r, c))) {
+          row.append(std::move(*v));
+          continue;
+        }
+        if (!positioned && !q.seek(r)) throw DbError(q.lastError().text(), q.lastQuery());
+        positioned = true;
+        row.append(q.value(c));
+      }
+      rows.append(std::move(row));
+    }
+    return RowSet(columnNames(q), std::move(rows));
+  }
+
   QString name() const override { return QStringLiteral("postgres"); }
   QString textType() const override { return QStringLiteral("citext"); }
   QString decimalType() const override { return QStringLiteral("numeric(18,4)"); }

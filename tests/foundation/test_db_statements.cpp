@@ -163,7 +163,8 @@ TEST_P(ReadAllTest, GivesTheValuesTheRowByRowReadGives) {
     db().exec("INSERT INTO probe (k, t, i, n, f, b, at) VALUES (:k, :t, :i, :n, :f, :b, :at)",
               {{"k", r.key}, {"t", r.text}, {"i", r.integer}, {"n", r.number}, {"f", r.flag}, {"b", r.bytes},
                {"at", r.at}});
-  const QString select = QStringLiteral("SELECT k AS Key, t, i, n, f, b, at, %1 AS AtText, i + 1 AS next FROM probe ")
+  const QString select = QStringLiteral("SELECT k AS Key, t, i, n, f, b, at, %1 AS AtText, i + 1 AS next, "
+                                        "COUNT(*) OVER () AS total, n * 2 AS twice, i > 0 AS positive FROM probe ")
                              .arg(d.dateTimeAsText(QStringLiteral("at")));
   const QList<QPair<QString, Params>> reads{
       {select + "ORDER BY k", {}},
