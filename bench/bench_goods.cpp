@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <unistd.h>
 
 #include "bench/BenchData.h"
 #include "foundation/Clock.h"
@@ -42,34 +44,56 @@ bench::CatalogueSize kSize;  // from the command line in main()
 constexpr int kFirstRows = 100;  // what the list and the picker read before they show
 constexpr int kBatchRows = 5000;  // what the list window reads of the rest at a time
 
+// PostgreSQL on this machine: the CPU seconds the server process of the session's
+// connection has used (0 on SQLite), so a list's cost on the server shows beside the
+// client's own CPU time.
+double serverCpuSeconds(Session* s) {
+  if (s->db().engine() != Engine::PostgreSQL) return 0;
+  const int pid = s->db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray stat = f.readAll();
+  // After the command in brackets: the state, ..., utime and stime (fields 14 and 15).
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+void countServerCpu(benchmark::State& state, Session* s, double before) {
+  if (s->db().engine() == Engine::PostgreSQL)
+    state.counters["server_cpu_ms"] = (serverCpuSeconds(s) - before) * 1000 / std::max<double>(1, state.iterations());
+}
+
 // The list window's "查找": firstRows < 0 reads the whole list in one go; otherwise the
 // first rows (what the window shows at once), then `batches` batches of the rest (all:
 // -1), as the window reads them while it is shown.
 void findGoods(benchmark::State& state, Session* s, GoodsQuery q, int firstRows = -1, int batches = 0) {
   GoodsList list(*s, silent);
   int rows = 0;
+  const double server = serverCpuSeconds(s);
   for (auto _ : state) {
     list.find(q, firstRows);
     for (int b = 0; b != batches && list.hasMore(); ++b) list.fetchMore(kBatchRows);
     rows = list.rows().rowCount();
     benchmark::DoNotOptimize(rows);
   }
+  countServerCpu(state, s, server);
   state.counters["rows"] = rows;
-  state.counters["total"] = list.totalRows();
 }
 
 // The list window's way: the first rows, then the rest in batches handed over to the rows
-// the grid keeps (no second copy in the list).
+// the grid keeps (no second copy in the list), until the count is known.
 void streamGoods(benchmark::State& state, Session* s, GoodsQuery q) {
   GoodsList list(*s, silent);
   int rows = 0;
+  const double server = serverCpuSeconds(s);
   for (auto _ : state) {
     list.find(q, kFirstRows);
     RowSet grid = list.rows();
     while (list.hasMore()) grid.append(list.takeMore(kBatchRows));
     rows = grid.rowCount();
-    benchmark::DoNotOptimize(rows);
+    benchmark::DoNotOptimize(list.totalRows());
   }
+  countServerCpu(state, s, server);
   state.counters["rows"] = rows;
 }
 

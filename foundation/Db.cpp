@@ -439,6 +439,13 @@ QSqlQuery Db::stream(const QString& sql, const Params& params) {
   }
 }
 
+RowSet Db::readAll(const QString& sql, const Params& params) {
+  // Not forward-only: PostgreSQL's driver then takes the result in one piece instead of a
+  // piece per row (a page of a long list is read whole anyway).
+  QSqlQuery q = exec(sql, params);
+  return dialect_->readAll(q);
+}
+
 std::optional<QSqlRecord> Db::first(const QString& sql, const Params& params) {
   QSqlQuery q = exec(sql, params);
   if (!q.next()) return std::nullopt;

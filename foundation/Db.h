@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "foundation/Money.h"
+#include "foundation/RowSet.h"
 
 namespace kelvo {
 
@@ -96,6 +97,9 @@ public:
   QSqlQuery exec(const QString& sql, const Params& params = {});
   // For reading many rows once, front to back: the driver keeps no copy of rows passed.
   QSqlQuery stream(const QString& sql, const Params& params = {});
+  // Every row of a read at once (a whole list, a page of one), the fastest way the engine
+  // allows; values as QSqlQuery::value() gives them.
+  RowSet readAll(const QString& sql, const Params& params = {});
   std::optional<QSqlRecord> first(const QString& sql, const Params& params = {});
   QVariant scalar(const QString& sql, const Params& params = {});
   int execAffected(const QString& sql, const Params& params = {});

@@ -4,11 +4,19 @@
 
 #include "foundation/Db.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
 
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlResult>
 
 namespace kelvo {
 namespace {
@@ -75,8 +83,68 @@ sqlite3* sqliteHandle(Db& db) {
   return *static_cast<sqlite3* const*>(v.data());
 }
 
+// One value of the statement's current row, as the driver would give it.
+QVariant sqliteValue(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+      return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column)));
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+    }
+  }
+}
+
+QStringList columnNames(const QSqlQuery& q) {
+  const QSqlRecord rec = q.record();
+  QStringList cols;
+  cols.reserve(rec.count());
+  for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i).toLower();
+  return cols;
+}
+
 class SqliteDialect : public Dialect {
 public:
+  RowSet readAll(QSqlQuery& q) const override {
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return Dialect::readAll(q);
+    sqlite3_stmt* stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+    if (!stmt || !q.isSelect()) return Dialect::readAll(q);
+    QStringList cols = columnNames(q);
+    const int n = cols.size();
+    QList<QVariantList> rows;
+    // The driver has stepped onto the first row when it ran the statement and holds that
+    // row's values: they come from it, the rest straight from the statement. After its end
+    // the statement is not stepped again (that would run it anew).
+    if (!q.next()) {
+      if (q.lastError().isValid()) throw DbError(q.lastError().text(), q.lastQuery());
+      return RowSet(std::move(cols), std::move(rows));
+    }
+    QVariantList first;
+    first.reserve(n);
+    for (int i = 0; i < n; ++i) first.append(q.value(i));
+    rows.append(std::move(first));
+    for (;;) {
+      const int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+        sqlite3_reset(stmt);
+        throw DbError(text, q.lastQuery());
+      }
+      QVariantList r;
+      r.reserve(n);
+      for (int i = 0; i < n; ++i) r.append(sqliteValue(stmt, i));
+      rows.append(std::move(r));
+    }
+    sqlite3_reset(stmt);
+    return RowSet(std::move(cols), std::move(rows));
+  }
+
   QString name() const override { return QStringLiteral("sqlite"); }
   QString textType() const override { return QStringLiteral("TEXT COLLATE NOCASE"); }
   QString decimalType() const override { return QStringLiteral("REAL"); }
@@ -297,8 +365,72 @@ public:
   }
 };
 
+// The value the driver makes of one text of a result, for the kinds it makes plainly; nullopt
+// for the others (dates, bytes) and for a text it would read otherwise.
+std::optional<QVariant> plainPgValue(int type, const char* text, int length) {
+  switch (type) {
+    case QMetaType::QString: return QVariant(QString::fromUtf8(text, length));
+    case QMetaType::Bool: return QVariant(text[0] == 't');
+    case QMetaType::Int: {
+      int v = 0;
+      const auto r = std::from_chars(text, text + length, v);
+      if (r.ec != std::errc() || r.ptr != text + length) return std::nullopt;
+      return QVariant(v);
+    }
+    case QMetaType::Double: {
+      double v = 0;
+      const auto r = std::from_chars(text, text + length, v);
+      if (r.ec != std::errc() || r.ptr != text + length || !std::isfinite(v)) return std::nullopt;
+      return QVariant(v);
+    }
+    default: return std::nullopt;
+  }
+}
+
 class PostgresDialect : public Dialect {
 public:
+  // A query that is not forward-only holds its whole result: its texts are read straight
+  // from it where the driver's own reading is plain (texts, numbers, flags), through the
+  // driver for the rest.
+  RowSet readAll(QSqlQuery& q) const override {
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    // The driver's result handle; its type is named by the struct behind the typedef.
+    const bool pgResult =
+        h.isValid() && (qstrcmp(h.typeName(), "PGresult*") == 0 || qstrcmp(h.typeName(), "pg_result*") == 0);
+    if (q.isForwardOnly() || !q.isSelect() || !pgResult) return Dialect::readAll(q);
+    PGresult* res = *static_cast<PGresult* const*>(h.constData());
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    if (!res || PQresultStatus(res) != PGRES_TUPLES_OK || PQnfields(res) != n ||
+        q.numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
+      return Dialect::readAll(q);
+    QList<QMetaType> types;
+    for (int c = 0; c < n; ++c) types << rec.field(c).metaType();
+    const int count = PQntuples(res);
+    QList<QVariantList> rows;
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
+      QVariantList row;
+      row.reserve(n);
+      bool positioned = false;
+      for (int c = 0; c < n; ++c) {
+        if (PQgetisnull(res, r, c)) {
+          row.append(QVariant(types[c], nullptr));
+          continue;
+        }
+        if (auto v = plainPgValue(types[c].id(), PQgetvalue(res, r, c), PQgetlength(res, r, c))) {
+          row.append(std::move(*v));
+          continue;
+        }
+        if (!positioned && !q.seek(r)) throw DbError(q.lastError().text(), q.lastQuery());
+        positioned = true;
+        row.append(q.value(c));
+      }
+      rows.append(std::move(row));
+    }
+    return RowSet(columnNames(q), std::move(rows));
+  }
+
   QString name() const override { return QStringLiteral("postgres"); }
   QString textType() const override { return QStringLiteral("citext"); }
   QString decimalType() const override { return QStringLiteral("numeric(18,4)"); }
@@ -466,6 +598,13 @@ public:
 };
 
 }  // namespace
+
+RowSet Dialect::readAll(QSqlQuery& q) const {
+  RowSet rows = RowSet::fromQuery(q);
+  // A row that could not be read ends the rows early: not a shorter list.
+  if (q.lastError().isValid()) throw DbError(q.lastError().text(), q.lastQuery());
+  return rows;
+}
 
 std::unique_ptr<Dialect> makeDialect(int engine) {
   if (engine == static_cast<int>(Engine::PostgreSQL)) return std::make_unique<PostgresDialect>();

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/RowSet.h"
+
 namespace kelvo {
 
 class Db;
@@ -170,6 +172,12 @@ public:
     Q_UNUSED(from);
     Q_UNUSED(to);
   }
+
+  // Every row of a query that Db::stream has just run, front to back, each value as
+  // QSqlQuery::value() gives it; the query is used up. SQLite reads the engine's own UTF-8
+  // text at once instead of through the driver's UTF-16 copy and row cache. Throws DbError
+  // when a row cannot be read.
+  virtual RowSet readAll(QSqlQuery& query) const;
 
   // Catalogue look-ups.
   virtual bool tableExists(Db& db, const QString& table) const = 0;

@@ -61,14 +61,28 @@ QString whereOf(const QStringList& conditions) {
   return conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
 }
 
-RowSet readRows(Db& db, const QString& sql, const Params& params) {
-  QSqlQuery q = db.stream(sql, params);
-  return RowSet::fromQuery(q);
-}
+RowSet readRows(Db& db, const QString& sql, const Params& params) { return db.readAll(sql, params); }
 
 // A page of the list in code order: up to maxRows goods after the code `after` (all that
 // are left when maxRows is negative).
+PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int maxRows);
+
+// All the rows after `after`, a page at a time: no statement's result holds the whole rest.
+PagedRows::Page listRest(Db& db, const ListSearch& s, const QVariant& after) {
+  constexpr int kPage = 5000;
+  PagedRows::Page rest = listPage(db, s, after, kPage);
+  while (!rest.end) {
+    PagedRows::Page page = listPage(db, s, rest.last, kPage);
+    QList<QVariantList> rows = page.rows.takeRows();
+    rest.rows.append(std::move(rows));
+    if (!page.last.isNull()) rest.last = page.last;
+    rest.end = page.end;
+  }
+  return rest;
+}
+
 PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int maxRows) {
+  if (maxRows < 0) return listRest(db, s, after);
   QStringList conditions = s.conditions;
   Params params = s.params;
   if (!after.isNull()) {
@@ -76,10 +90,10 @@ PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int
     params << qMakePair(QStringLiteral("after"), after);
   }
   QString sql = listColumns(db.dialect()) + whereOf(conditions) + QStringLiteral("ORDER BY spzl.bm");
-  if (maxRows >= 0) sql += QStringLiteral(" LIMIT %1").arg(maxRows);
+  sql += QStringLiteral(" LIMIT %1").arg(maxRows);
   PagedRows::Page page;
   page.rows = readRows(db, sql, params);
-  page.end = maxRows < 0 || page.rows.rowCount() < maxRows;
+  page.end = page.rows.rowCount() < maxRows;
   page.last = page.rows.value(page.rows.rowCount() - 1, QStringLiteral("bm"));
   return page;
 }
@@ -120,8 +134,7 @@ bool GoodsList::find(const GoodsQuery& query, int firstRows) {
     pages_.open([db, search = *s](const QVariant& after, int maxRows) { return listPage(*db, search, after, maxRows); },
                 firstRows);
   }
-  total_ = hasMore() ? db->scalar(QStringLiteral("SELECT COUNT(*) FROM spzl ") + whereOf(s->conditions), s->params).toInt()
-                     : rows().rowCount();
+  read_ = rows().rowCount();
   return true;
 }
 
@@ -129,7 +142,7 @@ void GoodsList::showNewest() {
   Db* db = &session_.db();
   const QString sql = listColumns(db->dialect()) + QStringLiteral("ORDER BY spzl.bm DESC LIMIT 1");
   pages_.open([db, sql](const QVariant&, int) { return PagedRows::Page{readRows(*db, sql, {}), {}, true}; }, -1);
-  total_ = rows().rowCount();
+  read_ = rows().rowCount();
 }
 
 GoodsColour GoodsList::colourOf(const RowSet& rows, int row) {

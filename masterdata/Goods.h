@@ -43,16 +43,17 @@ class GoodsList {
 public:
   GoodsList(Session& session, Prompt& prompt);
   // Runs the search; a condition or operator outside the lists leaves the rows unchanged.
-  // With firstRows >= 0 only the first rows by code are read now and totalRows() counts
-  // them all; the others follow by code through fetchMore(), a batch per call, so a long
-  // list shows at once and the window stays usable while it is read.
+  // With firstRows >= 0 only the first rows by code are read now; the others follow by
+  // code through fetchMore(), a batch per call, so a long list shows at once and the window
+  // stays usable while it is read. Nothing reads the whole table before the first rows.
   bool find(const GoodsQuery& query, int firstRows = -1);
   bool hasMore() const { return pages_.hasMore(); }
   // Reads up to maxRows further rows (all that are left when negative) and returns them.
-  QList<QVariantList> fetchMore(int maxRows = -1) { return pages_.fetchMore(maxRows); }
+  QList<QVariantList> fetchMore(int maxRows = -1) { return counted(pages_.fetchMore(maxRows)); }
   // The same for a window whose grid keeps the rows: handed over, not kept here as well.
-  QList<QVariantList> takeMore(int maxRows = -1) { return pages_.takeMore(maxRows); }
-  int totalRows() const { return std::max(total_, rows().rowCount()); }
+  QList<QVariantList> takeMore(int maxRows = -1) { return counted(pages_.takeMore(maxRows)); }
+  // The number of goods found once every row is read; -1 while rows are still to come.
+  int totalRows() const { return hasMore() ? -1 : read_; }
   // After an add: the newest goods alone.
   void showNewest();
   const RowSet& rows() const { return pages_.rows(); }
@@ -65,10 +66,15 @@ public:
   void close() { pages_.close(); }
 
 private:
+  QList<QVariantList> counted(QList<QVariantList> rows) {
+    read_ += rows.size();
+    return rows;
+  }
+
   Session& session_;
   Prompt& prompt_;
   PagedRows pages_;
-  int total_ = 0;
+  int read_ = 0;  // rows read since the search, the first ones included
 };
 
 // What the goods dialog shows and saves.

@@ -161,7 +161,8 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   loader_ = new GridLoader(
       DBGridEh1, prompt_, [this] { return list_.hasMore(); }, [this](int n) { return list_.takeMore(n); },
       100 /* more than a screenful */, 5000, this);
-  loader_->onDone = [this] { DBGridEh1->setTotalRows(-1); };
+  // The count is known once every row is in; a batch that failed leaves it pending.
+  loader_->onDone = [this] { DBGridEh1->setFootersPending(list_.hasMore()); };
 
   dbedt_bm = new QLineEdit(this);
   dbedt_bm->setObjectName(QStringLiteral("dbedt_bm"));
@@ -229,7 +230,7 @@ void TFormSPZL::showRows() {
   if (list_.rows().rowCount() > 0) DBGridEh1->setCurrentRow(0);
   dbedt_bm->setText(DBGridEh1->currentValue("bm").toString());
   if (list_.hasMore()) {
-    DBGridEh1->setTotalRows(list_.totalRows());
+    DBGridEh1->setFootersPending(true);
     loader_->begin();
   }
 }

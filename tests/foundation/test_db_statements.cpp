@@ -139,3 +139,60 @@ TEST_P(StatementReuseTest, AWorkTableOfARolledBackTransactionIsCreatedAgain) {
 }
 
 KELVO_DB_TEST(StatementReuseTest);
+
+// Reading a whole result at once gives every value as the row-by-row read does: kind,
+// null and value, for none, one and many rows, and the connection goes on as before.
+class ReadAllTest : public DbTest {};
+
+TEST_P(ReadAllTest, GivesTheValuesTheRowByRowReadGives) {
+  const Dialect& d = db().dialect();
+  db().exec(QStringLiteral("CREATE TABLE probe (k %1, t %1, i %2, n %3, f %4, b %5, at %6)")
+                .arg(d.textType(), d.integerType(), d.decimalType(), d.flagType(), d.blobType(), d.dateTimeType()));
+  struct Row {
+    QString key;
+    QVariant text, integer, number, flag, bytes, at;
+  };
+  const QList<Row> rows{
+      {"a", QStringLiteral("可口可乐 500ml"), 7, 3.25, 1, QByteArray("\x00\x01\xff", 3),
+       QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58, 123))},
+      {"b", QString(""), 0, 0.0, 0, QByteArray(""), QDateTime(QDate(2026, 1, 1), QTime(0, 0))},
+      {"c", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+      {"d", QStringLiteral("Zz€😀\t'\""), -2147483647, -0.0001, 1, QByteArray("x"), QVariant()},
+  };
+  for (const Row& r : rows)
+    db().exec("INSERT INTO probe (k, t, i, n, f, b, at) VALUES (:k, :t, :i, :n, :f, :b, :at)",
+              {{"k", r.key}, {"t", r.text}, {"i", r.integer}, {"n", r.number}, {"f", r.flag}, {"b", r.bytes},
+               {"at", r.at}});
+  const QString select = QStringLiteral("SELECT k AS Key, t, i, n, f, b, at, %1 AS AtText, i + 1 AS next, "
+                                        "COUNT(*) OVER () AS total, n * 2 AS twice, i > 0 AS positive FROM probe ")
+                             .arg(d.dateTimeAsText(QStringLiteral("at")));
+  const QList<QPair<QString, Params>> reads{
+      {select + "ORDER BY k", {}},
+      {select + "WHERE k > :after ORDER BY k", {{"after", QStringLiteral("a")}}},
+      {select + "WHERE k = :k", {{"k", QStringLiteral("c")}}},
+      {select + "WHERE k = :k", {{"k", QStringLiteral("none")}}},
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // the second time through statements already used
+    for (const auto& [sql, params] : reads) {
+      SCOPED_TRACE(sql.toStdString());
+      QSqlQuery q = db().stream(sql, params);
+      const RowSet expected = RowSet::fromQuery(q);
+      const RowSet got = db().readAll(sql, params);
+      EXPECT_TRUE(got.isOpen());
+      EXPECT_EQ(got.columns(), expected.columns());
+      ASSERT_EQ(got.rowCount(), expected.rowCount());
+      for (int r = 0; r < got.rowCount(); ++r)
+        for (int c = 0; c < got.columnCount(); ++c) {
+          SCOPED_TRACE(QStringLiteral("row %1 %2").arg(r).arg(got.columns()[c]).toStdString());
+          const QVariant a = got.value(r, c), b = expected.value(r, c);
+          EXPECT_EQ(a.metaType(), b.metaType());
+          EXPECT_EQ(a.isNull(), b.isNull());
+          EXPECT_EQ(a, b);
+        }
+      // The connection serves the next statement.
+      EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM probe").toInt(), 4);
+    }
+  }
+}
+
+KELVO_DB_TEST(ReadAllTest);

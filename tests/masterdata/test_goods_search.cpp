@@ -151,7 +151,9 @@ TEST_P(GoodsSearchTest, LongListReadAPageFirstGivesTheWholeList) {
     ASSERT_TRUE(whole.find(q));
     ASSERT_TRUE(paged.find(q, 1));
     EXPECT_EQ(paged.rows().rowCount(), std::min(1, whole.rows().rowCount()));
-    EXPECT_EQ(paged.totalRows(), whole.rows().rowCount());
+    // No count before the first rows: it is the number of rows read once they are all in.
+    EXPECT_EQ(paged.totalRows(), paged.hasMore() ? -1 : whole.rows().rowCount());
+    EXPECT_EQ(whole.totalRows(), whole.rows().rowCount());
     if (paged.rows().rowCount() > 0) {
       EXPECT_EQ(paged.rows().value(0, "bm"), codes(whole.rows()).first());  // the first by code
     }
@@ -166,11 +168,19 @@ TEST_P(GoodsSearchTest, LongListReadAPageFirstGivesTheWholeList) {
     }
     EXPECT_EQ(texts(paged.rows()), texts(whole.rows()));
     EXPECT_EQ(paged.rows().columns(), whole.rows().columns());
+    EXPECT_EQ(paged.totalRows(), whole.rows().rowCount());
     // Export and print read what is left in one go.
     ASSERT_TRUE(paged.find(q, 1));
     paged.fetchMore(-1);
     EXPECT_FALSE(paged.hasMore());
     EXPECT_EQ(texts(paged.rows()), texts(whole.rows()));
+    EXPECT_EQ(paged.totalRows(), whole.rows().rowCount());
+    // A window's grid takes the rows over: the count is the same.
+    ASSERT_TRUE(paged.find(q, 1));
+    int taken = paged.rows().rowCount();
+    while (paged.hasMore()) taken += paged.takeMore(1).size();
+    EXPECT_EQ(taken, whole.rows().rowCount());
+    EXPECT_EQ(paged.totalRows(), whole.rows().rowCount());
   }
 }
 

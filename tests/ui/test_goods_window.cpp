@@ -148,10 +148,19 @@ TEST_P(GoodsWindowTest, LongListShowsItsFirstRowsAndReadsTheRestWhileShown) {
   EXPECT_EQ(w.grid()->data().rowCount(), 2);
   auto* count = w.grid()->findChild<QLabel*>("footer1");
   ASSERT_NE(count, nullptr);
-  EXPECT_EQ(count->text(), QStringLiteral("记录：7"));  // the whole list from the start
+  // The first rows do not wait for a count of the whole list: it shows pending meanwhile,
+  // then the number of goods the whole list has.
+  EXPECT_TRUE(count->text().startsWith(QStringLiteral("记录："))) << count->text().toStdString();
+  EXPECT_TRUE(count->text().endsWith(QStringLiteral("…"))) << count->text().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }));
   ASSERT_EQ(w.grid()->data().rowCount(), 7);
   EXPECT_EQ(count->text(), QStringLiteral("记录：7"));
+  db().exec("DELETE FROM spzl WHERE bm = '100003'");
+  QTest::mouseClick(w.findChild<QPushButton*>("btn_find"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }));
+  EXPECT_EQ(count->text(), QStringLiteral("记录：6"));  // the count of the new search
+  db().exec("INSERT INTO spzl (bm, tm, pm, sj, tj, stoped, cx) VALUES ('100003', '6901003', :pm, 3, 0, 0, 0)",
+            {{"pm", QStringLiteral("可乐3")}});
   // Rows read later take their colours too: the last goods is on special price.
   int last = -1;
   for (int r = 0; r < 7; ++r)
