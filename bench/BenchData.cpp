@@ -211,6 +211,9 @@ void fillCatalogue(Db& db, const CatalogueSize& size) {
     }
   }
   // The bills went in without posting: the goods' last receipt dates as posting keeps them.
+  // Statistics first: without them PostgreSQL plans the fill over millions of fresh lines
+  // as if the tables were empty (an hour at 2,000,000 lines).
+  for (const char* t : {"spzl", "cgjhzd", "cgjhdetail"}) db.exec(QStringLiteral("ANALYZE ") + QLatin1String(t));
   fillLastReceiptDates(db);
   tx.commit();
   db.exec(QStringLiteral("ANALYZE"));
