@@ -156,7 +156,10 @@ std::unique_ptr<Db> keptSqlite(const QString& folder, const QString& tag, bool& 
 std::unique_ptr<Db> keptPostgres(const QString& conn, const QString& tag, bool& fresh) {
   auto db = openPostgres(conn, tag, false);
   fresh = !filled(*db);
-  if (fresh) db = openPostgres(conn, tag, true);
+  if (fresh) {
+    db.reset();  // the new connection takes the same name: the old one must be gone first
+    db = openPostgres(conn, tag, true);
+  }
   return db;
 }
 

@@ -160,6 +160,11 @@ void registerFor(BenchEngine& e) {
       {"front_desk/2_letters/no_match", QStringLiteral("zq"), true},
       {"front_desk/barcode_part", bench::goodsBarcode(4242).mid(5, 6), true},
       {"front_desk/barcode/no_match", QStringLiteral("4006381"), true},
+      {"front_desk/3_letters/few", QStringLiteral("klx"), true},
+      // The first digits of barcodes whose goods sit together late in code order; and a
+      // part whose trigram is in many barcodes though the part itself is in few.
+      {"front_desk/barcode_start/bunched", QStringLiteral("69000099"), true},
+      {"front_desk/digits/few", QStringLiteral("88888"), true},
   };
   for (const Pick& p : picks) {
     reg(std::string("Picker/") + p.what,

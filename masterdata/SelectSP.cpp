@@ -58,8 +58,8 @@ namespace {
 // The search reads the goods in code order and stops at the page's last row, which is quick
 // when many goods match; when few or none match it would read the whole catalogue, so then
 // it takes the goods the text index finds and sorts them. Which case holds it learns by
-// reading a few goods in code order first and by counting what the index finds, up to:
-constexpr int kIndexRows = 5000;
+// reading a few goods in code order first and by what the index finds, up to:
+constexpr int kIndexRows = 15000;
 // Goods read in code order before asking the index, and before giving up on code order
 // when the index finds many, per row of the page.
 constexpr int kFirstProbe = 10;
@@ -68,6 +68,7 @@ constexpr int kSecondProbe = 500;
 const char* kColumns = "spzl.bm,spzl.tm,spzl.pm,spzl.dw,spzl.guige,spzl.jj,spzl.sj";
 // What the search's condition and its columns read of the goods (and the vendor join).
 const char* kRead = "spzl.bm,spzl.tm,spzl.pm,spzl.py,spzl.dw,spzl.guige,spzl.jj,spzl.sj,spzl.vid,spzl.db";
+const char* kFoundColumn = "found_rows";
 
 class PickerSearch {
 public:
@@ -82,61 +83,117 @@ public:
 
   PagedRows::Page page(const QVariant& after, int maxRows) {
     if (!index_) return read(plain(after, maxRows, -1), after, maxRows);
-    if (maxRows < 0) return read(fewFound() ? indexed(after, -1) : plain(after, -1, -1), after, maxRows);
-    PagedRows::Page out = read(plain(after, maxRows, kFirstProbe * maxRows), after, maxRows);
-    if (!out.end) return out;
-    if (!fewFound()) {
-      out = read(plain(after, maxRows, kSecondProbe * maxRows), after, maxRows);
+    if (maxRows >= 0) {
+      PagedRows::Page out = read(plain(after, maxRows, kFirstProbe * maxRows), after, maxRows);
       if (!out.end) return out;
     }
+    if (index_->direct) {
+      if (fewFound()) return read(indexed(after, maxRows), after, maxRows);
+    } else if (few_ != Few::No) {
+      // What the index finds is read once, up to the cap, and counted on the way.
+      std::optional<PagedRows::Page> out = readFew(after, maxRows);
+      if (out) return *out;
+    }
+    if (maxRows < 0) return read(plain(after, -1, -1), after, maxRows);
+    PagedRows::Page out = read(plain(after, maxRows, kSecondProbe * maxRows), after, maxRows);
+    if (!out.end) return out;
     return read(indexed(after, maxRows), after, maxRows);
   }
 
 private:
+  enum class Few { Unknown, Yes, No };
+
   bool fewFound() {
-    if (!counted_) {
-      counted_ = true;
-      found_ = db_.scalar(index_->count, index_->params).toInt();
-    }
-    return found_ <= kIndexRows;
+    if (few_ == Few::Unknown)
+      few_ = db_.scalar(index_->count, index_->params).toInt() <= kIndexRows ? Few::Yes : Few::No;
+    return few_ == Few::Yes;
   }
   QString after(const QVariant& a) const {
     return a.isNull() ? QString() : QStringLiteral("AND spzl.bm > :after ");
   }
   // In code order, stopping at the page's last row; with window > 0 among that many goods
-  // only: a page short of maxRows then says nothing of the goods after them. The window's
-  // last code bounds the read of the key index, which still stops at the page's last row.
+  // only: a page short of maxRows then says nothing of the goods after them.
   // Within a window the condition is kept from the text indexes (IS TRUE): a plan cached
   // for many texts would otherwise read one whole for a text of one letter.
   QString plain(const QVariant& a, int maxRows, int window) const {
-    QString sql = QStringLiteral("SELECT %1,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid WHERE %2")
-                      .arg(QLatin1String(kColumns), window > 0 ? QStringLiteral("(%1) IS TRUE ").arg(where_) : where_);
-    sql += after(a);
-    if (window > 0)
-      sql += QStringLiteral("AND spzl.bm <= (SELECT MAX(w.bm) FROM (SELECT spzl.bm FROM spzl WHERE 1=1 %1"
-                            "ORDER BY spzl.bm LIMIT %2) AS w) ")
-                 .arg(a.isNull() ? QString() : QStringLiteral("AND spzl.bm > :after2 "))
-                 .arg(window);
+    QString sql;
+    if (window > 0) {
+      const QString goods = db_.dialect().keyWindow(QStringLiteral("spzl"), QStringLiteral("bm"), QLatin1String(kRead),
+                                                    !a.isNull(), window);
+      sql = QStringLiteral("SELECT %1,vendor.vname FROM %2 AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                           "WHERE (%3) IS TRUE ")
+                .arg(QLatin1String(kColumns), goods, where_);
+    } else {
+      sql = QStringLiteral("SELECT %1,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid WHERE %2")
+                .arg(QLatin1String(kColumns), where_) +
+            after(a);
+    }
     // In code order also when every row is read: without it the order is the plan's.
     sql += QStringLiteral("ORDER BY spzl.bm ");
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     return sql;
   }
-  // What the index finds, then checked by the search's own condition and sorted. The index
-  // alone picks the rows: a plan that joined the condition's own indexes in (a cached plan
-  // knows not the text) would read them whole for a text of one letter.
+  // What the index finds, checked by the search's own condition, in code order. Where the
+  // index may not stand beside other conditions, it alone picks the rows first: a plan
+  // that joined the condition's own indexes in (a cached plan knows not the text) would
+  // read them whole for a text of one letter.
   QString indexed(const QVariant& a, int maxRows) const {
-    QString sql = QStringLiteral(
-                      "WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3) "
-                      "SELECT %4,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
-                      "WHERE %5ORDER BY spzl.bm ")
-                      .arg(QLatin1String(kRead), index_->condition, after(a), QLatin1String(kColumns), where_);
+    QString sql;
+    if (index_->direct) {
+      sql = QStringLiteral("SELECT %1,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                           "WHERE %2 AND %3%4ORDER BY spzl.bm ")
+                .arg(QLatin1String(kColumns), index_->condition, where_, after(a));
+    } else {
+      sql = QStringLiteral("WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3) "
+                           "SELECT %4,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                           "WHERE %5ORDER BY spzl.bm ")
+                .arg(QLatin1String(kRead), index_->condition, after(a), QLatin1String(kColumns), where_);
+    }
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     return sql;
   }
+  // The page among at most kIndexRows + 1 goods the index finds, with their number in one
+  // more column (one row of NULLs but that number when none of them matches); nullopt
+  // when the index finds more.
+  std::optional<PagedRows::Page> readFew(const QVariant& a, int maxRows) {
+    QString sql = QStringLiteral(
+                      "WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3LIMIT %4) "
+                      "SELECT r.*, c.%5 FROM (SELECT COUNT(*) AS %5 FROM found) AS c LEFT OUTER JOIN ("
+                      "SELECT %6,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                      "WHERE %7ORDER BY spzl.bm ")
+                      .arg(QLatin1String(kRead), index_->condition, after(a))
+                      .arg(kIndexRows + 1)
+                      .arg(QLatin1String(kFoundColumn), QLatin1String(kColumns), where_);
+    if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
+    sql += QStringLiteral(") AS r ON 1 = 1 ORDER BY r.bm");
+    Params p = params_;
+    p << index_->params;
+    if (!a.isNull()) p << qMakePair(QStringLiteral("after"), a);
+    QSqlQuery q = db_.stream(sql, p);
+    const RowSet all = RowSet::fromQuery(q);
+    const int found = all.columnIndex(QLatin1String(kFoundColumn));
+    if (all.rowCount() == 0 || found < 0 || all.value(0, found).toInt() > kIndexRows) {
+      few_ = Few::No;
+      return std::nullopt;
+    }
+    few_ = Few::Yes;
+    QStringList columns = all.columns();
+    columns.removeAt(found);
+    QList<QVariantList> rows;
+    for (QVariantList row : all.rows()) {
+      if (row.value(0).isNull()) continue;  // none matches
+      row.removeAt(found);
+      rows.append(std::move(row));
+    }
+    PagedRows::Page out;
+    out.rows = RowSet(columns, rows);
+    out.end = maxRows < 0 || out.rows.rowCount() < maxRows;
+    out.last = out.rows.value(out.rows.rowCount() - 1, QStringLiteral("bm"));
+    return out;
+  }
   PagedRows::Page read(const QString& sql, const QVariant& a, int maxRows) {
     Params p = params_;
-    if (sql.contains(QLatin1String("WITH found"))) p << index_->params;
+    if (sql.contains(QLatin1String(":ix_"))) p << index_->params;
     if (!a.isNull()) p << qMakePair(QStringLiteral("after"), a);
     if (!a.isNull() && sql.contains(QLatin1String(":after2"))) p << qMakePair(QStringLiteral("after2"), a);
     QSqlQuery q = db_.stream(sql, p);
@@ -151,8 +208,7 @@ private:
   Params params_;
   QString where_;
   std::optional<PartSearch> index_;
-  bool counted_ = false;
-  int found_ = 0;
+  Few few_ = Few::Unknown;
 };
 
 }  // namespace
