@@ -7,6 +7,7 @@
 #include "foundation/LikePattern.h"
 #include "foundation/schema/Schema.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -58,8 +59,7 @@ namespace {
 // The search reads the goods in code order and stops at the page's last row, which is quick
 // when many goods match; when few or none match it would read the whole catalogue, so then
 // it takes the goods the text index finds and sorts them. Which case holds it learns by
-// reading a few goods in code order first and by what the index finds, up to:
-constexpr int kIndexRows = 15000;
+// reading a few goods in code order first and by what the index finds, up to indexRows.
 // Goods read in code order before asking the index, and before giving up on code order
 // when the index finds many, per row of the page.
 constexpr int kFirstProbe = 10;
@@ -72,13 +72,13 @@ const char* kFoundColumn = "found_rows";
 
 class PickerSearch {
 public:
-  PickerSearch(Db& db, const QString& billKind, bool frontDesk, const QString& text)
-      : db_(db), params_(searchParams(frontDesk, text)) {
+  PickerSearch(Db& db, const QString& billKind, bool frontDesk, const QString& text, int indexRows)
+      : db_(db), params_(searchParams(frontDesk, text)), indexRows_(std::max(indexRows, 0)) {
     where_ = searchCondition(db.dialect(), billKind, frontDesk);
     const QStringList groups = frontDesk ? QStringList{QStringLiteral("names"), QStringLiteral("codes")}
                                          : QStringList{QStringLiteral("names")};
     index_ = db.dialect().partSearch(schema::goodsTextIndex(), groups, QStringLiteral("spzl"), text,
-                                     QStringLiteral("ix_"), kIndexRows);
+                                     QStringLiteral("ix_"), indexRows_);
   }
 
   PagedRows::Page page(const QVariant& after, int maxRows) {
@@ -105,7 +105,7 @@ private:
 
   bool fewFound() {
     if (few_ == Few::Unknown)
-      few_ = db_.scalar(index_->count, index_->params).toInt() <= kIndexRows ? Few::Yes : Few::No;
+      few_ = db_.scalar(index_->count, index_->params).toInt() <= indexRows_ ? Few::Yes : Few::No;
     return few_ == Few::Yes;
   }
   QString after(const QVariant& a) const {
@@ -152,7 +152,7 @@ private:
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     return sql;
   }
-  // The page among at most kIndexRows + 1 goods the index finds, with their number in one
+  // The page among at most indexRows + 1 goods the index finds, with their number in one
   // more column (one row of NULLs but that number when none of them matches); nullopt
   // when the index finds more.
   std::optional<PagedRows::Page> readFew(const QVariant& a, int maxRows) {
@@ -162,7 +162,7 @@ private:
                       "SELECT %6,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
                       "WHERE %7ORDER BY spzl.bm ")
                       .arg(QLatin1String(kRead), index_->condition, after(a))
-                      .arg(kIndexRows + 1)
+                      .arg(indexRows_ + 1)
                       .arg(QLatin1String(kFoundColumn), QLatin1String(kColumns), where_);
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     sql += QStringLiteral(") AS r ON 1 = 1 ORDER BY r.bm");
@@ -172,7 +172,7 @@ private:
     QSqlQuery q = db_.stream(sql, p);
     const RowSet all = RowSet::fromQuery(q);
     const int found = all.columnIndex(QLatin1String(kFoundColumn));
-    if (all.rowCount() == 0 || found < 0 || all.value(0, found).toInt() > kIndexRows) {
+    if (all.rowCount() == 0 || found < 0 || all.value(0, found).toInt() > indexRows_) {
       few_ = Few::No;
       return std::nullopt;
     }
@@ -207,6 +207,7 @@ private:
   Db& db_;
   Params params_;
   QString where_;
+  int indexRows_;
   std::optional<PartSearch> index_;
   Few few_ = Few::Unknown;
 };
@@ -214,8 +215,8 @@ private:
 }  // namespace
 
 void GoodsPickerLogic::search(PagedRows& rows, Db& db, const QString& billKind, bool frontDesk,
-                              const QString& text, int firstRows) {
-  auto s = std::make_shared<PickerSearch>(db, billKind, frontDesk, text);
+                              const QString& text, int firstRows, int indexRows) {
+  auto s = std::make_shared<PickerSearch>(db, billKind, frontDesk, text, indexRows);
   rows.open([s](const QVariant& after, int maxRows) { return s->page(after, maxRows); }, firstRows);
 }
 
