@@ -47,13 +47,13 @@ std::optional<char32_t> sqliteFolded(char32_t c) {
 // The parts of one, two and three letters of a text in lower case, for the GIN index of a
 // PartIndex on PostgreSQL: every such part of the text looked for is among a row's (three
 // letters keep barcode digits apart). Costly per row to the planner, so it takes the index
-// over reading the table; not so costly that the estimate of an index search reaches the
-// point where the server compiles the statement (JIT: hundreds of milliseconds for a search
-// that takes one). No search through it starts parallel workers, which cost more than the
+// over reading the table; not so costly that the estimate of reading the rows an index
+// search finds (some 15,000 at most) reaches the point where the server compiles the
+// statement (jit_above_cost; tens to hundreds of milliseconds for a search that takes one). No search through it starts parallel workers, which cost more than the
 // search.
 const char* kPostgresPartGrams =
     "CREATE OR REPLACE FUNCTION part_grams(t text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT "
-    "PARALLEL UNSAFE COST 1000 AS $body$\n"
+    "PARALLEL UNSAFE COST 250 AS $body$\n"
     "DECLARE\n  l text := lower(t);\n  n integer := length(l);\n  r text[] := '{}';\n"
     "BEGIN\n  FOR i IN 1..n LOOP\n    r := r || substr(l, i, 1);\n"
     "    IF i < n THEN\n      r := r || substr(l, i, 2);\n    END IF;\n"
@@ -234,6 +234,10 @@ public:
     out.condition = QStringLiteral("%1.%2 IN (SELECT k.%2 FROM %3_key AS k WHERE k.id IN (%4))").arg(alias, ix.key, ix.name, all);
     out.count = QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2)").arg(all).arg(cap + 1);
     out.direct = true;
+    out.hits = all;
+    out.hitsTable = prefix + QStringLiteral("hits");
+    out.hitsCondition = QStringLiteral("%1.%2 IN (SELECT k.%2 FROM %3_key AS k WHERE k.id IN (SELECT * FROM %4))")
+                            .arg(alias, ix.key, ix.name, out.hitsTable);
     return out;
   }
   // Bounded by the window's last key: the planner merges it into the query, which reads the

@@ -35,6 +35,12 @@ struct PartSearch {
   // the LIMIT, and `count` costs little next to reading the rows. Otherwise the rows it
   // names are best read alone first, and counting them costs as much as reading them.
   bool direct = false;
+  // Where direct: a statement giving the index's hits, and `condition` with the hits read
+  // from a table of them named `hitsTable` (a query's own WITH), so that a query may count
+  // them and read the rows from one lookup.
+  QString hits;
+  QString hitsTable;
+  QString hitsCondition;
 };
 
 // The few places where SQLite and PostgreSQL really differ. No other file branches on the

@@ -87,10 +87,8 @@ public:
       PagedRows::Page out = read(plain(after, maxRows, kFirstProbe * maxRows), after, maxRows);
       if (!out.end) return out;
     }
-    if (index_->direct) {
-      if (fewFound()) return read(indexed(after, maxRows), after, maxRows);
-    } else if (few_ != Few::No) {
-      // What the index finds is read once, up to the cap, and counted on the way.
+    if (few_ != Few::No) {
+      // What the index finds is looked up once, up to the cap, and counted on the way.
       std::optional<PagedRows::Page> out = readFew(after, maxRows);
       if (out) return *out;
     }
@@ -103,11 +101,6 @@ public:
 private:
   enum class Few { Unknown, Yes, No };
 
-  bool fewFound() {
-    if (few_ == Few::Unknown)
-      few_ = db_.scalar(index_->count, index_->params).toInt() <= indexRows_ ? Few::Yes : Few::No;
-    return few_ == Few::Yes;
-  }
   QString after(const QVariant& a) const {
     return a.isNull() ? QString() : QStringLiteral("AND spzl.bm > :after ");
   }
@@ -156,14 +149,28 @@ private:
   // more column (one row of NULLs but that number when none of them matches); nullopt
   // when the index finds more.
   std::optional<PagedRows::Page> readFew(const QVariant& a, int maxRows) {
-    QString sql = QStringLiteral(
-                      "WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3LIMIT %4) "
-                      "SELECT r.*, c.%5 FROM (SELECT COUNT(*) AS %5 FROM found) AS c LEFT OUTER JOIN ("
-                      "SELECT %6,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
-                      "WHERE %7ORDER BY spzl.bm ")
-                      .arg(QLatin1String(kRead), index_->condition, after(a))
-                      .arg(indexRows_ + 1)
-                      .arg(QLatin1String(kFoundColumn), QLatin1String(kColumns), where_);
+    QString sql;
+    if (index_->direct) {
+      // The hits, then the goods they name in code order up to the page's last.
+      sql = QStringLiteral(
+                "WITH %1 AS MATERIALIZED (SELECT * FROM (%2) LIMIT %3) "
+                "SELECT r.*, c.%4 FROM (SELECT COUNT(*) AS %4 FROM %1) AS c LEFT OUTER JOIN ("
+                "SELECT %5,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                "WHERE %6 AND %7%8ORDER BY spzl.bm ")
+                .arg(index_->hitsTable, index_->hits)
+                .arg(indexRows_ + 1)
+                .arg(QLatin1String(kFoundColumn), QLatin1String(kColumns), index_->hitsCondition, where_, after(a));
+    } else {
+      // The goods found, read alone first.
+      sql = QStringLiteral(
+                "WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3LIMIT %4) "
+                "SELECT r.*, c.%5 FROM (SELECT COUNT(*) AS %5 FROM found) AS c LEFT OUTER JOIN ("
+                "SELECT %6,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                "WHERE %7ORDER BY spzl.bm ")
+                .arg(QLatin1String(kRead), index_->condition, after(a))
+                .arg(indexRows_ + 1)
+                .arg(QLatin1String(kFoundColumn), QLatin1String(kColumns), where_);
+    }
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     sql += QStringLiteral(") AS r ON 1 = 1 ORDER BY r.bm");
     Params p = params_;
