@@ -60,10 +60,13 @@ namespace {
 // when many goods match; when few or none match it would read the whole catalogue, so then
 // it takes the goods the text index finds and sorts them. Which case holds it learns by
 // reading a few goods in code order first and by what the index finds, up to indexRows.
+
 // Goods read in code order before asking the index, and before giving up on code order
 // when the index finds many, per row of the page.
 constexpr int kFirstProbe = 10;
 constexpr int kSecondProbe = 500;
+// Index hits read before reading every goods at once where counting them costs as much.
+constexpr int kWholeProbe = 5000;
 
 const char* kColumns = "spzl.bm,spzl.tm,spzl.pm,spzl.dw,spzl.guige,spzl.jj,spzl.sj";
 // What the search's condition and its columns read of the goods (and the vendor join).
@@ -87,9 +90,18 @@ public:
       PagedRows::Page out = read(plain(after, maxRows, kFirstProbe * maxRows), after, maxRows);
       if (!out.end) return out;
     }
+    // Reading every goods at once reads the whole catalogue when the index finds many: a
+    // look at the index then costs as little as it can.
+    int cap = indexRows_;
+    if (maxRows < 0 && few_ == Few::Unknown) {
+      if (index_->direct)
+        few_ = db_.scalar(index_->count, index_->params).toInt() <= indexRows_ ? Few::Yes : Few::No;
+      else
+        cap = std::min(cap, kWholeProbe);
+    }
     if (few_ != Few::No) {
       // What the index finds is looked up once, up to the cap, and counted on the way.
-      std::optional<PagedRows::Page> out = readFew(after, maxRows);
+      std::optional<PagedRows::Page> out = readFew(after, maxRows, cap);
       if (out) return *out;
     }
     if (maxRows < 0) return read(plain(after, -1, -1), after, maxRows);
@@ -145,10 +157,10 @@ private:
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     return sql;
   }
-  // The page among at most indexRows + 1 goods the index finds, with their number in one
+  // The page among at most cap + 1 goods the index finds, with their number in one
   // more column (one row of NULLs but that number when none of them matches); nullopt
   // when the index finds more.
-  std::optional<PagedRows::Page> readFew(const QVariant& a, int maxRows) {
+  std::optional<PagedRows::Page> readFew(const QVariant& a, int maxRows, int cap) {
     QString sql;
     if (index_->direct) {
       // The hits, then the goods they name in code order up to the page's last.
@@ -158,7 +170,7 @@ private:
                 "SELECT %5,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
                 "WHERE %6 AND %7%8ORDER BY spzl.bm ")
                 .arg(index_->hitsTable, index_->hits)
-                .arg(indexRows_ + 1)
+                .arg(cap + 1)
                 .arg(QLatin1String(kFoundColumn), QLatin1String(kColumns), index_->hitsCondition, where_, after(a));
     } else {
       // The goods found, read alone first.
@@ -168,7 +180,7 @@ private:
                 "SELECT %6,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
                 "WHERE %7ORDER BY spzl.bm ")
                 .arg(QLatin1String(kRead), index_->condition, after(a))
-                .arg(indexRows_ + 1)
+                .arg(cap + 1)
                 .arg(QLatin1String(kFoundColumn), QLatin1String(kColumns), where_);
     }
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
@@ -179,7 +191,7 @@ private:
     QSqlQuery q = db_.stream(sql, p);
     const RowSet all = RowSet::fromQuery(q);
     const int found = all.columnIndex(QLatin1String(kFoundColumn));
-    if (all.rowCount() == 0 || found < 0 || all.value(0, found).toInt() > indexRows_) {
+    if (all.rowCount() == 0 || found < 0 || all.value(0, found).toInt() > cap) {
       few_ = Few::No;
       return std::nullopt;
     }
