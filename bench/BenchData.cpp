@@ -142,6 +142,7 @@ std::unique_ptr<Db> keptSqlite(const QString& folder, const QString& tag, bool& 
     auto db = Db::open(s, QStringLiteral("bench_sqlite"));
     if (filled(*db)) {
       fresh = false;
+      schema::upgrade(*db, schema::upgradeSteps(), {});  // a catalogue kept from an older version
       return db;
     }
   }
@@ -156,6 +157,7 @@ std::unique_ptr<Db> keptSqlite(const QString& folder, const QString& tag, bool& 
 std::unique_ptr<Db> keptPostgres(const QString& conn, const QString& tag, bool& fresh) {
   auto db = openPostgres(conn, tag, false);
   fresh = !filled(*db);
+  if (!fresh) schema::upgrade(*db, schema::upgradeSteps(), {});  // a catalogue kept from an older version
   if (fresh) {
     db.reset();  // the new connection takes the same name: the old one must be gone first
     db = openPostgres(conn, tag, true);

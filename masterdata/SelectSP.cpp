@@ -86,9 +86,17 @@ public:
 
   PagedRows::Page page(const QVariant& after, int maxRows) {
     if (!index_) return read(plain(after, maxRows, -1), after, maxRows);
+    bool second = false;
     if (maxRows >= 0) {
       PagedRows::Page out = read(plain(after, maxRows, kFirstProbe * maxRows), after, maxRows);
       if (!out.end) return out;
+      // Matches as dense as the first window's fill the page within the second twice over:
+      // reading on in code order costs less than reading every goods the index finds.
+      if (few_ != Few::Yes && out.rows.rowCount() * (kSecondProbe / kFirstProbe) >= 2 * maxRows) {
+        second = true;
+        out = read(plain(after, maxRows, kSecondProbe * maxRows), after, maxRows);
+        if (!out.end) return out;
+      }
     }
     // Reading every goods at once reads the whole catalogue when the index finds many: a
     // look at the index then costs as little as it can.
@@ -105,8 +113,10 @@ public:
       if (out) return *out;
     }
     if (maxRows < 0) return read(plain(after, -1, -1), after, maxRows);
-    PagedRows::Page out = read(plain(after, maxRows, kSecondProbe * maxRows), after, maxRows);
-    if (!out.end) return out;
+    if (!second) {
+      PagedRows::Page out = read(plain(after, maxRows, kSecondProbe * maxRows), after, maxRows);
+      if (!out.end) return out;
+    }
     return read(indexed(after, maxRows), after, maxRows);
   }
 
