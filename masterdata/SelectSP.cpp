@@ -91,8 +91,10 @@ public:
       PagedRows::Page out = read(plain(after, maxRows, kFirstProbe * maxRows), after, maxRows);
       if (!out.end) return out;
       // Matches as dense as the first window's fill the page within the second twice over:
-      // reading on in code order costs less than reading every goods the index finds.
-      if (few_ != Few::Yes && out.rows.rowCount() * (kSecondProbe / kFirstProbe) >= 2 * maxRows) {
+      // reading on in code order costs less than reading every goods the index finds,
+      // unless the index's hits are joined in code order (direct).
+      if (!index_->direct && few_ != Few::Yes &&
+          out.rows.rowCount() * (kSecondProbe / kFirstProbe) >= 2 * maxRows) {
         second = true;
         out = read(plain(after, maxRows, kSecondProbe * maxRows), after, maxRows);
         if (!out.end) return out;
