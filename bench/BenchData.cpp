@@ -142,6 +142,7 @@ std::unique_ptr<Db> keptSqlite(const QString& folder, const QString& tag, bool& 
     auto db = Db::open(s, QStringLiteral("bench_sqlite"));
     if (filled(*db)) {
       fresh = false;
+      schema::upgrade(*db, schema::upgradeSteps(), {});  // a catalogue kept from an older version
       return db;
     }
   }
@@ -157,6 +158,7 @@ std::unique_ptr<Db> keptPostgres(const QString& conn, const QString& tag, bool& 
   // One connection: opening a second under the same name would close the first's.
   auto db = openPostgres(conn, tag, false);
   fresh = !filled(*db);
+  if (!fresh) schema::upgrade(*db, schema::upgradeSteps(), {});  // a catalogue kept from an older version
   if (fresh) {
     db->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(tag));
     db->exec(QStringLiteral("CREATE SCHEMA %1").arg(tag));

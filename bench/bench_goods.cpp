@@ -11,11 +11,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QHash>
 #include <cstdio>
 #include <unistd.h>
 
 #include "bench/BenchData.h"
 #include "foundation/Clock.h"
+#include "foundation/Db.h"
+#include "foundation/Dialect.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "masterdata/Goods.h"
@@ -97,15 +101,31 @@ void streamGoods(benchmark::State& state, Session* s, GoodsQuery q) {
   state.counters["rows"] = rows;
 }
 
+// CPU time in ms of the PostgreSQL server process serving the session (same machine), or
+// -1: on a busy machine it tells the server's work apart from waiting for a core.
+double serverCpuMs(Session* s) {
+  if (s->db().dialect().name() == QLatin1String("sqlite")) return -1;
+  static QHash<Session*, QString> pids;
+  if (!pids.contains(s)) pids[s] = s->db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pids[s]));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray stat = f.readAll();
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
 // The goods picker's search: the first rows it shows, or with `whole` every goods found.
 void pickGoods(benchmark::State& state, Session* s, QString text, bool frontDesk, bool whole) {
   PagedRows rows;
+  const double cpu0 = serverCpuMs(s);
   for (auto _ : state) {
     GoodsPickerLogic::search(rows, s->db(), QStringLiteral("jh"), frontDesk, text, kFirstRows);
     if (whole) rows.fetchMore(-1);
     benchmark::DoNotOptimize(rows.rows().rowCount());
   }
   state.counters["rows"] = rows.rows().rowCount();
+  if (cpu0 >= 0 && state.iterations() > 0) state.counters["server_cpu_ms"] = (serverCpuMs(s) - cpu0) / state.iterations();
 }
 
 void barcodeCheck(benchmark::State& state, Session* s, int kind) {
@@ -184,6 +204,11 @@ void registerFor(BenchEngine& e) {
       {"front_desk/2_letters/no_match", QStringLiteral("zq"), true},
       {"front_desk/barcode_part", bench::goodsBarcode(4242).mid(5, 6), true},
       {"front_desk/barcode/no_match", QStringLiteral("4006381"), true},
+      {"front_desk/3_letters/few", QStringLiteral("klx"), true},
+      // The first digits of barcodes whose goods sit together late in code order; and a
+      // part whose trigram is in many barcodes though the part itself is in few.
+      {"front_desk/barcode_start/bunched", QStringLiteral("69000099"), true},
+      {"front_desk/digits/few", QStringLiteral("88888"), true},
   };
   for (const Pick& p : picks) {
     reg(std::string("Picker/") + p.what,

@@ -54,15 +54,29 @@ std::optional<char32_t> sqliteFolded(char32_t c) {
 
 // The parts of one, two and three letters of a text in lower case, for the GIN index of a
 // PartIndex on PostgreSQL: every such part of the text looked for is among a row's (three
-// letters keep barcode digits apart). Costly per row to the planner, so it always takes the
-// index; and no search through it starts parallel workers, which cost more than the search.
+// letters keep barcode digits apart). Costly per row to the planner, so it takes the index
+// over reading the table; not so costly that the estimate of reading the rows an index
+// search finds (some 15,000 at most) reaches the point where the server compiles the
+// statement (jit_above_cost; tens to hundreds of milliseconds for a search that takes one). No search through it starts parallel workers, which cost more than the
+// search.
 const char* kPostgresPartGrams =
     "CREATE OR REPLACE FUNCTION part_grams(t text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT "
-    "PARALLEL UNSAFE COST 10000 AS $body$\n"
+    "PARALLEL UNSAFE COST 250 AS $body$\n"
     "DECLARE\n  l text := lower(t);\n  n integer := length(l);\n  r text[] := '{}';\n"
     "BEGIN\n  FOR i IN 1..n LOOP\n    r := r || substr(l, i, 1);\n"
     "    IF i < n THEN\n      r := r || substr(l, i, 2);\n    END IF;\n"
     "    IF i + 1 < n THEN\n      r := r || substr(l, i, 3);\n    END IF;\n  END LOOP;\n  RETURN r;\nEND\n$body$";
+// The parts a row's part_grams() must hold for the row to contain the text: its parts of
+// three letters, or the text itself when shorter (a row holding those holds every shorter
+// part too). Fewer keys to look up than all of part_grams(), the frequent single letters
+// above all.
+const char* kPostgresSoughtGrams =
+    "CREATE OR REPLACE FUNCTION part_grams_sought(t text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT "
+    "PARALLEL UNSAFE AS $body$\n"
+    "DECLARE\n  l text := lower(t);\n  n integer := length(l);\n  r text[] := '{}';\n"
+    "BEGIN\n  IF n < 3 THEN\n    RETURN ARRAY[l];\n  END IF;\n"
+    "  FOR i IN 1..n - 2 LOOP\n    IF NOT substr(l, i, 3) = ANY(r) THEN\n      r := r || substr(l, i, 3);\n"
+    "    END IF;\n  END LOOP;\n  RETURN r;\nEND\n$body$";
 
 QString postgresPartGrams(const QStringList& columns, const QString& alias) {
   QStringList parts;
@@ -291,7 +305,22 @@ public:
     const QString all = rows.join(QStringLiteral(" UNION ALL "));
     out.condition = QStringLiteral("%1.%2 IN (SELECT k.%2 FROM %3_key AS k WHERE k.id IN (%4))").arg(alias, ix.key, ix.name, all);
     out.count = QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2)").arg(all).arg(cap + 1);
+    out.direct = true;
+    out.hits = all;
+    out.hitsTable = prefix + QStringLiteral("hits");
+    out.hitsCondition = QStringLiteral("%1.%2 IN (SELECT k.%2 FROM %3_key AS k WHERE k.id IN (SELECT * FROM %4))")
+                            .arg(alias, ix.key, ix.name, out.hitsTable);
     return out;
+  }
+  // Bounded by the window's last key: the planner merges it into the query, which reads the
+  // key index in order and stops at its LIMIT.
+  QString keyWindow(const QString& table, const QString& key, const QString& columns, bool afterKey,
+                    int rows) const override {
+    return QStringLiteral("(SELECT %1 FROM %2 WHERE %3%4 <= (SELECT MAX(w.%4) FROM (SELECT %4 FROM %2 %5ORDER BY %4 "
+                          "LIMIT %6) AS w))")
+        .arg(columns, table, afterKey ? key + QStringLiteral(" > :after AND ") : QString(), key,
+             afterKey ? QStringLiteral("WHERE %1 > :after2 ").arg(key) : QString())
+        .arg(rows);
   }
   QString dateOf(const QString& e) const override {
     return QStringLiteral("(substr(%1, 1, 10) || ' 00:00:00.000')").arg(e);
@@ -502,9 +531,18 @@ public:
   QString dateOf(const QString& e) const override {
     return QStringLiteral("date_trunc('day', %1)").arg(e);
   }
+  // The rows in key order with a LIMIT: the planner keeps their order, reads the key index
+  // without comparing each key with a bound (costly for citext) and plans for a few rows
+  // (a bound the planner cannot see is a third of the table to it: parallel workers).
+  QString keyWindow(const QString& table, const QString& key, const QString& columns, bool afterKey,
+                    int rows) const override {
+    return QStringLiteral("(SELECT %1 FROM %2 %3ORDER BY %4 LIMIT %5)")
+        .arg(columns, table, afterKey ? QStringLiteral("WHERE %1 > :after ").arg(key) : QString(), key)
+        .arg(rows);
+  }
   // A GIN index per group on the short parts of its columns in lower case.
   QStringList createPartIndex(const PartIndex& ix) const override {
-    QStringList out{QString::fromLatin1(kPostgresPartGrams)};
+    QStringList out = refreshPartIndex(ix);
     for (const auto& [group, cols] : ix.groups)
       out << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_%2 ON %3 USING gin (%4)")
                  .arg(ix.name, group, ix.table, postgresPartGrams(cols, {}));
@@ -515,6 +553,9 @@ public:
     for (const auto& g : ix.groups) out << QStringLiteral("DROP INDEX IF EXISTS ix_%1_%2").arg(ix.name, g.first);
     return out;
   }
+  QStringList refreshPartIndex(const PartIndex&) const override {
+    return {QString::fromLatin1(kPostgresPartGrams), QString::fromLatin1(kPostgresSoughtGrams)};
+  }
   std::optional<PartSearch> partSearch(const PartIndex& ix, const QStringList& groups, const QString& alias,
                                        const QString& text, const QString& prefix, int cap) const override {
     if (text.isEmpty()) return std::nullopt;
@@ -524,7 +565,7 @@ public:
       const QStringList* cols = partGroup(ix, groups[i]);
       if (!cols) return std::nullopt;
       const QString p = prefix + QStringLiteral("t%1").arg(i);
-      any << QStringLiteral("%1 @> part_grams(:%2)").arg(postgresPartGrams(*cols, alias), p);
+      any << QStringLiteral("%1 @> part_grams_sought(:%2)").arg(postgresPartGrams(*cols, alias), p);
       out.params << qMakePair(p, QVariant(text));
     }
     out.condition = u'(' + any.join(QStringLiteral(" OR ")) + u')';

@@ -32,6 +32,17 @@ struct PartSearch {
   QString condition;
   QString count;
   Params params;
+  // Whether `condition` may stand beside others in a query ordered by the key with a LIMIT:
+  // the engine then collects the keys it names, reads the rows in key order and stops at
+  // the LIMIT, and `count` costs little next to reading the rows. Otherwise the rows it
+  // names are best read alone first, and counting them costs as much as reading them.
+  bool direct = false;
+  // Where direct: a statement giving the index's hits, and `condition` with the hits read
+  // from a table of them named `hitsTable` (a query's own WITH), so that a query may count
+  // them and read the rows from one lookup.
+  QString hits;
+  QString hitsTable;
+  QString hitsCondition;
 };
 
 // The few places where SQLite and PostgreSQL really differ. No other file branches on the
@@ -147,11 +158,24 @@ public:
   // then keeps it in step with every change of the table. And statements removing it.
   virtual QStringList createPartIndex(const PartIndex& index) const = 0;
   virtual QStringList dropPartIndex(const PartIndex& index) const = 0;
+  // Statements bringing what an existing PartIndex is searched with up to date, keeping
+  // what it holds (run again, they change nothing).
+  virtual QStringList refreshPartIndex(const PartIndex& index) const {
+    Q_UNUSED(index);
+    return {};
+  }
   // The search of `text` in the groups named, on the table under the name `alias`; its
   // parameters are named from `prefix`. nullopt when the index cannot serve the text.
   virtual std::optional<PartSearch> partSearch(const PartIndex& index, const QStringList& groups,
                                                const QString& alias, const QString& text, const QString& prefix,
                                                int countCap) const = 0;
+
+  // A table expression of the `columns` of the first `rows` rows of `table` in the order of
+  // its unique text column `key`, after the key bound to :after and :after2 (both, for the
+  // engine's sake) when `afterKey`, else from the first; a query ordering it by `key` with a
+  // LIMIT stops reading at its last row.
+  virtual QString keyWindow(const QString& table, const QString& key, const QString& columns, bool afterKey,
+                            int rows) const = 0;
 
   // Makes columns NOT NULL with a default, old NULLs set to it. `createCopy` creates the
   // table's new definition under the name `copy` and `recreate` its indexes, for an engine

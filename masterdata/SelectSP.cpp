@@ -7,6 +7,7 @@
 #include "foundation/LikePattern.h"
 #include "foundation/schema/Schema.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -58,85 +59,172 @@ namespace {
 // The search reads the goods in code order and stops at the page's last row, which is quick
 // when many goods match; when few or none match it would read the whole catalogue, so then
 // it takes the goods the text index finds and sorts them. Which case holds it learns by
-// reading a few goods in code order first and by counting what the index finds, up to:
-constexpr int kIndexRows = 5000;
+// reading a few goods in code order first and by what the index finds, up to indexRows.
+
 // Goods read in code order before asking the index, and before giving up on code order
 // when the index finds many, per row of the page.
 constexpr int kFirstProbe = 10;
 constexpr int kSecondProbe = 500;
+// Index hits read before reading every goods at once where counting them costs as much.
+constexpr int kWholeProbe = 5000;
 
 const char* kColumns = "spzl.bm,spzl.tm,spzl.pm,spzl.dw,spzl.guige,spzl.jj,spzl.sj";
 // What the search's condition and its columns read of the goods (and the vendor join).
 const char* kRead = "spzl.bm,spzl.tm,spzl.pm,spzl.py,spzl.dw,spzl.guige,spzl.jj,spzl.sj,spzl.vid,spzl.db";
+const char* kFoundColumn = "found_rows";
 
 class PickerSearch {
 public:
-  PickerSearch(Db& db, const QString& billKind, bool frontDesk, const QString& text)
-      : db_(db), params_(searchParams(frontDesk, text)) {
+  PickerSearch(Db& db, const QString& billKind, bool frontDesk, const QString& text, int indexRows)
+      : db_(db), params_(searchParams(frontDesk, text)), indexRows_(std::max(indexRows, 0)) {
     where_ = searchCondition(db.dialect(), billKind, frontDesk);
     const QStringList groups = frontDesk ? QStringList{QStringLiteral("names"), QStringLiteral("codes")}
                                          : QStringList{QStringLiteral("names")};
     index_ = db.dialect().partSearch(schema::goodsTextIndex(), groups, QStringLiteral("spzl"), text,
-                                     QStringLiteral("ix_"), kIndexRows);
+                                     QStringLiteral("ix_"), indexRows_);
   }
 
   PagedRows::Page page(const QVariant& after, int maxRows) {
     if (!index_) return read(plain(after, maxRows, -1), after, maxRows);
-    if (maxRows < 0) return read(fewFound() ? indexed(after, -1) : plain(after, -1, -1), after, maxRows);
-    PagedRows::Page out = read(plain(after, maxRows, kFirstProbe * maxRows), after, maxRows);
-    if (!out.end) return out;
-    if (!fewFound()) {
-      out = read(plain(after, maxRows, kSecondProbe * maxRows), after, maxRows);
+    bool second = false;
+    if (maxRows >= 0) {
+      PagedRows::Page out = read(plain(after, maxRows, kFirstProbe * maxRows), after, maxRows);
+      if (!out.end) return out;
+      // Matches as dense as the first window's fill the page within the second twice over:
+      // reading on in code order costs less than reading every goods the index finds,
+      // unless the index's hits are joined in code order (direct).
+      if (!index_->direct && few_ != Few::Yes &&
+          out.rows.rowCount() * (kSecondProbe / kFirstProbe) >= 2 * maxRows) {
+        second = true;
+        out = read(plain(after, maxRows, kSecondProbe * maxRows), after, maxRows);
+        if (!out.end) return out;
+      }
+    }
+    // Reading every goods at once reads the whole catalogue when the index finds many: a
+    // look at the index then costs as little as it can.
+    int cap = indexRows_;
+    if (maxRows < 0 && few_ == Few::Unknown) {
+      if (index_->direct)
+        few_ = db_.scalar(index_->count, index_->params).toInt() <= indexRows_ ? Few::Yes : Few::No;
+      else
+        cap = std::min(cap, kWholeProbe);
+    }
+    if (few_ != Few::No) {
+      // What the index finds is looked up once, up to the cap, and counted on the way.
+      std::optional<PagedRows::Page> out = readFew(after, maxRows, cap);
+      if (out) return *out;
+    }
+    if (maxRows < 0) return read(plain(after, -1, -1), after, maxRows);
+    if (!second) {
+      PagedRows::Page out = read(plain(after, maxRows, kSecondProbe * maxRows), after, maxRows);
       if (!out.end) return out;
     }
     return read(indexed(after, maxRows), after, maxRows);
   }
 
 private:
-  bool fewFound() {
-    if (!counted_) {
-      counted_ = true;
-      found_ = db_.scalar(index_->count, index_->params).toInt();
-    }
-    return found_ <= kIndexRows;
-  }
+  enum class Few { Unknown, Yes, No };
+
   QString after(const QVariant& a) const {
     return a.isNull() ? QString() : QStringLiteral("AND spzl.bm > :after ");
   }
   // In code order, stopping at the page's last row; with window > 0 among that many goods
-  // only: a page short of maxRows then says nothing of the goods after them. The window's
-  // last code bounds the read of the key index, which still stops at the page's last row.
+  // only: a page short of maxRows then says nothing of the goods after them.
   // Within a window the condition is kept from the text indexes (IS TRUE): a plan cached
   // for many texts would otherwise read one whole for a text of one letter.
   QString plain(const QVariant& a, int maxRows, int window) const {
-    QString sql = QStringLiteral("SELECT %1,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid WHERE %2")
-                      .arg(QLatin1String(kColumns), window > 0 ? QStringLiteral("(%1) IS TRUE ").arg(where_) : where_);
-    sql += after(a);
-    if (window > 0)
-      sql += QStringLiteral("AND spzl.bm <= (SELECT MAX(w.bm) FROM (SELECT spzl.bm FROM spzl WHERE 1=1 %1"
-                            "ORDER BY spzl.bm LIMIT %2) AS w) ")
-                 .arg(a.isNull() ? QString() : QStringLiteral("AND spzl.bm > :after2 "))
-                 .arg(window);
+    QString sql;
+    if (window > 0) {
+      const QString goods = db_.dialect().keyWindow(QStringLiteral("spzl"), QStringLiteral("bm"), QLatin1String(kRead),
+                                                    !a.isNull(), window);
+      sql = QStringLiteral("SELECT %1,vendor.vname FROM %2 AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                           "WHERE (%3) IS TRUE ")
+                .arg(QLatin1String(kColumns), goods, where_);
+    } else {
+      sql = QStringLiteral("SELECT %1,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid WHERE %2")
+                .arg(QLatin1String(kColumns), where_) +
+            after(a);
+    }
     // In code order also when every row is read: without it the order is the plan's.
     sql += QStringLiteral("ORDER BY spzl.bm ");
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     return sql;
   }
-  // What the index finds, then checked by the search's own condition and sorted. The index
-  // alone picks the rows: a plan that joined the condition's own indexes in (a cached plan
-  // knows not the text) would read them whole for a text of one letter.
+  // What the index finds, checked by the search's own condition, in code order. Where the
+  // index may not stand beside other conditions, it alone picks the rows first: a plan
+  // that joined the condition's own indexes in (a cached plan knows not the text) would
+  // read them whole for a text of one letter.
   QString indexed(const QVariant& a, int maxRows) const {
-    QString sql = QStringLiteral(
-                      "WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3) "
-                      "SELECT %4,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
-                      "WHERE %5ORDER BY spzl.bm ")
-                      .arg(QLatin1String(kRead), index_->condition, after(a), QLatin1String(kColumns), where_);
+    QString sql;
+    if (index_->direct) {
+      sql = QStringLiteral("SELECT %1,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                           "WHERE %2 AND %3%4ORDER BY spzl.bm ")
+                .arg(QLatin1String(kColumns), index_->condition, where_, after(a));
+    } else {
+      sql = QStringLiteral("WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3) "
+                           "SELECT %4,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                           "WHERE %5ORDER BY spzl.bm ")
+                .arg(QLatin1String(kRead), index_->condition, after(a), QLatin1String(kColumns), where_);
+    }
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     return sql;
   }
+  // The page among at most cap + 1 goods the index finds, with their number in one
+  // more column (one row of NULLs but that number when none of them matches); nullopt
+  // when the index finds more.
+  std::optional<PagedRows::Page> readFew(const QVariant& a, int maxRows, int cap) {
+    QString sql;
+    if (index_->direct) {
+      // The hits, then the goods they name in code order up to the page's last.
+      sql = QStringLiteral(
+                "WITH %1 AS MATERIALIZED (SELECT * FROM (%2) LIMIT %3) "
+                "SELECT r.*, c.%4 FROM (SELECT COUNT(*) AS %4 FROM %1) AS c LEFT OUTER JOIN ("
+                "SELECT %5,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                "WHERE %6 AND %7%8ORDER BY spzl.bm ")
+                .arg(index_->hitsTable, index_->hits)
+                .arg(cap + 1)
+                .arg(QLatin1String(kFoundColumn), QLatin1String(kColumns), index_->hitsCondition, where_, after(a));
+    } else {
+      // The goods found, read alone first.
+      sql = QStringLiteral(
+                "WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3LIMIT %4) "
+                "SELECT r.*, c.%5 FROM (SELECT COUNT(*) AS %5 FROM found) AS c LEFT OUTER JOIN ("
+                "SELECT %6,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                "WHERE %7ORDER BY spzl.bm ")
+                .arg(QLatin1String(kRead), index_->condition, after(a))
+                .arg(cap + 1)
+                .arg(QLatin1String(kFoundColumn), QLatin1String(kColumns), where_);
+    }
+    if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
+    sql += QStringLiteral(") AS r ON 1 = 1 ORDER BY r.bm");
+    Params p = params_;
+    p << index_->params;
+    if (!a.isNull()) p << qMakePair(QStringLiteral("after"), a);
+    QSqlQuery q = db_.stream(sql, p);
+    const RowSet all = RowSet::fromQuery(q);
+    const int found = all.columnIndex(QLatin1String(kFoundColumn));
+    if (all.rowCount() == 0 || found < 0 || all.value(0, found).toInt() > cap) {
+      few_ = Few::No;
+      return std::nullopt;
+    }
+    few_ = Few::Yes;
+    QStringList columns = all.columns();
+    columns.removeAt(found);
+    QList<QVariantList> rows;
+    for (QVariantList row : all.rows()) {
+      if (row.value(0).isNull()) continue;  // none matches
+      row.removeAt(found);
+      rows.append(std::move(row));
+    }
+    PagedRows::Page out;
+    out.rows = RowSet(columns, rows);
+    out.end = maxRows < 0 || out.rows.rowCount() < maxRows;
+    out.last = out.rows.value(out.rows.rowCount() - 1, QStringLiteral("bm"));
+    return out;
+  }
   PagedRows::Page read(const QString& sql, const QVariant& a, int maxRows) {
     Params p = params_;
-    if (sql.contains(QLatin1String("WITH found"))) p << index_->params;
+    if (sql.contains(QLatin1String(":ix_"))) p << index_->params;
     if (!a.isNull()) p << qMakePair(QStringLiteral("after"), a);
     if (!a.isNull() && sql.contains(QLatin1String(":after2"))) p << qMakePair(QStringLiteral("after2"), a);
     QSqlQuery q = db_.stream(sql, p);
@@ -150,16 +238,16 @@ private:
   Db& db_;
   Params params_;
   QString where_;
+  int indexRows_;
   std::optional<PartSearch> index_;
-  bool counted_ = false;
-  int found_ = 0;
+  Few few_ = Few::Unknown;
 };
 
 }  // namespace
 
 void GoodsPickerLogic::search(PagedRows& rows, Db& db, const QString& billKind, bool frontDesk,
-                              const QString& text, int firstRows) {
-  auto s = std::make_shared<PickerSearch>(db, billKind, frontDesk, text);
+                              const QString& text, int firstRows, int indexRows) {
+  auto s = std::make_shared<PickerSearch>(db, billKind, frontDesk, text, indexRows);
   rows.open([s](const QVariant& after, int maxRows) { return s->page(after, maxRows); }, firstRows);
 }
 

@@ -439,6 +439,10 @@ const QList<UpgradeStep>& upgradeSteps() {
            db.exec(sql);
          db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_stock_bm_cbj ON stock (bm, cbj)"));
        }},
+      {13, QStringLiteral("商品选择的模糊查找更快（索引的查找方式）"),
+       [](Db& db) {
+         for (const QString& sql : db.dialect().refreshPartIndex(goodsTextIndex())) db.exec(sql);
+       }},
   };
   return steps;
 }

@@ -71,17 +71,19 @@ protected:
     for (int r = 0; r < rows.rowCount(); ++r) out << rows.value(r, "bm").toString();
     return out;
   }
-  // The picker's answer read whole, and in pages of `page` rows as the window reads it.
+  // The picker's answer read whole, and in pages of `page` rows as the window reads it;
+  // also when the index finds more goods than the search takes from it (indexRows).
   void expectSameAsScan(const Search& s) {
     SCOPED_TRACE(std::string(s.kind) + " [" + s.text.toStdString() + "]");
     const QStringList expected = scan(s);
     EXPECT_EQ(codes(GoodsPickerLogic::search(db(), s.kind, !*s.kind, s.text)), expected);
-    for (int page : {1, 4, 100}) {
-      PagedRows rows;
-      GoodsPickerLogic::search(rows, db(), s.kind, !*s.kind, s.text, page);
-      while (rows.hasMore()) rows.fetchMore(page);
-      EXPECT_EQ(codes(rows.rows()), expected) << "pages of " << page;
-    }
+    for (int indexRows : {GoodsPickerLogic::kIndexRows, 0})
+      for (int page : {-1, 1, 4, 100}) {
+        PagedRows rows;
+        GoodsPickerLogic::search(rows, db(), s.kind, !*s.kind, s.text, page, indexRows);
+        while (rows.hasMore()) rows.fetchMore(page);
+        EXPECT_EQ(codes(rows.rows()), expected) << "pages of " << page << ", index rows " << indexRows;
+      }
     // The index alone finds every one of them.
     const QStringList groups = *s.kind ? QStringList{"names"} : QStringList{"names", "codes"};
     const auto ix = db().dialect().partSearch(schema::goodsTextIndex(), groups, "spzl", s.text, "ix_", 5000);
@@ -206,6 +208,24 @@ TEST_P(GoodsPickerIndexTest, UpgradeFillsTheIndexOfAnOlderDatabase) {
   // ...and keeps it from then on.
   goods("300003", "7700003", "升级后新品", "SJHXP", 0);
   expectSameAsScan({{"jh", "升级"}, {"jh", "hx"}, {"", "7700003"}});
+}
+
+TEST_P(GoodsPickerIndexTest, UpgradeBringsTheSearchOfAnEarlierIndexUpToDate) {
+  // A database of version 12: the index holds the goods, searched as then.
+  if (GetParam() == Engine::PostgreSQL) {
+    db().exec("DROP FUNCTION part_grams_sought(text)");
+    db().exec("ALTER FUNCTION part_grams(text) COST 10000");
+  }
+  db().exec("DELETE FROM schema_version");
+  db().exec("INSERT INTO schema_version (version, applied) VALUES (12, :t)", {{"t", clock.now()}});
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
+  expectSameAsScan(texts());
+  // The step may run again (a second machine, an interrupted upgrade) and changes nothing.
+  for (const schema::UpgradeStep& s : schema::upgradeSteps())
+    if (s.toVersion == 13) s.apply(db());
+  goods("300004", "7700004", "再次升级", "ZCSJ", 0);
+  expectSameAsScan({{"jh", "升级"}, {"jh", "cs"}, {"", "7700004"}, {"", "klx"}, {"jh", "v"}});
 }
 
 TEST_P(GoodsPickerIndexTest, DemoShopIsSearchable) {
