@@ -86,6 +86,16 @@ CatalogueSize catalogueSize(int& argc, char** argv, const CatalogueSize& default
 QString goodsBarcode(int i) { return ean13(690000000000LL + i); }
 QString extraBarcode(int i) { return ean13(480000000000LL + i); }
 
+namespace {
+// The PostgreSQL schema `name` dropped, made again with the tables, and searched first.
+void makeSchemaAnew(Db& db, const QString& name) {
+  db.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(name));
+  db.exec(QStringLiteral("CREATE SCHEMA %1").arg(name));
+  db.exec(QStringLiteral("SET search_path TO %1, public").arg(name));
+  schema::createSchema(db, password::hash(QStringLiteral("123456")));
+}
+}  // namespace
+
 std::unique_ptr<Db> freshSqlite(const QString& folder) {
   ConnectionSettings s;
   s.engine = Engine::SQLite;
@@ -110,12 +120,8 @@ std::unique_ptr<Db> openPostgres(const QString& conn, const QString& schemaName,
     else if (k == u"password") s.password = v;
   }
   auto db = Db::open(s, QStringLiteral("bench_pg"));
-  if (fresh) {
-    db->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName));
-    db->exec(QStringLiteral("CREATE SCHEMA %1").arg(schemaName));
-  }
-  db->exec(QStringLiteral("SET search_path TO %1, public").arg(schemaName));
-  if (fresh) schema::createSchema(*db, password::hash(QStringLiteral("123456")));
+  if (fresh) makeSchemaAnew(*db, schemaName);
+  else db->exec(QStringLiteral("SET search_path TO %1, public").arg(schemaName));
   return db;
 }
 
@@ -159,12 +165,7 @@ std::unique_ptr<Db> keptPostgres(const QString& conn, const QString& tag, bool& 
   auto db = openPostgres(conn, tag, false);
   fresh = !filled(*db);
   if (!fresh) schema::upgrade(*db, schema::upgradeSteps(), {});  // a catalogue kept from an older version
-  if (fresh) {
-    db->exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(tag));
-    db->exec(QStringLiteral("CREATE SCHEMA %1").arg(tag));
-    db->exec(QStringLiteral("SET search_path TO %1, public").arg(tag));
-    schema::createSchema(*db, password::hash(QStringLiteral("123456")));
-  }
+  if (fresh) makeSchemaAnew(*db, tag);
   return db;
 }
 

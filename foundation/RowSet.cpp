@@ -40,6 +40,14 @@ void RowSet::append(QList<QVariantList>&& rows) {
   rows.clear();
 }
 
+PagedRows::Page PagedRows::Page::of(RowSet rows, int maxRows, const QString& key) {
+  Page page;
+  page.end = maxRows < 0 || rows.rowCount() < maxRows;
+  if (!rows.isEmpty()) page.last = rows.value(rows.rowCount() - 1, key);
+  page.rows = std::move(rows);
+  return page;
+}
+
 void PagedRows::open(Reader reader, int firstRows) {
   Page page = reader({}, firstRows);
   reader_ = std::move(reader);

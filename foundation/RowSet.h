@@ -50,6 +50,10 @@ public:
     RowSet rows;
     QVariant last;     // the key of the page's last row (in key order)
     bool end = false;  // no rows after this page
+
+    // The page of `rows` read with at most maxRows (all when negative), keyed by the
+    // column `key`: it ends the list when it came back short.
+    static Page of(RowSet rows, int maxRows, const QString& key);
   };
   // The page of at most maxRows rows (all that are left when negative) whose key is after
   // `after` (null: from the first row).

@@ -91,11 +91,7 @@ PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int
   }
   QString sql = listColumns(db.dialect()) + whereOf(conditions) + QStringLiteral("ORDER BY spzl.bm");
   sql += QStringLiteral(" LIMIT %1").arg(maxRows);
-  PagedRows::Page page;
-  page.rows = readRows(db, sql, params);
-  page.end = page.rows.rowCount() < maxRows;
-  page.last = page.rows.value(page.rows.rowCount() - 1, QStringLiteral("bm"));
-  return page;
+  return PagedRows::Page::of(readRows(db, sql, params), maxRows, QStringLiteral("bm"));
 }
 
 bool truthy(const QVariant& v) {

@@ -197,10 +197,7 @@ private:
     }
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     sql += QStringLiteral(") AS r ON 1 = 1 ORDER BY r.bm");
-    Params p = params_;
-    p << index_->params;
-    if (!a.isNull()) p << qMakePair(QStringLiteral("after"), a);
-    QSqlQuery q = db_.stream(sql, p);
+    QSqlQuery q = db_.stream(sql, paramsFor(sql, a));
     const RowSet all = RowSet::fromQuery(q);
     const int found = all.columnIndex(QLatin1String(kFoundColumn));
     if (all.rowCount() == 0 || found < 0 || all.value(0, found).toInt() > cap) {
@@ -216,23 +213,18 @@ private:
       row.removeAt(found);
       rows.append(std::move(row));
     }
-    PagedRows::Page out;
-    out.rows = RowSet(columns, rows);
-    out.end = maxRows < 0 || out.rows.rowCount() < maxRows;
-    out.last = out.rows.value(out.rows.rowCount() - 1, QStringLiteral("bm"));
-    return out;
+    return PagedRows::Page::of(RowSet(columns, rows), maxRows, QStringLiteral("bm"));
   }
-  PagedRows::Page read(const QString& sql, const QVariant& a, int maxRows) {
+  Params paramsFor(const QString& sql, const QVariant& a) const {
     Params p = params_;
     if (sql.contains(QLatin1String(":ix_"))) p << index_->params;
     if (!a.isNull()) p << qMakePair(QStringLiteral("after"), a);
     if (!a.isNull() && sql.contains(QLatin1String(":after2"))) p << qMakePair(QStringLiteral("after2"), a);
-    QSqlQuery q = db_.stream(sql, p);
-    PagedRows::Page out;
-    out.rows = RowSet::fromQuery(q);
-    out.end = maxRows < 0 || out.rows.rowCount() < maxRows;
-    out.last = out.rows.value(out.rows.rowCount() - 1, QStringLiteral("bm"));
-    return out;
+    return p;
+  }
+  PagedRows::Page read(const QString& sql, const QVariant& a, int maxRows) {
+    QSqlQuery q = db_.stream(sql, paramsFor(sql, a));
+    return PagedRows::Page::of(RowSet::fromQuery(q), maxRows, QStringLiteral("bm"));
   }
 
   Db& db_;

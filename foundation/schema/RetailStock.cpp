@@ -117,9 +117,9 @@ void reduceStockForPaidSale(Db& db, const QString& dh) {
   // the stock and the log, and the goods locked (as lockGoodsForStock locks them) by the stock
   // write's condition, which is settled before the write reaches its first row.
   const QString name = QStringLiteral("retail_sale_moves");
-  const QString lockedFirst = QStringLiteral("(SELECT COUNT(*) FROM (SELECT bm FROM spzl WHERE bm IN (%1) ORDER BY bm%2) "
-                                             "locked_goods) >= 0")
-                                  .arg(goods, db.dialect().lockRowsSuffix());
+  const QString lock = goodsLockQuery(db.dialect(), goods);
+  const QString lockedFirst = lock.isEmpty() ? QStringLiteral("1 = 1")
+                                             : QStringLiteral("(SELECT COUNT(*) FROM (%1) locked_goods) >= 0").arg(lock);
   const QString both =
       db.dialect().writesFromRows(name, u'(' + moves + u')', {stockFromMoves(name, lockedFirst), logOfMoves(name)});
   if (both.isEmpty()) {

@@ -55,11 +55,7 @@ PagedRows::Page stocktakeComparisonPage(Db& db, const QString& dh, CountedRows w
     params << qMakePair(QStringLiteral("n"), QVariant(maxRows));
   }
   QSqlQuery q = db.exec(sql, params);
-  PagedRows::Page page;
-  page.rows = RowSet::fromQuery(q);
-  page.end = maxRows < 0 || page.rows.rowCount() < maxRows;
-  if (!page.rows.isEmpty()) page.last = page.rows.value(page.rows.rowCount() - 1, 0);
-  return page;
+  return PagedRows::Page::of(RowSet::fromQuery(q), maxRows, QStringLiteral("bm"));
 }
 
 RowSet stocktakeComparison(Db& db, const QString& dh, CountedRows which) {
