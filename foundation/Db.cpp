@@ -270,6 +270,13 @@ QString positionalText(const QString& sql, QStringList& holders) {
   return out;
 }
 
+// The value named `holder` (the leading colon optional in `params`); null when none is.
+QVariant valueOf(const Params& params, const QString& holder) {
+  for (const auto& [name, v] : params)
+    if (name == holder || (name.startsWith(u':') && QStringView(name).mid(1) == holder)) return v;
+  return {};
+}
+
 bool isNullValue(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return true;
   switch (v.typeId()) {
@@ -328,13 +335,7 @@ bool Db::execCached(QSqlQuery& q, const QString& sql, const Params& params, cons
     call += QStringLiteral(" (");
     QSqlDriver* driver = database().driver();
     for (qsizetype i = 0; i < it->holders.size(); ++i) {
-      QVariant value;
-      const QString& holder = it->holders[i];
-      for (const auto& [name, v] : params)
-        if (name == holder || (name.startsWith(u':') && QStringView(name).mid(1) == holder)) {
-          value = toDb(v);
-          break;
-        }
+      const QVariant value = toDb(valueOf(params, it->holders[i]));
       QSqlField f(QString(), value.metaType());
       if (isNullValue(value)) f.clear();
       else f.setValue(value);
@@ -444,6 +445,34 @@ RowSet Db::readAll(const QString& sql, const Params& params) {
   // piece per row (a page of a long list is read whole anyway).
   QSqlQuery q = exec(sql, params);
   return dialect_->readAll(q);
+}
+
+PagedRows::Page Db::readKeyed(const KeyedStatement& statement, const QVariant& after, int maxRows,
+                              const QString& key) {
+  if (auto page = dialect_->readKeyed(*this, statement, after, maxRows, key)) return std::move(*page);
+  // No result holds more than a part.
+  constexpr int kPart = 5000;
+  PagedRows::Page page;
+  QVariant from = after;
+  int read = 0;
+  for (bool first = true;; first = false) {
+    const int limit = maxRows < 0 ? kPart : std::min(kPart, maxRows - read);
+    const auto [sql, params] = statement(from, limit);
+    PagedRows::Page part = PagedRows::Page::of(readAll(sql, params), limit, key);
+    read += part.rows.rowCount();
+    if (first) page.rows = std::move(part.rows);
+    else page.rows.append(part.rows.takeRows());
+    if (!part.last.isNull()) from = page.last = part.last;
+    page.end = part.end;
+    if (page.end || (maxRows >= 0 && read >= maxRows)) return page;
+  }
+}
+
+QPair<QString, QVariantList> Db::positional(const QString& sql, const Params& params) const {
+  QStringList holders;
+  QPair<QString, QVariantList> out(positionalText(sql, holders), {});
+  for (const QString& holder : std::as_const(holders)) out.second << toDb(valueOf(params, holder));
+  return out;
 }
 
 std::optional<QSqlRecord> Db::first(const QString& sql, const Params& params) {

@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +48,9 @@ private:
 
 // Named values for a statement: {{"dh", dh}, {"bm", bm}}; the leading colon is optional.
 using Params = QList<QPair<QString, QVariant>>;
+// The statement of at most `limit` rows of a list in key order after the key `after` (null:
+// from the first row): its text and values.
+using KeyedStatement = std::function<QPair<QString, Params>(const QVariant& after, int limit)>;
 
 class Dialect;
 class Db;
@@ -100,6 +104,12 @@ public:
   // Every row of a read at once (a whole list, a page of one), the fastest way the engine
   // allows; values as QSqlQuery::value() gives them.
   RowSet readAll(const QString& sql, const Params& params = {});
+  // Up to maxRows rows (all that are left when negative) of a list in key order after the
+  // key `after` (null: from the first row), as a page keyed by the column `key`; `statement`
+  // gives the statement of a part. A long read goes in parts, no result holding it all; on
+  // PostgreSQL the next part is asked for before the rows of the one before are converted,
+  // so the server's work and ours overlap.
+  PagedRows::Page readKeyed(const KeyedStatement& statement, const QVariant& after, int maxRows, const QString& key);
   std::optional<QSqlRecord> first(const QString& sql, const Params& params = {});
   QVariant scalar(const QString& sql, const Params& params = {});
   int execAffected(const QString& sql, const Params& params = {});
@@ -115,6 +125,11 @@ public:
   void setStatementCache(bool on);
   // Requests sent to the server so far (PostgreSQL; counted by this class).
   qint64 serverRequests() const { return serverRequests_; }
+  // Counts a request the engine's dialect sent on the connection itself.
+  void countRequestSent() { ++serverRequests_; }
+  // For a dialect that sends a statement itself: `sql` with each :name as $1, $2... and the
+  // values in that order, each as the engine stores it.
+  QPair<QString, QVariantList> positional(const QString& sql, const Params& params) const;
   // Under a RelaxedCommits guard: statements committing on their own do not wait for the disk.
   bool relaxedCommits() const { return relaxed_ > 0; }
   // Off: the guard changes nothing, every commit waits for the disk (for comparing in the

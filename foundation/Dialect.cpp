@@ -9,9 +9,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlError>
@@ -406,6 +409,19 @@ std::optional<QVariant> plainPgValue(int type, const char* text, int length) {
       if (r.ec != std::errc() || r.ptr != text + length) return std::nullopt;
       return QVariant(v);
     }
+    case QMetaType::LongLong: {
+      // The driver gives a big integer that is not negative as unsigned.
+      if (length > 0 && text[0] == '-') {
+        qlonglong v = 0;
+        const auto r = std::from_chars(text, text + length, v);
+        if (r.ec != std::errc() || r.ptr != text + length) return std::nullopt;
+        return QVariant(v);
+      }
+      qulonglong v = 0;
+      const auto r = std::from_chars(text, text + length, v);
+      if (r.ec != std::errc() || r.ptr != text + length) return std::nullopt;
+      return QVariant(v);
+    }
     case QMetaType::Double: {
       double v = 0;
       const auto r = std::from_chars(text, text + length, v);
@@ -415,6 +431,148 @@ std::optional<QVariant> plainPgValue(int type, const char* text, int length) {
     default: return std::nullopt;
   }
 }
+
+// The kind the driver makes of a column of type `oid` where plainPgValue reads it as the
+// driver does; nullopt for the others (dates, times, bytes, system numbers).
+std::optional<QMetaType> plainPgType(Oid oid) {
+  switch (oid) {
+    case 16: return QMetaType(QMetaType::Bool);
+    case 20: return QMetaType(QMetaType::LongLong);
+    case 21:
+    case 23: return QMetaType(QMetaType::Int);
+    case 700:
+    case 701:
+    case 1700: return QMetaType(QMetaType::Double);
+    case 17: case 24: case 26: case 28: case 29: case 702: case 703: case 1082: case 1083: case 1114: case 1184:
+    case 1266: case 2278:
+      return std::nullopt;
+    default: return QMetaType(QMetaType::QString);
+  }
+}
+
+// The rows of a result as values of `types`. A value with the same text as the one above it
+// shares it: units, categories, suppliers and dates repeat down a list, and each is made
+// once. `other(row, column)` reads a value plainPgValue does not (nullopt: it cannot, and
+// then neither can this); `afterRow(row)` runs after each row.
+template <class Other, class AfterRow>
+std::optional<QList<QVariantList>> pgRows(const PGresult* res, const QList<QMetaType>& types, Other other,
+                                          AfterRow afterRow) {
+  const int n = types.size();
+  const int count = PQntuples(res);
+  QList<QVariantList> rows;
+  rows.reserve(count);
+  std::vector<const char*> aboveText(n, nullptr);
+  std::vector<int> aboveLength(n, 0);
+  for (int r = 0; r < count; ++r) {
+    QVariantList row;
+    row.reserve(n);
+    for (int c = 0; c < n; ++c) {
+      if (PQgetisnull(res, r, c)) {
+        row.append(QVariant(types[c], nullptr));
+        aboveText[c] = nullptr;
+        continue;
+      }
+      const char* text = PQgetvalue(res, r, c);
+      const int length = PQgetlength(res, r, c);
+      if (aboveText[c] && aboveLength[c] == length && std::memcmp(aboveText[c], text, length) == 0) {
+        row.append(std::as_const(rows).last().at(c));
+        continue;
+      }
+      std::optional<QVariant> v = plainPgValue(types[c].id(), text, length);
+      if (!v) v = other(r, c);
+      if (!v) return std::nullopt;
+      row.append(std::move(*v));
+      aboveText[c] = text;
+      aboveLength[c] = length;
+    }
+    rows.append(std::move(row));
+    afterRow(r);
+  }
+  return rows;
+}
+
+// The connection under the driver's, or null.
+PGconn* pgConnection(Db& db) {
+  const QSqlDatabase d = db.database();
+  const QVariant h = d.driver() ? d.driver()->handle() : QVariant();
+  if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return nullptr;
+  return *static_cast<PGconn* const*>(h.constData());
+}
+
+// A value as text for a statement sent with its values apart (as the driver formats it in a
+// literal, without the quotes); nullopt for a kind not sent so.
+std::optional<QByteArray> pgValueText(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return QByteArray();
+  switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->toUtf8();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return v.toString().toLatin1();
+    case QMetaType::Double: {
+      const double d = v.toDouble();
+      if (!std::isfinite(d)) return std::nullopt;
+      return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    default: return std::nullopt;
+  }
+}
+
+using PgResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// Statements sent on the driver's connection by us, the driver not knowing: whatever is
+// still owed when this ends is read and dropped, so the driver finds the connection idle.
+class PgRequests {
+public:
+  explicit PgRequests(PGconn* conn) : conn_(conn) {}
+  ~PgRequests() { drain(); }
+  PgRequests(const PgRequests&) = delete;
+  PgRequests& operator=(const PgRequests&) = delete;
+
+  bool send(Db& db, const QString& sql, const Params& params) {
+    const auto [text, values] = db.positional(sql, params);
+    std::vector<QByteArray> texts;
+    std::vector<const char*> pointers;
+    texts.reserve(values.size());
+    for (const QVariant& v : values) {
+      std::optional<QByteArray> t = pgValueText(v);
+      if (!t) return false;
+      texts.push_back(std::move(*t));
+    }
+    for (qsizetype i = 0; i < values.size(); ++i)
+      pointers.push_back(values[i].isNull() ? nullptr : texts[i].constData());
+    const QByteArray utf8 = text.toUtf8();
+    if (!PQsendQueryParams(conn_, utf8.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr,
+                           0))
+      return false;
+    db.countRequestSent();
+    sql_ = sql;
+    ++owed_;
+    return true;
+  }
+  // The next statement's result.
+  PgResultPtr receive() {
+    PgResultPtr res(PQgetResult(conn_), &PQclear);
+    // The end of the statement's results.
+    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    --owed_;
+    return res;
+  }
+  // Lets the server go on sending while we work.
+  void take() {
+    if (owed_ > 0) PQconsumeInput(conn_);
+  }
+  void drain() {
+    for (; owed_ > 0; --owed_)
+      while (PGresult* res = PQgetResult(conn_)) PQclear(res);
+  }
+  const QString& lastSql() const { return sql_; }
+
+private:
+  PGconn* conn_;
+  int owed_ = 0;
+  QString sql_;
+};
 
 class PostgresDialect : public Dialect {
 public:
@@ -435,29 +593,93 @@ public:
       return Dialect::readAll(q);
     QList<QMetaType> types;
     for (int c = 0; c < n; ++c) types << rec.field(c).metaType();
-    const int count = PQntuples(res);
-    QList<QVariantList> rows;
-    rows.reserve(count);
-    for (int r = 0; r < count; ++r) {
-      QVariantList row;
-      row.reserve(n);
-      bool positioned = false;
-      for (int c = 0; c < n; ++c) {
-        if (PQgetisnull(res, r, c)) {
-          row.append(QVariant(types[c], nullptr));
-          continue;
-        }
-        if (auto v = plainPgValue(types[c].id(), PQgetvalue(res, r, c), PQgetlength(res, r, c))) {
-          row.append(std::move(*v));
-          continue;
-        }
-        if (!positioned && !q.seek(r)) throw DbError(q.lastError().text(), q.lastQuery());
-        positioned = true;
-        row.append(q.value(c));
+    int positioned = -1;
+    auto throughDriver = [&](int r, int c) -> std::optional<QVariant> {
+      if (positioned != r && !q.seek(r)) throw DbError(q.lastError().text(), q.lastQuery());
+      positioned = r;
+      return q.value(c);
+    };
+    std::optional<QList<QVariantList>> rows = pgRows(res, types, throughDriver, [](int) {});
+    return RowSet(columnNames(q), std::move(*rows));
+  }
+
+  // The parts go as statements of their own with their values apart (one request each, no
+  // statement kept); the next part is sent as soon as the key it starts after has come, and
+  // the server reads it while this part's rows are converted. Only where every column is of
+  // a kind read plainly: otherwise, and on anything unexpected, nullopt before any rows are
+  // given, and Db reads through the driver.
+  std::optional<PagedRows::Page> readKeyed(Db& db, const KeyedStatement& statement, const QVariant& after,
+                                           int maxRows, const QString& key) const override {
+    // The first part small, so that the second is on its way early.
+    constexpr int kFirstPart = 250;
+    constexpr int kPart = 1000;
+    if (maxRows >= 0 && maxRows <= kFirstPart) return std::nullopt;
+    PGconn* conn = pgConnection(db);
+    if (!conn || PQstatus(conn) != CONNECTION_OK || PQisBusy(conn)) return std::nullopt;
+    const PGTransactionStatusType state = PQtransactionStatus(conn);
+    if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS) return std::nullopt;
+
+    PgRequests requests(conn);
+    int read = 0;
+    int asked = 0;
+    auto sendAfter = [&](const QVariant& from) {
+      asked = kPart;
+      if (read == 0) asked = kFirstPart;
+      if (maxRows >= 0) asked = std::min(asked, maxRows - read);
+      const auto [sql, params] = statement(from, asked);
+      return requests.send(db, sql, params);
+    };
+    if (!sendAfter(after)) return std::nullopt;
+
+    PagedRows::Page page;
+    QList<QMetaType> types;
+    QStringList columns;
+    int keyColumn = -1;
+    for (;;) {
+      const int partAsked = asked;
+      PgResultPtr res = requests.receive();
+      if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK) {
+        // Outside a transaction nothing is spoilt: Db runs the statement again and reports
+        // as it does. Inside one, the transaction has failed.
+        if (PQtransactionStatus(conn) != PQTRANS_INERROR) return std::nullopt;
+        throw DbError(QString::fromUtf8(res ? PQresultErrorMessage(res.get()) : PQerrorMessage(conn)).trimmed(),
+                      requests.lastSql());
       }
-      rows.append(std::move(row));
+      if (types.isEmpty()) {
+        const int n = PQnfields(res.get());
+        for (int c = 0; c < n; ++c) {
+          const std::optional<QMetaType> t = plainPgType(PQftype(res.get(), c));
+          if (!t) return std::nullopt;
+          types << *t;
+          columns << QString::fromUtf8(PQfname(res.get(), c)).toLower();
+          if (columns.last().compare(key, Qt::CaseInsensitive) == 0) keyColumn = c;
+        }
+        if (keyColumn < 0) return std::nullopt;
+      }
+      const int count = PQntuples(res.get());
+      read += count;
+      page.end = count < partAsked;
+      QVariant last;
+      if (count > 0) {
+        const int r = count - 1;
+        if (PQgetisnull(res.get(), r, keyColumn)) return std::nullopt;
+        const std::optional<QVariant> k = plainPgValue(types[keyColumn].id(), PQgetvalue(res.get(), r, keyColumn),
+                                                       PQgetlength(res.get(), r, keyColumn));
+        if (!k) return std::nullopt;
+        last = *k;
+      }
+      const bool more = !page.end && (maxRows < 0 || read < maxRows);
+      if (more && !sendAfter(last)) return std::nullopt;
+      std::optional<QList<QVariantList>> rows =
+          pgRows(res.get(), types, [](int, int) { return std::optional<QVariant>(); }, [&](int r) {
+            if (r % 256 == 255) requests.take();
+          });
+      if (!rows) return std::nullopt;
+      if (page.rows.columnCount() == 0) page.rows = RowSet(columns, std::move(*rows));
+      else page.rows.append(std::move(*rows));
+      if (!last.isNull()) page.last = last;
+      if (!more) return page;
     }
-    return RowSet(columnNames(q), std::move(rows));
   }
 
   QString name() const override { return QStringLiteral("postgres"); }

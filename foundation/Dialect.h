@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@ namespace kelvo {
 
 class Db;
 using Params = QList<QPair<QString, QVariant>>;  // as in Db.h
+using KeyedStatement = std::function<QPair<QString, Params>(const QVariant& after, int limit)>;  // as in Db.h
 
 // An index for parts of texts of any length, one letter too, over groups of text columns
 // of `table`, whose key is the text column `key`. A search looks for a text in every
@@ -202,6 +204,19 @@ public:
   // text at once instead of through the driver's UTF-16 copy and row cache. Throws DbError
   // when a row cannot be read.
   virtual RowSet readAll(QSqlQuery& query) const;
+  // Up to maxRows rows (all that are left when negative) of a list in key order after
+  // `after`, read part after part with `statement`, the engine's own faster way; nullopt
+  // when it has none for these statements or this state of the connection (nothing was
+  // read then, Db reads part after part itself). Throws DbError.
+  virtual std::optional<PagedRows::Page> readKeyed(Db& db, const KeyedStatement& statement, const QVariant& after,
+                                                   int maxRows, const QString& key) const {
+    Q_UNUSED(db);
+    Q_UNUSED(statement);
+    Q_UNUSED(after);
+    Q_UNUSED(maxRows);
+    Q_UNUSED(key);
+    return std::nullopt;
+  }
 
   // Catalogue look-ups.
   virtual bool tableExists(Db& db, const QString& table) const = 0;

@@ -65,33 +65,18 @@ RowSet readRows(Db& db, const QString& sql, const Params& params) { return db.re
 
 // A page of the list in code order: up to maxRows goods after the code `after` (all that
 // are left when maxRows is negative).
-PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int maxRows);
-
-// All the rows after `after`, a page at a time: no statement's result holds the whole rest.
-PagedRows::Page listRest(Db& db, const ListSearch& s, const QVariant& after) {
-  constexpr int kPage = 5000;
-  PagedRows::Page rest = listPage(db, s, after, kPage);
-  while (!rest.end) {
-    PagedRows::Page page = listPage(db, s, rest.last, kPage);
-    QList<QVariantList> rows = page.rows.takeRows();
-    rest.rows.append(std::move(rows));
-    if (!page.last.isNull()) rest.last = page.last;
-    rest.end = page.end;
-  }
-  return rest;
-}
-
 PagedRows::Page listPage(Db& db, const ListSearch& s, const QVariant& after, int maxRows) {
-  if (maxRows < 0) return listRest(db, s, after);
-  QStringList conditions = s.conditions;
-  Params params = s.params;
-  if (!after.isNull()) {
-    conditions << QStringLiteral("spzl.bm > :after");
-    params << qMakePair(QStringLiteral("after"), after);
-  }
-  QString sql = listColumns(db.dialect()) + whereOf(conditions) + QStringLiteral("ORDER BY spzl.bm");
-  sql += QStringLiteral(" LIMIT %1").arg(maxRows);
-  return PagedRows::Page::of(readRows(db, sql, params), maxRows, QStringLiteral("bm"));
+  const QString columns = listColumns(db.dialect());
+  auto statement = [&](const QVariant& from, int limit) {
+    QStringList conditions = s.conditions;
+    Params params = s.params;
+    if (!from.isNull()) {
+      conditions << QStringLiteral("spzl.bm > :after");
+      params << qMakePair(QStringLiteral("after"), from);
+    }
+    return qMakePair(columns + whereOf(conditions) + QStringLiteral("ORDER BY spzl.bm LIMIT %1").arg(limit), params);
+  };
+  return db.readKeyed(statement, after, maxRows, QStringLiteral("bm"));
 }
 
 bool truthy(const QVariant& v) {

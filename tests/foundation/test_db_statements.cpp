@@ -196,3 +196,99 @@ TEST_P(ReadAllTest, GivesTheValuesTheRowByRowReadGives) {
 }
 
 KELVO_DB_TEST(ReadAllTest);
+
+// A list read in key order, part after part: the rows, kinds and values a single read of the
+// same statement gives, for any start and length, and the connection goes on as before.
+class ReadKeyedTest : public DbTest {
+protected:
+  static constexpr int kRows = 3000;
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped()) return;
+    const Dialect& d = db().dialect();
+    db().exec(QStringLiteral("CREATE TABLE probe (k %1 PRIMARY KEY, t %1, i %2, n %3, f %4, at %5)")
+                  .arg(d.textType(), d.integerType(), d.decimalType(), d.flagType(), d.dateTimeType()));
+    Transaction tx(db());
+    // Texts repeat down the list, some change every row; nulls here and there.
+    for (int r = 0; r < kRows; ++r)
+      db().exec("INSERT INTO probe (k, t, i, n, f, at) VALUES (:k, :t, :i, :n, :f, :at)",
+                {{"k", QStringLiteral("k%1").arg(r, 4, 10, QChar(u'0'))},
+                 {"t", r % 7 == 0 ? QVariant() : QVariant(r % 3 ? QStringLiteral("瓶") : QStringLiteral("箱 %1").arg(r))},
+                 {"i", r % 11 == 0 ? QVariant() : QVariant(r / 5 - 100)},
+                 {"n", r % 13 == 0 ? QVariant() : QVariant(r % 4 * 0.25)},
+                 {"f", r % 2},
+                 {"at", QDateTime(QDate(2026, 12, 1 + r % 10), QTime(8, 0))}});
+    tx.commit();
+  }
+  RowSet whole(const QString& columns) {
+    QSqlQuery q = db().stream(QStringLiteral("SELECT %1 FROM probe ORDER BY k").arg(columns));
+    return RowSet::fromQuery(q);
+  }
+  KeyedStatement statement(const QString& columns) {
+    return [columns](const QVariant& after, int limit) {
+      Params params;
+      QString where;
+      if (!after.isNull()) {
+        where = QStringLiteral("WHERE k > :after ");
+        params << qMakePair(QStringLiteral("after"), after);
+      }
+      return qMakePair(QStringLiteral("SELECT %1 FROM probe %2ORDER BY k LIMIT %3").arg(columns, where).arg(limit),
+                       params);
+    };
+  }
+};
+
+TEST_P(ReadKeyedTest, GivesWhatOneReadGivesForAnyStartAndLength) {
+  const QString plain = QStringLiteral("k, t, i, n, f, CAST(i AS BIGINT) * 1000000000 AS big, t || '' AS again");
+  // The engine's kinds of dates are read another way; the rows are the same.
+  const QString withDates = plain + QStringLiteral(", at");
+  struct Case {
+    int after;  // -1: from the first row
+    int maxRows;
+    int rows;
+    bool end;
+  };
+  const Case cases[] = {{-1, -1, kRows, true},     {-1, 5000, kRows, true},  {-1, kRows, kRows, false},
+                        {100, 1000, 1000, false},  {-1, 100, 100, false},    {2900, -1, 99, true},
+                        {2999, -1, 0, true},       {1749, 1251, 1250, true}, {0, 260, 260, false}};
+  for (const QString& columns : {plain, withDates}) {
+    const RowSet all = whole(columns);
+    ASSERT_EQ(all.rowCount(), kRows);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(QStringLiteral("%1 after %2, %3 rows").arg(columns).arg(c.after).arg(c.maxRows).toStdString());
+      const QVariant after = c.after < 0 ? QVariant() : all.value(c.after, 0);
+      const PagedRows::Page page = db().readKeyed(statement(columns), after, c.maxRows, QStringLiteral("k"));
+      EXPECT_EQ(page.end, c.end);
+      ASSERT_EQ(page.rows.rowCount(), c.rows);
+      const int first = c.after + 1;
+      EXPECT_EQ(page.last, c.rows ? all.value(first + c.rows - 1, 0) : QVariant());
+      if (c.rows) EXPECT_EQ(page.rows.columns(), all.columns());
+      for (int r = 0; r < c.rows; ++r)
+        for (int col = 0; col < all.columnCount(); ++col) {
+          const QVariant got = page.rows.value(r, col), want = all.value(first + r, col);
+          ASSERT_EQ(got.metaType(), want.metaType()) << r << ' ' << col;
+          ASSERT_EQ(got.isNull(), want.isNull()) << r << ' ' << col;
+          ASSERT_EQ(got, want) << r << ' ' << col;
+        }
+      EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM probe").toInt(), kRows);
+    }
+  }
+}
+
+// A part failing half-way: an error, not fewer rows; inside a transaction the transaction
+// has failed and rolls back, and the connection serves the next statement.
+TEST_P(ReadKeyedTest, AFailingPartIsAnError) {
+  if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "only the server's arithmetic fails a read";
+  const QString failing = QStringLiteral("k, 1 / (i - 500) AS q");  // i = 500 from row 3000 on: none
+  db().exec("UPDATE probe SET i = 500 WHERE k = 'k2500'");
+  EXPECT_THROW(db().readKeyed(statement(failing), {}, -1, QStringLiteral("k")), DbError);
+  {
+    Transaction tx(db());
+    db().exec("UPDATE probe SET t = 'changed'");
+    EXPECT_THROW(db().readKeyed(statement(failing), {}, -1, QStringLiteral("k")), DbError);
+  }
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM probe WHERE t = 'changed'").toInt(), 0);
+  EXPECT_EQ(db().readKeyed(statement(QStringLiteral("k")), {}, -1, QStringLiteral("k")).rows.rowCount(), kRows);
+}
+
+KELVO_DB_TEST(ReadKeyedTest);
