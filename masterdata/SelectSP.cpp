@@ -85,7 +85,7 @@ public:
   }
 
   PagedRows::Page page(const QVariant& after, int maxRows) {
-    if (!index_) return read(plain(after, maxRows, -1), after, maxRows);
+    if (!index_) return readPlain(after, maxRows);
     bool second = false;
     if (maxRows >= 0) {
       PagedRows::Page out = read(plain(after, maxRows, kFirstProbe * maxRows), after, maxRows);
@@ -114,7 +114,7 @@ public:
       std::optional<PagedRows::Page> out = readFew(after, maxRows, cap);
       if (out) return *out;
     }
-    if (maxRows < 0) return read(plain(after, -1, -1), after, maxRows);
+    if (maxRows < 0) return readPlain(after, maxRows);
     if (!second) {
       PagedRows::Page out = read(plain(after, maxRows, kSecondProbe * maxRows), after, maxRows);
       if (!out.end) return out;
@@ -197,8 +197,7 @@ private:
     }
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     sql += QStringLiteral(") AS r ON 1 = 1 ORDER BY r.bm");
-    QSqlQuery q = db_.stream(sql, paramsFor(sql, a));
-    const RowSet all = RowSet::fromQuery(q);
+    const RowSet all = db_.readAll(sql, paramsFor(sql, a));
     const int found = all.columnIndex(QLatin1String(kFoundColumn));
     if (all.rowCount() == 0 || found < 0 || all.value(0, found).toInt() > cap) {
       few_ = Few::No;
@@ -223,8 +222,15 @@ private:
     return p;
   }
   PagedRows::Page read(const QString& sql, const QVariant& a, int maxRows) {
-    QSqlQuery q = db_.stream(sql, paramsFor(sql, a));
-    return PagedRows::Page::of(RowSet::fromQuery(q), maxRows, QStringLiteral("bm"));
+    return PagedRows::Page::of(db_.readAll(sql, paramsFor(sql, a)), maxRows, QStringLiteral("bm"));
+  }
+  // Every goods after `a` in code order (a page of them when maxRows >= 0), read in parts.
+  PagedRows::Page readPlain(const QVariant& a, int maxRows) {
+    auto statement = [this](const QVariant& from, int limit) {
+      const QString sql = plain(from, limit, -1);
+      return qMakePair(sql, paramsFor(sql, from));
+    };
+    return db_.readKeyed(statement, a, maxRows, QStringLiteral("bm"));
   }
 
   Db& db_;
