@@ -471,7 +471,11 @@ PagedRows::Page Db::readKeyed(const KeyedStatement& statement, const QVariant& a
 QPair<QString, QVariantList> Db::positional(const QString& sql, const Params& params) const {
   QStringList holders;
   QPair<QString, QVariantList> out(positionalText(sql, holders), {});
-  for (const QString& holder : std::as_const(holders)) out.second << toDb(valueOf(params, holder));
+  // A null text is NULL, as the driver and the kept statements send it.
+  for (const QString& holder : std::as_const(holders)) {
+    const QVariant v = toDb(valueOf(params, holder));
+    out.second << (isNullValue(v) ? QVariant() : v);
+  }
   return out;
 }
 

@@ -128,7 +128,7 @@ public:
   // Counts a request the engine's dialect sent on the connection itself.
   void countRequestSent() { ++serverRequests_; }
   // For a dialect that sends a statement itself: `sql` with each :name as $1, $2... and the
-  // values in that order, each as the engine stores it.
+  // values in that order, each as the engine stores it (a null one invalid).
   QPair<QString, QVariantList> positional(const QString& sql, const Params& params) const;
   // Under a RelaxedCommits guard: statements committing on their own do not wait for the disk.
   bool relaxedCommits() const { return relaxed_ > 0; }

@@ -502,7 +502,7 @@ PGconn* pgConnection(Db& db) {
 // A value as text for a statement sent with its values apart (as the driver formats it in a
 // literal, without the quotes); nullopt for a kind not sent so.
 std::optional<QByteArray> pgValueText(const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return QByteArray();
+  if (!v.isValid()) return QByteArray();
   switch (v.typeId()) {
     case QMetaType::QString: return static_cast<const QString*>(v.constData())->toUtf8();
     case QMetaType::Int:
@@ -540,7 +540,7 @@ public:
       texts.push_back(std::move(*t));
     }
     for (qsizetype i = 0; i < values.size(); ++i)
-      pointers.push_back(values[i].isNull() ? nullptr : texts[i].constData());
+      pointers.push_back(values[i].isValid() ? texts[i].constData() : nullptr);
     const QByteArray utf8 = text.toUtf8();
     if (!PQsendQueryParams(conn_, utf8.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr,
                            0))

@@ -275,6 +275,26 @@ TEST_P(ReadKeyedTest, GivesWhatOneReadGivesForAnyStartAndLength) {
   }
 }
 
+// A null text among the values is NULL, as every other statement sends it.
+TEST_P(ReadKeyedTest, ANullTextIsNull) {
+  const KeyedStatement withNull = [](const QVariant& after, int limit) {
+    Params params{{"none", QString()}};
+    QString where;
+    if (!after.isNull()) {
+      where = QStringLiteral("WHERE k > :after ");
+      params << qMakePair(QStringLiteral("after"), after);
+    }
+    return qMakePair(
+        QStringLiteral("SELECT k, COALESCE(CAST(:none AS TEXT), 'null') AS v FROM probe %1ORDER BY k LIMIT %2")
+            .arg(where)
+            .arg(limit),
+        params);
+  };
+  const PagedRows::Page page = db().readKeyed(withNull, {}, -1, QStringLiteral("k"));
+  ASSERT_EQ(page.rows.rowCount(), kRows);
+  for (int r = 0; r < kRows; r += 997) EXPECT_EQ(page.rows.value(r, 1).toString(), QStringLiteral("null")) << r;
+}
+
 // A part failing half-way: an error, not fewer rows; inside a transaction the transaction
 // has failed and rolls back, and the connection serves the next statement.
 TEST_P(ReadKeyedTest, AFailingPartIsAnError) {
