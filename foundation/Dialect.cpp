@@ -336,6 +336,13 @@ public:
     return {QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN\n  %4;\nEND")
                 .arg(name, event, table, statements.join(QStringLiteral(";\n  ")))};
   }
+  QStringList appendOnly(const QString& table, const QString& message) const override {
+    QStringList out;
+    for (const char* event : {"UPDATE", "DELETE"})
+      out << QStringLiteral("CREATE TRIGGER IF NOT EXISTS tr_%1_no_%2 BEFORE %3 ON %1 BEGIN SELECT RAISE(ABORT, '%4'); END")
+                 .arg(table, QString::fromLatin1(event).toLower(), QLatin1String(event), message);
+    return out;
+  }
 
   bool tableExists(Db& db, const QString& table) const override {
     return db.first(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
@@ -807,6 +814,25 @@ public:
                 .arg(name, statements.join(QStringLiteral(";\n  "))),
             QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1_fn()")
                 .arg(name, event, table)};
+  }
+  QStringList appendOnly(const QString& table, const QString& message) const override {
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION tr_%1_append_only_fn() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$body$\nBEGIN\n  RAISE EXCEPTION '%2';\nEND\n$body$")
+                .arg(table, message),
+            QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_append_only ON %1").arg(table),
+            QStringLiteral("CREATE TRIGGER tr_%1_append_only BEFORE UPDATE OR DELETE ON %1 FOR EACH ROW "
+                           "EXECUTE FUNCTION tr_%1_append_only_fn()")
+                .arg(table),
+            QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_no_truncate ON %1").arg(table),
+            QStringLiteral("CREATE TRIGGER tr_%1_no_truncate BEFORE TRUNCATE ON %1 FOR EACH STATEMENT "
+                           "EXECUTE FUNCTION tr_%1_append_only_fn()")
+                .arg(table),
+            // The shop's own login keeps only reading and adding (a superuser passes by rights,
+            // not by the triggers).
+            QStringLiteral("REVOKE UPDATE, DELETE, TRUNCATE ON %1 FROM PUBLIC, CURRENT_USER").arg(table)};
+  }
+  std::optional<QDateTime> serverNow(Db& db) const override {
+    return Db::toDateTime(db.scalar(QStringLiteral("SELECT LOCALTIMESTAMP")));
   }
 
   bool tableExists(Db& db, const QString& table) const override {

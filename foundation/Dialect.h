@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -132,6 +133,11 @@ public:
   // them fails the changing statement.
   virtual QStringList rowTrigger(const QString& name, const QString& table, const QString& event,
                                  const QStringList& statements) const = 0;
+  // Makes `table` refuse every update and delete (an append-only journal) with `message`.
+  virtual QStringList appendOnly(const QString& table, const QString& message) const = 0;
+  // The database server's own date and time; none for the embedded database, whose machine's
+  // clock is the shop's.
+  virtual std::optional<QDateTime> serverNow(Db&) const { return std::nullopt; }
 
   // Appended to a SELECT to lock its rows for the rest of the transaction; empty where the
   // write transaction already excludes every other writer.

@@ -10,6 +10,7 @@
 
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
+#include "foundation/Audit.h"
 #include "foundation/Transaction.h"
 #include "foundation/schema/RetailStock.h"
 #include "foundation/schema/Schema.h"
@@ -277,6 +278,7 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
     QList<QSqlRecord> sales;
     while (heads.next()) sales << heads.record();
     if (sales.isEmpty()) {
+      result.auditSent = audit::upload(local, main);
       say(kNothingToUpload);
       return result;
     }
@@ -392,6 +394,8 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
     // Lines follow their header's mark; a refused sale keeps its lines unsent too.
     local.exec(QStringLiteral("UPDATE SaleDetail_temp SET upload = 1 WHERE upload = 0 AND dh IN "
                               "(SELECT dh FROM SaleMaster_temp WHERE upload = 1)"));
+    // The journal after the sales it speaks of; the main database takes a record once.
+    result.auditSent = audit::upload(local, main);
     if (!result.refused.isEmpty()) {
       say(kSaleConflict + result.refused.join(QStringLiteral("、")));
       return result;

@@ -41,6 +41,7 @@ struct UploadResult {
   int sent = 0;         // sales written into the main database
   int alreadyThere = 0; // sales the main database already held (sent before): only marked
   QStringList refused;  // numbers the main database holds with other content: kept, not marked
+  int auditSent = 0;    // journal records the main database did not hold yet
 };
 
 // The till's identity: made once in its local database, registered in the main database
@@ -59,7 +60,8 @@ enum class UploadPoint { AfterHeader, BeforeMainCommit, AfterMainCommit };
 // database refuses a sale number it already holds; such a sale counts as sent before and
 // is only marked locally, so an upload stopped after the main commit and run again neither
 // loses a sale nor sends it twice. Stock leaves the main database's warehouses for the
-// sales written. Reports only through the status text.
+// sales written. The till's journal follows, each record once. Reports only through the
+// status text.
 UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(const QString&)>& status,
                                 const std::function<void()>& rowCopied = {},
                                 const std::function<void(UploadPoint)>& fault = {});

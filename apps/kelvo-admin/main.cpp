@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTextStream>
 #include <cstdio>
 
 #include "foundation/ProgramStart.h"
 #include "foundation/AppConfig.h"
+#include "foundation/Audit.h"
 #include "foundation/Clock.h"
 #include "foundation/ConfigPassword.h"
 #include "foundation/Db.h"
@@ -40,6 +42,8 @@ int usage() {
          "                          without TEXT it is read from standard input (a TEXT on the\n"
          "                          command line is visible to other users of the machine)\n"
          "  reindex-pinyin          recompute spzl.py from spzl.pm\n"
+         "  verify-audit            check every machine's chain of the journal (操作日志); exit 3\n"
+         "                          names the first record changed, removed or out of order\n"
          "  backup FILE             write a full backup of the database to FILE (.bak appended;\n"
          "                          PostgreSQL: pg_dump custom format, readable by pg_restore)\n"
          "  restore FILE            replace the embedded database with the backup FILE, keeping\n"
@@ -47,6 +51,16 @@ int usage() {
          "  --local                 work on [LocalDataConfig] instead of [DataConfig]\n";
   err.flush();
   return 2;
+}
+
+// The journal's writer of this tool: the machine and the system account running it.
+audit::Writer adminWriter() {
+  audit::Writer w;
+  w.machine = QSysInfo::machineHostName();
+  w.program = QStringLiteral("kelvo-admin");
+  w.userId = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+  w.localNow = QDateTime::currentDateTime();
+  return w;
 }
 
 enum class Create { No, Yes };
@@ -165,6 +179,9 @@ int main(int argc, char** argv) {
       checkKnown(*db, true);
       const int before = schema::storedVersion(*db);
       const int steps = schema::upgrade(*db, schema::upgradeSteps(), say);
+      if (steps > 0)
+        audit::record(*db, adminWriter(), {audit::action::DatabaseUpgraded, {}, QString::number(before),
+                                           QString::number(schema::storedVersion(*db))});
       say(QStringLiteral("version %1 -> %2 (%3 steps)")
               .arg(before)
               .arg(schema::storedVersion(*db))
@@ -179,6 +196,7 @@ int main(int argc, char** argv) {
       backup::backUp(*db, file, [](const QString& line) {
         if (!line.isEmpty()) say(line);
       });
+      audit::record(*db, adminWriter(), {audit::action::Backup, file});
       say(QStringLiteral("backup written to %1").arg(file));
       return 0;
     }
@@ -196,6 +214,14 @@ int main(int argc, char** argv) {
       });
       say(QStringLiteral("restored %1; the replaced database is kept as %2").arg(d.settings.database, kept));
       return 0;
+    }
+    if (command == u"verify-audit") {
+      auto db = openConfigured(config, local, Create::No);
+      checkKnown(*db, false);
+      const audit::Verification v = audit::verify(*db);
+      out << v.text() << "\n";
+      out.flush();
+      return v.ok ? 0 : 3;
     }
     if (command == u"reindex-pinyin") {
       auto db = openConfigured(config, local, Create::No);

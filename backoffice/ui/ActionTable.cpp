@@ -5,6 +5,7 @@
 
 #include "analysis/ui/Actions.h"
 #include "backoffice/ui/AdminWindows.h"
+#include "backoffice/ui/TFormCZRZ.h"
 #include "backoffice/ui/TFormDAOHANG.h"
 #include "backoffice/ui/TFormMain.h"
 #include "backoffice/ui/TFormReportDesign.h"
@@ -27,6 +28,8 @@ QList<ActionDef> frameActions() {
       {"actDATABACK",     "数据库备份", "系统设置", "sjkbf", modal([](AppContext& c) { return new TFormDataBackup(c.session, c.prompt, c.window); })},
       {"actREPORTDESIGN", "报表设计",  "系统设置", "bbsj",  child([](AppContext& c) { return new TFormReportDesign(c.session, c.prompt); })},
       {"actSYSSET",       "系统设置",  "系统设置", "stsz",  modal([](AppContext& c) { return new TFormSysSet(c.session, c.config, c.prompt, c.window); })},
+      {"actCZRZ",         "操作日志",  "系统设置", "stsz",  child([](AppContext& c) { return new TFormCZRZ(c.session, c.prompt); })},
+      {"actCZRZHZ",       "收银员操作汇总", "系统设置", "stsz", child([](AppContext& c) { return new TFormCZRZHZ(c.session, c.prompt); })},
       {"N35",             "更改背景",  "系统设置", "",      command([](AppContext& c) { c.main.changeBackground(); })},
       {"N57",             "更改皮肤",  "系统设置", "",      command([](AppContext& c) { c.main.changeSkin(); })},
       {"N73",             "导航",      "窗口",     "",      child([](AppContext& c) { return new TFormDAOHANG([&m = c.main](const QString& n) { return m.action(n); }); })},
@@ -60,7 +63,7 @@ const QList<QPair<QString, QStringList>>& menuLayout() {
       {"库存报表", {"actSTOCK", "actSPJCJL", "actKCJB", "actTMDY", "actBQDY"}},
       {"密码管理", {"N13", "actEditTHpwd"}},
       {"系统设置", {"N69", "actUSER", "actCXFXQ", "actUPGRAD", "actRJCL", "actDATABACK", "actREPORTDESIGN",
-                    "actSYSSET", "N35", "N57"}},
+                    "actSYSSET", "actCZRZ", "actCZRZHZ", "N35", "N57"}},
       {"窗口", {"N73", "N71", "N72"}},
       {"帮助", {"E1"}},
   };

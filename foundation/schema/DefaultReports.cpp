@@ -248,6 +248,7 @@ QList<Entry> entries() {
       {"CGTH", "采购退货单", bill("采购退货单", vendor, kBillLines + QStringList{"sl:数量:16:qS", "jj:进价:18:$", "xj:金额:22:$S"}, "xj")},
       {"CGFK", "采购付款", list("采购付款", {"dh:单号:34", "ctime:日期:24:d", "vname:供应商:0", "jjzj:金额:26:$S", "fukuantime:付款时间:28:t", "fukuanremark:备注:30"})},
       {"CGJCKLS", "采购进出库流水", list("采购进出库流水", {"dh:单号:34", "ctime:日期:22:d", "vname:供应商:34", "bm:编码:22", "pm:名称:0", "sl:数量:18:qS", "jj:进价:20:$", "xj:金额:24:$S"}, true)},
+      {"CZRZ", "操作日志", list("操作日志", {"ts:时间:30:t", "machine:机器:14", "userid:用户:14", "action:操作:22", "object:对象:24", "oldvalue:原值:20", "newvalue:新值:20", "reason:原因:0"}, true)},
       {"JHHZ", "进货汇总", list("进货汇总", {"bm:编码:24", "tm:条码:30", "pm:名称:0", "dw:单位:12:c", "sl:数量:20:qS", "xj:金额:26:$S"})},
       {"PFCH", "批发出货单", bill("批发出货单", client, kBillLines + QStringList{"sl:数量:16:qS", "sj:单价:18:$", "xj:金额:22:$S"}, "xj")},
       {"PFCH2", "批发出货单（不含条码）", bill("批发出货单", client, {"bm:编码:24", "pm:名称:0", "guige:规格:22", "dw:单位:12:c", "sl:数量:18:qS", "sj:单价:20:$", "xj:金额:24:$S"}, "xj")},
@@ -333,10 +334,13 @@ QByteArray drawerKickTemplate() {
 
 namespace kelvo::schema {
 
+void addDefaultReport(Db& db, const QString& name) {
+  db.exec(QStringLiteral("INSERT INTO report (ReportName, ReportFile, Remark) VALUES (:name, :file, :remark)"),
+          {{"name", name}, {"file", report::defaultReport(name)}, {"remark", report::defaultReportRemark(name)}});
+}
+
 void addDefaultReports(Db& db) {
-  for (const QString& name : report::defaultReportNames())
-    db.exec(QStringLiteral("INSERT INTO report (ReportName, ReportFile, Remark) VALUES (:name, :file, :remark)"),
-            {{"name", name}, {"file", report::defaultReport(name)}, {"remark", report::defaultReportRemark(name)}});
+  for (const QString& name : report::defaultReportNames()) addDefaultReport(db, name);
 }
 
 }  // namespace kelvo::schema

@@ -190,6 +190,14 @@ QList<Table> buildTables() {
   // Every barcode in use, main (spzl.tm) or extra (ypdm.fztm): its key makes a barcode
   // unique across both tables even when two machines save at once. Kept by triggers.
   t << Table{"tm_registry", cols("code T!, src T!, bm T!"), {"code"}, {idx("ix_tm_registry_bm", {"bm"})}};
+  // The journal of overrides and sensitive changes: rows only ever added, each machine's a
+  // hash chain numbered by seq.
+  t << Table{"audit",
+             cols("id ID, chain T!, seq I!, ts DT, machine T, program T, userid T, username T, action T, "
+                  "object T, oldvalue T, newvalue T, reason T, prevhash T, hash T!"),
+             {},
+             {idx("ux_audit_chain_seq", {"chain", "seq"}, true), idx("ix_audit_ts", {"ts"}),
+              idx("ix_audit_object", {"object"}), idx("ix_audit_userid", {"userid", "ts"})}};
   return t;
 }
 
@@ -239,6 +247,10 @@ QStringList stocktakeViews() {
                          "SUM(COALESCE(d.FactSL, 0)) AS factsl FROM pdzd h JOIN pddetail d ON d.dh = h.dh "
                          "WHERE h.identify = 'pdsr' AND h.inure = 1 AND h.pddjdh IS NOT NULL AND d.bm IS NOT NULL "
                          "GROUP BY h.pddjdh, d.bm")};
+}
+
+QStringList auditAppendOnly(const Dialect& d) {
+  return d.appendOnly(QStringLiteral("audit"), QStringLiteral("操作日志只能添加，不能修改或删除"));
 }
 
 }  // namespace
@@ -318,6 +330,7 @@ QStringList createStatements(const Dialect& d) {
   out << barcodeRegistryTriggers(d);
   out << d.createPartIndex(goodsTextIndex());
   out << stocktakeViews();
+  out << auditAppendOnly(d);
   return out;
 }
 
@@ -442,6 +455,19 @@ const QList<UpgradeStep>& upgradeSteps() {
       {13, QStringLiteral("商品选择的模糊查找更快（索引的查找方式）"),
        [](Db& db) {
          for (const QString& sql : db.dialect().refreshPartIndex(goodsTextIndex())) db.exec(sql);
+       }},
+      {15, QStringLiteral("操作日志（只能添加，每台机器一条校验链）"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         const Table& audit = *table(QStringLiteral("audit"));
+         if (!d.tableExists(db, audit.name)) {
+           db.exec(createTable(d, audit, audit.name));
+           for (const QString& sql : createIndexes(d, audit)) db.exec(sql);
+         }
+         for (const QString& sql : auditAppendOnly(d)) db.exec(sql);
+         // Its print layout for a shop made before.
+         if (!db.first(QStringLiteral("SELECT 1 FROM report WHERE ReportName = 'CZRZ'")))
+           addDefaultReport(db, QStringLiteral("CZRZ"));
        }},
   };
   return steps;

@@ -52,7 +52,7 @@ QStringList createStatements(const Dialect& dialect);
 // ("codes"), of any length.
 const PartIndex& goodsTextIndex();
 
-constexpr int kSchemaVersion = 13;
+constexpr int kSchemaVersion = 15;
 
 struct UpgradeStep {
   int toVersion;
@@ -90,6 +90,7 @@ int upgrade(Db& db, const QList<UpgradeStep>& steps, const std::function<void(co
 
 // A default template for every report name the programs print (table report).
 void addDefaultReports(Db& db);
+void addDefaultReport(Db& db, const QString& name);  // one of report::defaultReportNames()
 
 // Demo shop: warehouses, categories, vendors, clients, about 200 goods, card types, members.
 void addDemoData(Db& db, const Clock& clock, const QString& userPasswordHash);

@@ -1,0 +1,256 @@
+#include "foundation/Audit.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QSysInfo>
+
+#include "foundation/Db.h"
+#include "foundation/Dialect.h"
+#include "foundation/Session.h"
+#include "foundation/Transaction.h"
+
+namespace kelvo::audit {
+namespace {
+
+const QString kColumns = QStringLiteral(
+    "chain, seq, ts, machine, program, userid, username, action, object, oldvalue, newvalue, reason, prevhash, hash");
+// Parts of a long chain read at a time while verifying or uploading.
+constexpr int kPart = 20000;
+// A writer that lost the race for the next number of its chain tries again this often.
+constexpr int kTries = 20;
+
+// The server's time minus this machine's, per connection, refreshed now and then: a record
+// takes the server's time without a round trip of its own.
+struct Offset {
+  Engine engine = Engine::SQLite;
+  QString connection;
+  int generation = -1;
+  qint64 ms = 0;
+  QDateTime taken;
+};
+QMutex offsetsLock;
+QHash<const Db*, Offset> offsets;
+
+QDateTime serverTime(Db& db, const QDateTime& localNow) {
+  const QDateTime real = QDateTime::currentDateTime();
+  {
+    QMutexLocker lock(&offsetsLock);
+    const auto it = offsets.constFind(&db);
+    if (it != offsets.cend() && it->engine == db.engine() && it->connection == db.connectionName() && it->generation == db.generation() &&
+        it->taken.secsTo(real) < 600)
+      return real.addMSecs(it->ms);
+  }
+  const std::optional<QDateTime> server = db.dialect().serverNow(db);
+  if (!server) return localNow;  // the embedded database: this machine is the shop's clock
+  Offset o{db.engine(), db.connectionName(), db.generation(), real.msecsTo(*server), real};
+  QMutexLocker lock(&offsetsLock);
+  offsets.insert(&db, o);
+  return real.addMSecs(o.ms);
+}
+
+// Millisecond time as both engines store and give it back.
+QDateTime toMs(const QDateTime& t) {
+  return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second(), t.time().msec()));
+}
+
+Row rowOf(const QVariantList& v) {
+  Row r;
+  r.chain = v.value(0).toString();
+  r.seq = v.value(1).toLongLong();
+  r.ts = Db::toDateTime(v.value(2));
+  r.machine = v.value(3).toString();
+  r.program = v.value(4).toString();
+  r.userId = v.value(5).toString();
+  r.userName = v.value(6).toString();
+  r.action = v.value(7).toString();
+  r.object = v.value(8).toString();
+  r.oldValue = v.value(9).toString();
+  r.newValue = v.value(10).toString();
+  r.reason = v.value(11).toString();
+  r.prevHash = v.value(12).toString();
+  r.hash = v.value(13).toString();
+  return r;
+}
+
+Params paramsOf(const Db& db, const Row& r) {
+  return {{"chain", r.chain},       {"seq", r.seq},           {"ts", db.toDb(r.ts)},
+          {"machine", r.machine},   {"program", r.program},   {"userid", r.userId},
+          {"username", r.userName}, {"action", r.action},     {"object", r.object},
+          {"oldvalue", r.oldValue}, {"newvalue", r.newValue}, {"reason", r.reason},
+          {"prevhash", r.prevHash}, {"hash", r.hash}};
+}
+
+QString insertStatement() {
+  return QStringLiteral(
+             "INSERT INTO audit (%1) VALUES (:chain, :seq, :ts, :machine, :program, :userid, :username, :action, "
+             ":object, :oldvalue, :newvalue, :reason, :prevhash, :hash) ON CONFLICT (chain, seq) DO NOTHING")
+      .arg(kColumns);
+}
+
+// The rows of one chain after `afterSeq`, a part at a time.
+RowSet part(Db& db, const QString& chain, qint64 afterSeq) {
+  return db.readAll(QStringLiteral("SELECT %1 FROM audit WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT %2")
+                        .arg(kColumns)
+                        .arg(kPart),
+                    {{"chain", chain}, {"after", afterSeq}});
+}
+
+}  // namespace
+
+const QStringList& overrideActions() {
+  static const QStringList a{action::ReturnPassword, action::Return,       action::LineDiscount,
+                             action::SaleDiscount,   action::BelowFloor,   action::LineDeleted,
+                             action::SaleVoided,     action::HeldVoided,   action::DrawerOpened,
+                             action::ReceiptReprinted};
+  return a;
+}
+
+QString Writer::chain() const {
+  // A till's local database numbers its own records: the main database's chain of the same
+  // machine goes on meanwhile, and the two arrive side by side after the upload.
+  return localDatabase ? machine + QStringLiteral("/脱机") : machine;
+}
+
+Writer writerOf(Session& session, Db& db) {
+  Writer w;
+  w.machine = session.MachineNo.trimmed().isEmpty() ? QSysInfo::machineHostName() : session.MachineNo.trimmed();
+  w.program = QCoreApplication::applicationName();
+  w.userId = session.CurrentUserId;
+  w.userName = session.CurrentUserName;
+  w.localNow = session.clock().now();
+  // The till's local database: its con_local, or its working connection while offline.
+  w.localDatabase = (session.con_local && &db == session.con_local.get() && session.con1.get() != &db) ||
+                    (!session.IsOnline && &db == session.con1.get());
+  return w;
+}
+
+QString hashOf(const Row& r) {
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  // Each field with its length first: no text can move from one field into the next.
+  auto add = [&h](const QString& s) {
+    const QByteArray b = s.toUtf8();
+    h.addData(QByteArray::number(b.size()));
+    h.addData(QByteArrayView(":"));
+    h.addData(b);
+  };
+  add(r.prevHash);
+  add(r.chain);
+  add(QString::number(r.seq));
+  add(Db::dateTimeText(r.ts));
+  for (const QString* s : {&r.machine, &r.program, &r.userId, &r.userName, &r.action, &r.object, &r.oldValue,
+                           &r.newValue, &r.reason})
+    add(*s);
+  return QString::fromLatin1(h.result().toHex());
+}
+
+void record(Db& db, const Writer& w, const Entry& e) {
+  Row r;
+  r.chain = w.chain();
+  r.machine = w.machine;
+  r.program = w.program;
+  r.userId = w.userId;
+  r.userName = w.userName;
+  r.action = e.action;
+  r.object = e.object;
+  r.oldValue = e.oldValue;
+  r.newValue = e.newValue;
+  r.reason = e.reason;
+  r.ts = toMs(serverTime(db, w.localNow.isValid() ? w.localNow : QDateTime::currentDateTime()));
+  Transaction t(db);
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const auto head = db.first(
+        QStringLiteral("SELECT seq, hash FROM audit WHERE chain = :chain ORDER BY seq DESC LIMIT 1"),
+        {{"chain", r.chain}});
+    r.seq = head ? head->value(0).toLongLong() + 1 : 1;
+    r.prevHash = head ? head->value(1).toString() : QString();
+    r.hash = hashOf(r);
+    // Another program of this machine may have taken the number meanwhile: the key refuses a
+    // second record with it, and this one goes after that one.
+    if (db.execAffected(insertStatement(), paramsOf(db, r)) == 1) {
+      t.commit();
+      return;
+    }
+  }
+  throw DbError(QStringLiteral("操作日志无法写入：本机的记录编号一直被占用（%1）").arg(r.chain));
+}
+
+void record(Session& session, Db& db, const Entry& entry) { record(db, writerOf(session, db), entry); }
+
+QString Verification::text() const {
+  const QString done = QStringLiteral("共校验 %1 条记录（%2 个链），用时 %3 秒。")
+                           .arg(records)
+                           .arg(chains)
+                           .arg(QString::number(elapsedMs / 1000.0, 'f', 2));
+  if (ok) return QStringLiteral("操作日志完整，没有被修改。") + done;
+  return QStringLiteral("操作日志被改动：链 %1 第 %2 条记录%3。").arg(badChain).arg(badSeq).arg(problem) + done;
+}
+
+Verification verify(Db& db, const std::function<void(qint64)>& progress) {
+  QElapsedTimer timer;
+  timer.start();
+  Verification out;
+  const RowSet chains = db.readAll(QStringLiteral("SELECT DISTINCT chain FROM audit ORDER BY chain"));
+  out.chains = chains.rowCount();
+  for (int c = 0; c < chains.rowCount() && out.ok; ++c) {
+    const QString chain = chains.value(c, 0).toString();
+    qint64 expected = 1;
+    QString prevHash;
+    for (;;) {
+      const RowSet rows = part(db, chain, expected - 1);
+      for (const QVariantList& v : rows.rows()) {
+        const Row r = rowOf(v);
+        auto bad = [&](qint64 seq, const QString& problem) {
+          out.ok = false;
+          out.badChain = chain;
+          out.badSeq = seq;
+          out.problem = problem;
+        };
+        if (r.seq != expected)
+          bad(expected, r.seq > expected ? QStringLiteral("被删除（其后是第 %1 条）").arg(r.seq)
+                                         : QStringLiteral("编号重复"));
+        else if (r.prevHash != prevHash)
+          bad(r.seq, QStringLiteral("不接在前一条之后（插入或调换了顺序）"));
+        else if (hashOf(r) != r.hash)
+          bad(r.seq, QStringLiteral("的内容被修改"));
+        if (!out.ok) break;
+        ++out.records;
+        ++expected;
+        prevHash = r.hash;
+      }
+      if (progress) progress(out.records);
+      if (!out.ok || rows.rowCount() < kPart) break;
+    }
+  }
+  out.elapsedMs = timer.elapsed();
+  return out;
+}
+
+int upload(Db& from, Db& to) {
+  int added = 0;
+  Transaction t(to);
+  const RowSet chains = from.readAll(QStringLiteral("SELECT DISTINCT chain FROM audit ORDER BY chain"));
+  for (int c = 0; c < chains.rowCount(); ++c) {
+    const QString chain = chains.value(c, 0).toString();
+    // The main database has every record of this chain up to its last one: a record is
+    // sent once, and one sent before is left as it is.
+    qint64 after = to.scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM audit WHERE chain = :chain"),
+                             {{"chain", chain}})
+                       .toLongLong();
+    for (;;) {
+      const RowSet rows = part(from, chain, after);
+      for (const QVariantList& v : rows.rows()) {
+        const Row r = rowOf(v);
+        added += to.execAffected(insertStatement(), paramsOf(to, r));
+        after = r.seq;
+      }
+      if (rows.rowCount() < kPart) break;
+    }
+  }
+  t.commit();
+  return added;
+}
+
+}  // namespace kelvo::audit
