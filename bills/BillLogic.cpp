@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include "bills/BillRegistry.h"
+#include "bills/UnpostedBill.h"
 #include "foundation/Db.h"
 #include "foundation/NumberText.h"
 #include "foundation/Prompt.h"
@@ -156,12 +157,9 @@ bool BillLogic::setWarehouse(const PickedCode& ck) {
     prompt_.inform(w.sameRefusal);
     return false;
   }
-  Transaction t(db());
-  db().exec(QStringLiteral("UPDATE %1 SET %2 = :ckid WHERE dh = :dh").arg(type_.headerTable, w.column),
-            {{"ckid", ck.code}, {"dh", header_.dh}});
-  if (w.onLines)
-    db().exec(QStringLiteral("UPDATE %1 SET ckid = :ckid WHERE dh = :dh").arg(type_.lineTable), {{"ckid", ck.code}, {"dh", header_.dh}});
-  t.commit();
+  ColumnValues lines;
+  if (w.onLines) lines << qMakePair(QStringLiteral("ckid"), QVariant(ck.code));
+  if (!unposted().setHeader({qMakePair(w.column, QVariant(ck.code))}, lines)) return refuseStale(type_.texts.postedNoEdit);
   header_.ckid = ck.code;
   header_.ckname = ck.name;
   return true;
@@ -176,8 +174,7 @@ bool BillLogic::setSecondWarehouse(const PickedCode& ck) {
     prompt_.inform(w.sameRefusal);
     return false;
   }
-  db().exec(QStringLiteral("UPDATE %1 SET %2 = :ckid WHERE dh = :dh").arg(type_.headerTable, w.second),
-            {{"ckid", ck.code}, {"dh", header_.dh}});
+  if (!unposted().setHeader({qMakePair(w.second, QVariant(ck.code))})) return refuseStale(type_.texts.postedNoEdit);
   header_.secondCkid = ck.code;
   header_.secondCkname = ck.name;
   return true;
@@ -191,19 +188,21 @@ bool BillLogic::canChoosePartner() {
   return true;
 }
 
-void BillLogic::setPartner(const PickedCode& partner) {
-  if (header_.dh.isEmpty() || type_.partner == BillPartner::None) return;
-  db().exec(QStringLiteral("UPDATE %1 SET %2 = :id WHERE dh = :dh").arg(type_.headerTable, type_.partnerColumn()),
-            {{"id", partner.code}, {"dh", header_.dh}});
+bool BillLogic::setPartner(const PickedCode& partner) {
+  if (header_.dh.isEmpty() || type_.partner == BillPartner::None) return false;
+  if (!unposted().setHeader({qMakePair(type_.partnerColumn(), QVariant(partner.code))}))
+    return refuseStale(type_.texts.postedNoEdit);
   header_.partnerId = partner.code;
   header_.partnerName = partner.name;
+  return true;
 }
 
-void BillLogic::setRemark(const QString& text) {
-  if (header_.dh.isEmpty() || header_.posted) return;
+bool BillLogic::setRemark(const QString& text) {
+  if (header_.dh.isEmpty() || header_.posted) return false;
   const QString bz = text.trimmed();
-  db().exec(QStringLiteral("UPDATE %1 SET bz = :bz WHERE dh = :dh").arg(type_.headerTable), {{"bz", bz}, {"dh", header_.dh}});
+  if (!unposted().setHeader({qMakePair(QStringLiteral("bz"), QVariant(bz))})) return refuseStale(type_.texts.postedNoEdit);
   header_.bz = bz;
+  return true;
 }
 
 bool BillLogic::setHeaderExtra(const QString& column, const QVariant& value) {
@@ -211,7 +210,7 @@ bool BillLogic::setHeaderExtra(const QString& column, const QVariant& value) {
   const qsizetype i = type_.headerExtras.indexOf(column);
   if (i < 0 || header_.dh.isEmpty() || header_.posted) return false;
   const QString& c = type_.headerExtras.at(i);
-  db().exec(QStringLiteral("UPDATE %1 SET %2 = :v WHERE dh = :dh").arg(type_.headerTable, c), {{"v", value}, {"dh", header_.dh}});
+  if (!unposted().setHeader({qMakePair(c, value)})) return refuseStale(type_.texts.postedNoEdit);
   header_.extras.insert(c, value);
   return true;
 }
@@ -329,37 +328,33 @@ std::optional<Params> BillLogic::lineParams(const QString& sql, const GoodsLine&
   return p;
 }
 
-bool BillLogic::whileUnposted(const std::function<void()>& statement, const QString& refusal) {
-  {
-    Transaction t(db());
-    // The header row is claimed with the condition in the statement: a posting elsewhere
-    // either finished first (nothing claimed) or waits until these lines are in.
-    const int n = db().execAffected(
-        QStringLiteral("UPDATE %1 SET inure = 0 WHERE dh = :dh AND COALESCE(inure, 0) = 0").arg(type_.headerTable),
-        {{"dh", header_.dh}});
-    if (n == 1) {
-      statement();
-      t.commit();
-      return true;
-    }
-  }
-  // Posted (or deleted) by another window or machine: show the bill as it is now.
-  if (readHeader(header_.dh)) {
-    reloadLines();
+UnpostedBill BillLogic::unposted() { return UnpostedBill(db(), type_, header_.dh); }
+
+bool BillLogic::refuseStale(const QString& refusal) {
+  reloadFromDatabase();
+  prompt_.inform(refusal);
+  return false;
+}
+
+void BillLogic::reloadFromDatabase() {
+  // Posted (or deleted) by another window or machine: the bill as the database holds it
+  // now, as "浏览" would show it.
+  const RowSet rows =
+      BillBrowserLogic::refresh(db(), type_.browserKind(), QDate(1900, 1, 1), QDate(9999, 12, 31), header_.dh);
+  if (rows.rowCount() > 0) {
+    load(BillBrowserLogic::billAt(rows, 0));
   } else {
     clearHeader();
   }
-  prompt_.inform(refusal);
-  return false;
 }
 
 bool BillLogic::addLine(const GoodsLine& line) {
   if (state() != State::Unposted) return false;
   const auto params = lineParams(type_.lineInsert, line);
   if (!params) return false;
-  const bool done = whileUnposted([&] { db().exec(type_.lineInsert, *params); }, type_.texts.postedNoEdit);
-  if (done) reloadLines();
-  return done;
+  if (!unposted().runLineStatement(type_.lineInsert, *params)) return refuseStale(type_.texts.postedNoEdit);
+  reloadLines();
+  return true;
 }
 
 std::optional<GoodsLineInput> BillLogic::prepareEdit(int row) {
@@ -405,9 +400,9 @@ bool BillLogic::updateLine(const GoodsLine& line) {
   if (state() != State::Unposted) return false;
   const auto params = lineParams(type_.lineUpdate, line);
   if (!params) return false;
-  const bool done = whileUnposted([&] { db().exec(type_.lineUpdate, *params); }, type_.texts.postedNoEdit);
-  if (done) reloadLines();
-  return done;
+  if (!unposted().runLineStatement(type_.lineUpdate, *params)) return refuseStale(type_.texts.postedNoEdit);
+  reloadLines();
+  return true;
 }
 
 bool BillLogic::deleteLine(int row) {
@@ -421,13 +416,7 @@ bool BillLogic::deleteLine(int row) {
     return false;
   }
   if (!prompt_.confirm(QStringLiteral("你确定要删除这个商品吗？"))) return false;
-  if (!whileUnposted(
-          [&] {
-            db().exec(QStringLiteral("DELETE FROM %1 WHERE bm = :bm AND dh = :dh").arg(type_.lineTable),
-                      {{"bm", bm}, {"dh", header_.dh}});
-          },
-          type_.texts.postedNoDelete))
-    return false;
+  if (!unposted().deleteLines(bm)) return refuseStale(type_.texts.postedNoDelete);
   reloadLines();
   return true;
 }
@@ -442,10 +431,7 @@ bool BillLogic::deleteAllLines() {
     return false;
   }
   if (!prompt_.confirm(QStringLiteral("你确定要删除全部商品吗？"))) return false;
-  if (!whileUnposted(
-          [&] { db().exec(QStringLiteral("DELETE FROM %1 WHERE dh = :dh").arg(type_.lineTable), {{"dh", header_.dh}}); },
-          type_.texts.postedNoDelete))
-    return false;
+  if (!unposted().deleteLines()) return refuseStale(type_.texts.postedNoDelete);
   reloadLines();
   return true;
 }
@@ -461,13 +447,8 @@ bool BillLogic::deleteBill() {
   }
   if (!prompt_.confirm(type_.texts.deleteQuestion)) return false;
   try {
-    Transaction t(db());
-    db().exec(QStringLiteral("DELETE FROM %1 WHERE dh = :dh").arg(type_.lineTable), {{"dh", header_.dh}});
     // Another window may have posted the bill meanwhile: a posted bill is never deleted.
-    const int n = db().execAffected(
-        QStringLiteral("DELETE FROM %1 WHERE dh = :dh AND COALESCE(inure, 0) = 0").arg(type_.headerTable), {{"dh", header_.dh}});
-    if (n != 1) throw DbError(QStringLiteral("bill %1 is posted or gone").arg(header_.dh));
-    t.commit();
+    if (!unposted().deleteBill()) return refuseStale(type_.texts.deleteFailed);
   } catch (const DbError&) {
     prompt_.inform(type_.texts.deleteFailed);
     return false;
@@ -584,12 +565,8 @@ bool BillLogic::post() {
     Transaction t(db());
     // The database decides whether the bill is still unposted: two windows or two
     // machines can never post one bill twice.
-    const int n = db().execAffected(
-        QStringLiteral("UPDATE %1 SET inure = 1, inureid = :inureid, inuretime = :inuretime "
-                       "WHERE dh = :dh AND COALESCE(inure, 0) = 0")
-            .arg(type_.headerTable),
-        {{"inureid", session_.CurrentUserId}, {"inuretime", stamp()}, {"dh", header_.dh}});
-    if (n != 1) {
+    if (!unposted().markPosted({qMakePair(QStringLiteral("inureid"), QVariant(session_.CurrentUserId)),
+                                qMakePair(QStringLiteral("inuretime"), QVariant(stamp()))})) {
       postedElsewhere = true;
       throw DbError(QStringLiteral("bill %1 is posted already or gone").arg(header_.dh));
     }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "bills/BillType.h"
+#include "bills/UnpostedBill.h"
 #include "foundation/Db.h"
 #include "foundation/Report.h"
 #include "foundation/RowSet.h"
@@ -48,10 +49,13 @@ class BillLogic {
   bool canChooseWarehouse();  // "请先新增单"
   bool setWarehouse(const PickedCode& ck);
   bool setSecondWarehouse(const PickedCode& ck);
+  // Every header and line change is written only while the bill is unposted in the
+  // database (bills/UnpostedBill.h); a bill posted meanwhile on another window or machine
+  // refuses it with the kind's posted text and the bill is shown as the database holds it.
   bool canChoosePartner();    // "请先开单"
-  void setPartner(const PickedCode& partner);
+  bool setPartner(const PickedCode& partner);
   // Leaving the remark box.
-  void setRemark(const QString& text);
+  bool setRemark(const QString& text);
   // One of the kind's header extras (pddjdh, begindate, ...); false for any other column.
   bool setHeaderExtra(const QString& column, const QVariant& value);
 
@@ -100,7 +104,9 @@ class BillLogic {
   bool readHeader(const QString& dh);
   QString postingRefusal();
   void readPostingHeader(BillHeader& h);
-  bool whileUnposted(const std::function<void()>& statement, const QString& refusal);
+  UnpostedBill unposted();
+  bool refuseStale(const QString& refusal);  // always false
+  void reloadFromDatabase();
   std::optional<Params> lineParams(const QString& sql, const GoodsLine& line);
   QDate dateFor(bool byLoginDate) const;
 

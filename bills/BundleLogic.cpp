@@ -3,6 +3,7 @@
 #include "bills/BillLogic.h"
 #include "bills/BillRegistry.h"
 #include "bills/Bundle.h"
+#include "bills/UnpostedBill.h"
 #include "foundation/Db.h"
 #include "foundation/Pinyin.h"
 #include "foundation/Prompt.h"
@@ -101,19 +102,28 @@ bool BundleLogic::canChooseCategory() {
   return true;
 }
 
-void BundleLogic::setCategory(const PickedCode& lb) {
-  if (!open()) return;
-  db().exec(QStringLiteral("UPDATE dabaomaster SET lbid = :lbid WHERE dh = :dh AND COALESCE(inure, 0) = 0"),
-            {{"lbid", lb.code}, {"dh", h_.dh}});
-  h_.lbid = lb.code;
-  h_.lbname = lb.name;
+UnpostedBill BundleLogic::unposted() { return UnpostedBill(db(), goodsBundle(), h_.dh); }
+
+bool BundleLogic::refuseStale() {
+  // Saved meanwhile on another window or machine: the bill as the database holds it now.
+  load(h_.dh);
+  prompt_.inform(kSavedNoChange);
+  return false;
 }
 
-void BundleLogic::setRemark(const QString& text) {
-  if (!open()) return;
+bool BundleLogic::setCategory(const PickedCode& lb) {
+  if (!open()) return false;
+  if (!unposted().setHeader({qMakePair(QStringLiteral("lbid"), QVariant(lb.code))})) return refuseStale();
+  h_.lbid = lb.code;
+  h_.lbname = lb.name;
+  return true;
+}
+
+bool BundleLogic::setRemark(const QString& text) {
+  if (!open()) return false;
+  if (!unposted().setHeader({qMakePair(QStringLiteral("bz"), QVariant(text))})) return refuseStale();
   h_.bz = text;
-  db().exec(QStringLiteral("UPDATE dabaomaster SET bz = :bz WHERE dh = :dh AND COALESCE(inure, 0) = 0"),
-            {{"bz", text}, {"dh", h_.dh}});
+  return true;
 }
 
 bool BundleLogic::refuseChange(const QString& text) {
@@ -166,8 +176,11 @@ std::optional<GoodsLineInput> BundleLogic::prepareAdd(const QString& entry) {
 
 bool BundleLogic::addLine(const GoodsLine& line) {
   if (refuseChange(kSavedNoChange)) return false;
-  db().exec(QStringLiteral("INSERT INTO dabaodetail (dh, bm, sl) VALUES (:dh, :bm, :sl)"),
-            {{"dh", h_.dh}, {"bm", line.bm}, {"sl", db().money(line.sl)}});
+  if (!unposted().write([&] {
+        db().exec(QStringLiteral("INSERT INTO dabaodetail (dh, bm, sl) VALUES (:dh, :bm, :sl)"),
+                  {{"dh", h_.dh}, {"bm", line.bm}, {"sl", db().money(line.sl)}});
+      }))
+    return refuseStale();
   reload();
   resetPrices();
   return true;
@@ -196,8 +209,7 @@ std::optional<GoodsLineInput> BundleLogic::prepareEdit(int row) {
 
 bool BundleLogic::updateLine(const GoodsLine& line) {
   if (refuseChange(kSavedNoChange)) return false;
-  db().exec(QStringLiteral("UPDATE dabaodetail SET sl = :sl WHERE dh = :dh AND bm = :bm"),
-            {{"sl", db().money(line.sl)}, {"dh", h_.dh}, {"bm", line.bm}});
+  if (!unposted().setLine(line.bm, {qMakePair(QStringLiteral("sl"), db().money(line.sl))})) return refuseStale();
   reload();
   resetPrices();
   return true;
@@ -207,7 +219,7 @@ bool BundleLogic::deleteLine(int row) {
   const QString bm = lineCode(row);
   if (bm.isEmpty() || refuseChange(kSavedNoChange)) return false;
   if (!prompt_.confirm(QStringLiteral("你确定要删除这条记录吗"))) return false;
-  db().exec(QStringLiteral("DELETE FROM dabaodetail WHERE dh = :dh AND bm = :bm"), {{"dh", h_.dh}, {"bm", bm}});
+  if (!unposted().deleteLines(bm)) return refuseStale();
   reload();
   resetPrices();
   return true;
@@ -216,7 +228,7 @@ bool BundleLogic::deleteLine(int row) {
 bool BundleLogic::deleteAllLines() {
   if (refuseChange(kSavedNoChange)) return false;
   if (!prompt_.confirm(QStringLiteral("你确定要删除所有已添加的商品吗"))) return false;
-  db().exec(QStringLiteral("DELETE FROM dabaodetail WHERE dh = :dh"), {{"dh", h_.dh}});
+  if (!unposted().deleteLines()) return refuseStale();
   reload();
   resetPrices();
   return true;
@@ -290,14 +302,13 @@ bool BundleLogic::save() {
       Transaction t(db());
       code = freeGoodsCode(db());
       // Saved once: another window showing the same bill finds it saved.
-      const int n = db().execAffected(
-          QStringLiteral("UPDATE dabaomaster SET dbbm = :dbbm, dbtm = :dbtm, dbmc = :dbmc, dbdw = :dbdw, dblsj = :dblsj, "
-                         "dbhyj = :dbhyj, dbpfj = :dbpfj, tj = :tj, bz = :bz, inure = 1, inureid = :inureid, "
-                         "inuretime = :inuretime WHERE dh = :dh AND COALESCE(inure, 0) = 0"),
-          {{"dbbm", code}, {"dbtm", tm}, {"dbmc", name}, {"dbdw", unit}, {"dblsj", db().money(h_.lsj)},
-           {"dbhyj", db().money(h_.hyj)}, {"dbpfj", db().money(h_.pfj)}, {"tj", h_.tj ? 1 : 0}, {"bz", h_.bz},
-           {"inureid", session_.CurrentUserId}, {"inuretime", now}, {"dh", h_.dh}});
-      if (n != 1) {
+      const bool claimed = unposted().markPosted(
+          {{QStringLiteral("dbbm"), code}, {QStringLiteral("dbtm"), tm}, {QStringLiteral("dbmc"), name},
+           {QStringLiteral("dbdw"), unit}, {QStringLiteral("dblsj"), db().money(h_.lsj)},
+           {QStringLiteral("dbhyj"), db().money(h_.hyj)}, {QStringLiteral("dbpfj"), db().money(h_.pfj)},
+           {QStringLiteral("tj"), h_.tj ? 1 : 0}, {QStringLiteral("bz"), h_.bz},
+           {QStringLiteral("inureid"), session_.CurrentUserId}, {QStringLiteral("inuretime"), now}});
+      if (!claimed) {
         savedElsewhere = true;
         throw DbError(QStringLiteral("bundle bill saved already or gone"));
       }
@@ -335,11 +346,15 @@ bool BundleLogic::save() {
 
 void BundleLogic::storeHeader() {
   if (!open()) return;
-  db().exec(QStringLiteral("UPDATE dabaomaster SET dbtm = :dbtm, dbmc = :dbmc, dbdw = :dbdw, dblsj = :dblsj, dbhyj = :dbhyj, "
-                           "dbpfj = :dbpfj, tj = :tj, bz = :bz WHERE dh = :dh AND COALESCE(inure, 0) = 0"),
-            {{"dbtm", h_.dbtm.trimmed()}, {"dbmc", h_.dbmc.trimmed()}, {"dbdw", h_.dbdw.trimmed()},
-             {"dblsj", db().money(h_.lsj)}, {"dbhyj", db().money(h_.hyj)}, {"dbpfj", db().money(h_.pfj)},
-             {"tj", h_.tj ? 1 : 0}, {"bz", h_.bz}, {"dh", h_.dh}});
+  // Saved meanwhile elsewhere: what was typed is left, the saved bill stays as it is.
+  unposted().setHeader({{QStringLiteral("dbtm"), h_.dbtm.trimmed()},
+                        {QStringLiteral("dbmc"), h_.dbmc.trimmed()},
+                        {QStringLiteral("dbdw"), h_.dbdw.trimmed()},
+                        {QStringLiteral("dblsj"), db().money(h_.lsj)},
+                        {QStringLiteral("dbhyj"), db().money(h_.hyj)},
+                        {QStringLiteral("dbpfj"), db().money(h_.pfj)},
+                        {QStringLiteral("tj"), h_.tj ? 1 : 0},
+                        {QStringLiteral("bz"), h_.bz}});
 }
 
 void BundleLogic::load(const QString& dh) {
@@ -388,13 +403,8 @@ bool BundleLogic::deleteBill() {
   }
   if (!prompt_.confirm(QStringLiteral("你确定要删除这张进货单吗？"))) return false;
   try {
-    Transaction t(db());
-    const int n = db().execAffected(QStringLiteral("DELETE FROM dabaomaster WHERE dh = :dh AND COALESCE(inure, 0) = 0"),
-                                    {{"dh", h_.dh}});
     // A bill saved meanwhile elsewhere keeps its components.
-    if (n != 1) throw DbError(QStringLiteral("bundle bill saved meanwhile"));
-    db().exec(QStringLiteral("DELETE FROM dabaodetail WHERE dh = :dh"), {{"dh", h_.dh}});
-    t.commit();
+    if (!unposted().deleteBill()) throw DbError(QStringLiteral("bundle bill saved meanwhile"));
   } catch (const DbError&) {
     prompt_.inform(QStringLiteral("单据删除失败，请重新尝试"));
     load(h_.dh);

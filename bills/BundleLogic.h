@@ -2,6 +2,7 @@
 #include <QString>
 #include <optional>
 
+#include "bills/UnpostedBill.h"
 #include "foundation/Money.h"
 #include "foundation/RowSet.h"
 #include "masterdata/Pickers.h"
@@ -53,8 +54,10 @@ class BundleLogic {
   // A member price typed copies into the wholesale price.
   void setMemberPrice(Money hyj);
   bool canChooseCategory();  // "请先新增单", "不能修改已生效的单据"
-  void setCategory(const PickedCode& lb);
-  void setRemark(const QString& text);
+  // Header and line changes are written only while the bill is unsaved in the database;
+  // saved meanwhile elsewhere: "已生效的单据不能修改" and the bill as the database holds it.
+  bool setCategory(const PickedCode& lb);
+  bool setRemark(const QString& text);
 
   // Enter in the component box: the dialog's input, or nothing (refusal shown).
   std::optional<GoodsLineInput> prepareAdd(const QString& entry);
@@ -83,6 +86,8 @@ class BundleLogic {
   Db& db();
   void reload();
   bool refuseChange(const QString& text);
+  UnpostedBill unposted();
+  bool refuseStale();  // always false
 
   Session& session_;
   Prompt& prompt_;

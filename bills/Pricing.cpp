@@ -4,6 +4,7 @@
 
 #include "bills/BillLogic.h"
 #include "foundation/Db.h"
+#include "foundation/Dialect.h"
 #include "foundation/Log.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -276,8 +277,35 @@ QString promotionStateText(int running) {
 
 PromotionSwitches applyDuePromotions(Db& db, const QDate& today) {
   PromotionSwitches done;
-  const QDateTime start(today, QTime(0, 0));
-  const QDateTime tomorrow(today.addDays(1), QTime(0, 0));
+  // On a database server every machine switches by the server's date: one machine whose
+  // clock is wrong would otherwise end or start the whole shop's promotions for good. The
+  // embedded database has no other clock than the machine's.
+  const Dialect& dialect = db.dialect();
+  const bool byServer = !dialect.serverDate().isEmpty();
+  QDate day = today;
+  if (byServer) {
+    day = Db::toDateTime(db.scalar(QStringLiteral("SELECT ") + dialect.serverDate())).date();
+    if (!day.isValid() || qAbs(today.daysTo(day)) > 1) {
+      qCWarning(logDb).noquote() << QStringLiteral(
+                                        "promotion prices: this machine's date %1 is more than a day away from the "
+                                        "database server's date %2; no promotion switched")
+                                        .arg(today.toString(Qt::ISODate), day.toString(Qt::ISODate));
+      done.clockRefused = true;
+      done.serverDate = day;
+      return done;
+    }
+  }
+  const QDateTime start(day, QTime(0, 0));
+  const QDateTime tomorrow(day.addDays(1), QTime(0, 0));
+  // The day's bounds in the statements: the server's date inside them, else bound values.
+  const QString todayAt = byServer ? dialect.serverDate() : QStringLiteral(":today");
+  const QString tomorrowAt = byServer ? dialect.serverDate(1) : QStringLiteral(":tomorrow");
+  auto withDay = [&](Params p, bool withTomorrow) {
+    if (byServer) return p;
+    p << qMakePair(QStringLiteral("today"), QVariant(start));
+    if (withTomorrow) p << qMakePair(QStringLiteral("tomorrow"), QVariant(tomorrow));
+    return p;
+  };
   QStringList ending, starting;
   {
     // The one read when nothing is due: finished promotions (applied 2) lie outside the index
@@ -285,10 +313,10 @@ PromotionSwitches applyDuePromotions(Db& db, const QDate& today) {
     QSqlQuery q = db.exec(
         QStringLiteral(
             "SELECT dh, applied, running, enddate FROM cxtjzd WHERE applied < 2 AND inure = 1 AND "
-            "(COALESCE(running, 0) <> 1 OR enddate < :today OR (applied = 0 AND begindate < "
-            ":tomorrow)) "
-            "ORDER BY begindate, dh"),
-        {{"today", start}, {"tomorrow", tomorrow}});
+            "(COALESCE(running, 0) <> 1 OR enddate < %1 OR (applied = 0 AND begindate < %2)) "
+            "ORDER BY begindate, dh")
+            .arg(todayAt, tomorrowAt),
+        withDay({}, true));
     while (q.next()) {
       const bool ends = q.value(2).toInt() != 1 || Db::toDateTime(q.value(3)) < start;
       (ends ? ending : starting) << q.value(0).toString();
@@ -302,8 +330,9 @@ PromotionSwitches applyDuePromotions(Db& db, const QDate& today) {
         QStringLiteral(
             "UPDATE cxtjzd SET applied = 2, running = CASE WHEN running = 1 THEN 2 ELSE running "
             "END "
-            "WHERE dh = :dh AND applied < 2 AND (COALESCE(running, 0) <> 1 OR enddate < :today)"),
-        {{"dh", dh}, {"today", start}});
+            "WHERE dh = :dh AND applied < 2 AND (COALESCE(running, 0) <> 1 OR enddate < %1)")
+            .arg(todayAt),
+        withDay({{"dh", dh}}, false));
     if (claimed != 1) continue;
     // Promotions that started while this one was on remember this one's prices as the old
     // ones: they get the prices from before this one.
@@ -339,8 +368,9 @@ PromotionSwitches applyDuePromotions(Db& db, const QDate& today) {
     const int claimed =
         db.execAffected(QStringLiteral("UPDATE cxtjzd SET applied = 1 WHERE dh = :dh AND applied = "
                                        "0 AND inure = 1 AND running = 1 "
-                                       "AND begindate < :tomorrow AND enddate >= :today"),
-                        {{"dh", dh}, {"tomorrow", tomorrow}, {"today", start}});
+                                       "AND begindate < %1 AND enddate >= %2")
+                            .arg(tomorrowAt, todayAt),
+                        withDay({{"dh", dh}}, true));
     if (claimed != 1) continue;
     // The prices to return to are the ones the goods carry now, not those when the line was
     // entered.

@@ -64,12 +64,21 @@ QString promotionStateText(int running);
 struct PromotionSwitches {
   int started = 0;
   int ended = 0;
+  // On a database server: this machine's date was more than a day away from the server's,
+  // so nothing was switched (and the log says so).
+  bool clockRefused = false;
+  QDate serverDate;
 };
+// What the back office shows once when its date is that far from the server's.
+inline const QString kPromotionClockWarning =
+    QStringLiteral("本机日期与服务器日期相差超过一天，促销调价不会切换价格。请校正本机日期。");
 // The promotion duty: promotions whose first day has come get their prices (the goods'
 // prices at that moment are kept on the lines); promotions past their last day, or stopped,
 // give the prices back where the goods still carry theirs, and an ended one gets running 2.
 // Each switch is claimed by a conditional update in its own transaction, so several machines
-// may run this at once and each switch happens once. `today` is the machine's date.
+// may run this at once and each switch happens once. `today` is the machine's date: on the
+// embedded database the day of the switches; on a database server the server's date is,
+// and nothing switches when `today` is more than a day away from it.
 PromotionSwitches applyDuePromotions(Db& db, const QDate& today);
 // The same for a program's periodic or start-up call: failures are logged, never thrown.
 PromotionSwitches applyDuePromotionsQuietly(Db& db, const QDate& today);

@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "bills/StockCount.h"
+#include "bills/UnpostedBill.h"
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Prompt.h"
@@ -258,10 +260,8 @@ bool StocktakeImport::importFile(const BillHeader& bill, const QByteArray& bytes
   QString closed;
   try {
     Transaction t(db);
-    const int open = db.execAffected(
-        QStringLiteral("UPDATE pdzd SET inure = 0 WHERE dh = :dh AND identify = 'pdsr' AND COALESCE(inure, 0) = 0"),
-        {{"dh", bill.dh}});
-    if (open != 1) {
+    // The entry bill claimed unposted until the counts are in.
+    if (!UnpostedBill(db, stocktakeEntry(), bill.dh).claim()) {
       posted = true;
       throw DbError(QStringLiteral("entry bill %1 is posted or gone").arg(bill.dh));
     }

@@ -757,6 +757,9 @@ public:
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (lower(CAST(%3 AS text)) gin_trgm_ops)")
                 .arg(name, table, column)};
   }
+  QString serverDate(int days) const override {
+    return days == 0 ? QStringLiteral("CURRENT_DATE") : QStringLiteral("(CURRENT_DATE + %1)").arg(days);
+  }
   QString dateOf(const QString& e) const override {
     return QStringLiteral("date_trunc('day', %1)").arg(e);
   }

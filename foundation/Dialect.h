@@ -120,6 +120,12 @@ public:
   virtual QString timeOfDayText(const QString& expr) const = 0;  // "hh:mm:ss"
   virtual QString hourOf(const QString& expr) const = 0;         // integer 0..23
   virtual QString dateOf(const QString& expr) const = 0;         // the day at 00:00
+  // The database server's date `days` later, as an expression; empty where the database
+  // has no server of its own (embedded): there the machine's date is the shop's date.
+  virtual QString serverDate(int days = 0) const {
+    Q_UNUSED(days);
+    return {};
+  }
   // A date-time as the text "yyyy-MM-dd HH:mm:ss.zzz": for long lists, where converting
   // each value to a QDateTime costs more than the rest of the row.
   virtual QString dateTimeAsText(const QString& expr) const = 0;

@@ -269,8 +269,14 @@ void TFormMain::prepare() {
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
-  // Promotions switch their goods' prices by the machine's date: now and every few minutes.
-  auto promotions = [this] { applyDuePromotionsQuietly(session_.db(), session_.clock().today()); };
+  // Promotions switch their goods' prices now and every few minutes (on a database server by
+  // the server's date). A machine whose date is far from the server's is told once per run.
+  auto promotions = [this, warned = std::make_shared<bool>(false)] {
+    if (applyDuePromotionsQuietly(session_.db(), session_.clock().today()).clockRefused && !*warned) {
+      *warned = true;
+      prompt_.inform(kPromotionClockWarning);
+    }
+  };
   promotions();
   auto* promotionTimer = new QTimer(this);
   promotionTimer->setObjectName(QStringLiteral("promotionTimer"));

@@ -241,7 +241,10 @@ TFormBill::TFormBill(const BillType& type, QList<GridColumn> columns, Session& s
   connect(btn_selectck, &QPushButton::clicked, this, [this] { guarded([this] { chooseWarehouse(); }); });
   connect(btn_partner, &QPushButton::clicked, this, [this] { guarded([this] { choosePartner(); }); });
   connect(btn_addGoods, &QPushButton::clicked, this, [this] { guarded([this] { chooseGoods(); }); });
-  connect(edt_bz, &QLineEdit::editingFinished, this, [this] { guarded([this] { logic_.setRemark(edt_bz->text()); }); });
+  connect(edt_bz, &QLineEdit::editingFinished, this, [this] { guarded([this] {
+    // Refused (posted meanwhile elsewhere): the bill as the database holds it.
+    if (!logic_.setRemark(edt_bz->text()) && logic_.state() != BillLogic::State::Unposted) showState();
+  }); });
   edt_mohu->installEventFilter(this);
   showState();
 }

@@ -77,7 +77,10 @@ TFormCXTJ::TFormCXTJ(Session& session, Prompt& prompt, QWidget* parent)
 
 void TFormCXTJ::dayChanged(const char* column, const QDate& day) {
   if (logic().state() != BillLogic::State::Unposted) return;
-  logic().setHeaderExtra(QString::fromLatin1(column), day);
+  if (logic().setHeaderExtra(QString::fromLatin1(column), day)) return;
+  // Posted meanwhile elsewhere: the bill as the database holds it.
+  showState();
+  showPromotion();
 }
 
 void TFormCXTJ::showPromotion() {

@@ -224,7 +224,9 @@ TFormSPDaBao::TFormSPDaBao(Session& session, Prompt& prompt, QWidget* parent)
     });
   });
   connect(edt_hyj, &QLineEdit::textEdited, this, [this](const QString& text) { edt_pfj->setText(text); });
-  connect(edt_bz, &QLineEdit::editingFinished, this, [this] { guarded([this] { logic_.setRemark(edt_bz->text().trimmed()); }); });
+  connect(edt_bz, &QLineEdit::editingFinished, this, [this] { guarded([this] {
+    if (logic_.open() && !logic_.setRemark(edt_bz->text().trimmed())) showState();
+  }); });
   showState();
 }
 
@@ -310,17 +312,19 @@ void TFormSPDaBao::browse() {
 }
 
 void TFormSPDaBao::deleteBill() {
-  if (logic_.deleteBill()) {
-    showState();
-    pnl2->setEnabled(false);
-  }
+  const bool deleted = logic_.deleteBill();
+  showState();
+  if (deleted) pnl2->setEnabled(false);
 }
 
 void TFormSPDaBao::chooseCategory() {
   if (!logic_.canChooseCategory()) return;
   const auto lb = pickCategory(this, session_, prompt_);
   if (!lb) return;
-  logic_.setCategory(*lb);
+  if (!logic_.setCategory(*lb)) {
+    showState();  // saved meanwhile elsewhere: as the database holds it
+    return;
+  }
   edt_lbid->setText(lb->code);
   edt_lbname->setText(lb->name);
 }
@@ -360,12 +364,14 @@ void TFormSPDaBao::editLine() {
 
 void TFormSPDaBao::deleteLine() {
   takeTyping();
-  if (logic_.deleteLine(currentRow())) showState();
+  logic_.deleteLine(currentRow());
+  showState();  // refused: the bill as the database holds it
 }
 
 void TFormSPDaBao::deleteAllLines() {
   takeTyping();
-  if (logic_.deleteAllLines()) showState();
+  logic_.deleteAllLines();
+  showState();
 }
 
 bool TFormSPDaBao::storeOnClose() {

@@ -40,7 +40,28 @@ class PricingTest : public test::DbTest {
     return {Money::fromVariant(r->value(0)), Money::fromVariant(r->value(1)),
             Money::fromVariant(r->value(2)), Money::fromVariant(r->value(3))};
   }
-  void today(int y, int mo, int d) { clock.set(QDateTime(QDate(y, mo, d), QTime(10, 0))); }
+  // The day the test stands on. On a database server the promotions switch by the server's
+  // date, which a test cannot move: there the machine's clock stands on the server's date and
+  // the promotions' days move back instead, as far as the day would move ahead. day() gives
+  // where a day of the test lies in the database.
+  void today(int y, int mo, int d) {
+    const QDate v(y, mo, d);
+    if (GetParam() != Engine::PostgreSQL) {
+      clock.set(QDateTime(v, QTime(10, 0)));
+      return;
+    }
+    const QDate server = db().scalar("SELECT CURRENT_DATE").toDate();
+    const qint64 offset = v.daysTo(server);
+    if (offset_ && *offset_ != offset)
+      db().exec("UPDATE cxtjzd SET begindate = begindate + make_interval(days => :a), "
+                "enddate = enddate + make_interval(days => :b)",
+                {{"a", int(offset - *offset_)}, {"b", int(offset - *offset_)}});
+    offset_ = offset;
+    clock.set(QDateTime(server, QTime(10, 0)));
+  }
+  QDate day(const QDate& d) const { return offset_ ? d.addDays(*offset_) : d; }
+  QDate day(int y, int mo, int d) const { return day(QDate(y, mo, d)); }
+  std::optional<qint64> offset_;
 
   // One line: the goods, then the new prices (nullptr keeps the price the dialog starts with).
   void addLine(BillLogic& b, const QString& bm, const char* sj, const char* hyj = nullptr,
@@ -63,8 +84,8 @@ class PricingTest : public test::DbTest {
   QString promote(QDate from, QDate to, const QList<QPair<QString, const char*>>& lines) {
     BillLogic b(promotion(), session, prompt);
     EXPECT_TRUE(newPromotion(b, session));
-    b.setHeaderExtra("begindate", from);
-    b.setHeaderExtra("enddate", to);
+    b.setHeaderExtra("begindate", day(from));
+    b.setHeaderExtra("enddate", day(to));
     for (const auto& [bm, sj] : lines) addLine(b, bm, sj);
     prompt.answers = {true};
     EXPECT_TRUE(postPromotion(b, session)) << prompt.messages.join('|').toStdString();
@@ -168,9 +189,9 @@ TEST_P(PricingTest, PromotionDaysAreCheckedAndStoredAsDaysWithoutChangingPrices)
     const char* refusal;
   };
   for (const Case& c :
-       {Case{QDateTime(QDate(2011, 3, 1), QTime(8, 0)), QDateTime(QDate(2011, 3, 1), QTime(17, 0)),
+       {Case{QDateTime(day(2011, 3, 1), QTime(8, 0)), QDateTime(day(2011, 3, 1), QTime(17, 0)),
              "开始日期和结束日期不能是同一天"},
-        Case{QDateTime(QDate(2011, 3, 5), QTime(0, 0)), QDateTime(QDate(2011, 3, 1), QTime(0, 0)),
+        Case{QDateTime(day(2011, 3, 5), QTime(0, 0)), QDateTime(day(2011, 3, 1), QTime(0, 0)),
              "开始日期不能大于结束日期"}}) {
     b.setHeaderExtra("begindate", c.from);
     b.setHeaderExtra("enddate", c.to);
@@ -178,14 +199,14 @@ TEST_P(PricingTest, PromotionDaysAreCheckedAndStoredAsDaysWithoutChangingPrices)
     EXPECT_EQ(prompt.last(), c.refusal);
   }
   // The pickers hold a time of day: the days are what is stored.
-  b.setHeaderExtra("begindate", QDateTime(QDate(2011, 3, 1), QTime(15, 20)));
-  b.setHeaderExtra("enddate", QDateTime(QDate(2011, 3, 7), QTime(9, 10)));
+  b.setHeaderExtra("begindate", QDateTime(day(2011, 3, 1), QTime(15, 20)));
+  b.setHeaderExtra("enddate", QDateTime(day(2011, 3, 7), QTime(9, 10)));
   prompt.answers = {true};
   ASSERT_TRUE(postPromotion(b, session)) << prompt.messages.join('|').toStdString();
   EXPECT_EQ(prompt.questions.last(), "确定要生效这张促销调价单吗？");
   const auto r = db().first("SELECT begindate, enddate, running FROM cxtjzd");
-  EXPECT_EQ(Db::toDateTime(r->value(0)), QDateTime(QDate(2011, 3, 1), QTime(0, 0)));
-  EXPECT_EQ(Db::toDateTime(r->value(1)), QDateTime(QDate(2011, 3, 7), QTime(0, 0)));
+  EXPECT_EQ(Db::toDateTime(r->value(0)), QDateTime(day(2011, 3, 1), QTime(0, 0)));
+  EXPECT_EQ(Db::toDateTime(r->value(1)), QDateTime(day(2011, 3, 7), QTime(0, 0)));
   EXPECT_EQ(r->value(2).toInt(), 1);
   EXPECT_EQ(prices("100001").sj, m("10"));
   EXPECT_EQ(promotionStateText(promotionState(db(), b.header().dh)), "正在运行");
@@ -222,14 +243,14 @@ TEST_P(PricingTest, ConcurrentMachinesSwitchEachPromotionOnce) {
   const QString dh =
       promote(QDate(2011, 3, 5), QDate(2011, 3, 9), {{"100001", "7"}, {"100002", "3"}});
   constexpr int kMachines = 4;
-  for (const QDate day : {QDate(2011, 3, 5), QDate(2011, 3, 10)}) {
-    today(day.year(), day.month(), day.day());
+  for (const QDate d : {QDate(2011, 3, 5), QDate(2011, 3, 10)}) {
+    today(d.year(), d.month(), d.day());
     std::atomic<int> switches{0};
     std::vector<std::thread> machines;
     for (int i = 0; i < kMachines; ++i) {
       machines.emplace_back([&, i] {
         auto con = scratch->connectAgain(QStringLiteral("duty%1").arg(i));
-        const PromotionSwitches s = applyDuePromotions(*con, day);
+        const PromotionSwitches s = applyDuePromotions(*con, clock.today());
         switches += s.started + s.ended;
       });
     }
@@ -249,7 +270,7 @@ TEST_P(PricingTest, StoppingRestoresAtOnceAndIsRefusedTwiceLikeReposting) {
   addLine(b, "100001", "7");
   EXPECT_FALSE(stopPromotion(b, session, prompt));
   EXPECT_EQ(prompt.last(), "单据未生效，不能终止");
-  b.setHeaderExtra("enddate", QDate(2011, 3, 2));
+  b.setHeaderExtra("enddate", day(2011, 3, 2));
   prompt.answers = {true};
   ASSERT_TRUE(postPromotion(b, session));
   EXPECT_EQ(prices("100001").sj, m("7"));  // today is its first day: on right after posting
@@ -267,6 +288,48 @@ TEST_P(PricingTest, StoppingRestoresAtOnceAndIsRefusedTwiceLikeReposting) {
   EXPECT_EQ(running(b.header().dh), 3);
   runDuty();
   EXPECT_EQ(prices("100001").sj, m("10"));
+}
+
+// One machine's clock days or a year ahead of the shop server's: its duty runs switch
+// nothing (a year ahead it would end every running promotion for good, days ahead start
+// future ones early); the next run with the right date switches as before. The embedded
+// database has only the machine's clock, which still drives the switches.
+TEST_P(PricingTest, ADutyOnAMachineWhoseDateIsFarFromTheServersSwitchesNothing) {
+  const bool server = GetParam() == Engine::PostgreSQL;
+  const QDate base = server ? db().scalar("SELECT CURRENT_DATE").toDate() : QDate(2026, 12, 12);
+  auto at = [&](int days) {
+    clock.set(QDateTime(base.addDays(days), QTime(10, 0)));
+    return applyDuePromotions(db(), clock.today());
+  };
+  // Posted the day before (on the server, by a machine two days ahead: its posting switches
+  // nothing either).
+  clock.set(QDateTime(base.addDays(server ? 2 : -1), QTime(10, 0)));
+  const QString soon = promote(base, base.addDays(2), {{"100001", "7"}});          // from today
+  const QString later = promote(base.addDays(3), base.addDays(9), {{"100002", "3"}});  // in three days
+  if (!server) {
+    const PromotionSwitches s = at(4);
+    EXPECT_FALSE(s.clockRefused);
+    EXPECT_EQ(s.started + s.ended, 2);  // the first is over, the second on
+    EXPECT_EQ(prices("100002").sj, m("3"));
+    return;
+  }
+  for (const int ahead : {4, 400}) {
+    const PromotionSwitches s = at(ahead);
+    EXPECT_TRUE(s.clockRefused) << ahead;
+    EXPECT_EQ(s.serverDate, base) << ahead;
+    EXPECT_EQ(s.started + s.ended, 0) << ahead;
+    EXPECT_EQ(prices("100001").sj, m("10")) << ahead;
+    EXPECT_EQ(prices("100002").sj, m("4")) << ahead;
+  }
+  EXPECT_EQ(at(0).started, 1);  // the right date: the one due today, only
+  EXPECT_EQ(prices("100001").sj, m("7"));
+  EXPECT_EQ(prices("100002").sj, m("4"));
+  // A year ahead again: the running promotion is not ended.
+  EXPECT_TRUE(at(400).clockRefused);
+  EXPECT_EQ(running(soon), 1);
+  EXPECT_EQ(running(later), 1);
+  EXPECT_EQ(prices("100001").sj, m("7"));
+  EXPECT_EQ(at(1).started + at(1).ended, 0);  // a day off is the server's day still
 }
 
 TEST_P(PricingTest, PriceChangesMadeDuringAPromotionSurviveItsEnd) {
@@ -307,10 +370,10 @@ TEST_P(PricingTest, RecordWindowListsPostedAdjustmentsByCreationDay) {
   today(2026, 12, 1);
   promote(QDate(2026, 12, 5), QDate(2026, 12, 8), {{"100001", "7"}, {"100002", "3"}});
   QueryLogic p(db(), prompt, promotionQuery());
-  ASSERT_TRUE(p.refresh(DateRange(QDate(2026, 12, 8), QDate(2026, 12, 9)), 3, "=", "B"));
+  ASSERT_TRUE(p.refresh(DateRange(day(2026, 12, 8), day(2026, 12, 9)), 3, "=", "B"));
   ASSERT_EQ(p.rows().rowCount(), 1);
   EXPECT_EQ(p.rows().value(0, "running").toInt(), 1);
-  ASSERT_TRUE(p.refresh(DateRange(QDate(2026, 12, 9), QDate(2026, 12, 9)), 0, "=", ""));
+  ASSERT_TRUE(p.refresh(DateRange(day(2026, 12, 9), day(2026, 12, 9)), 0, "=", ""));
   EXPECT_EQ(p.rows().rowCount(), 0);
 }
 

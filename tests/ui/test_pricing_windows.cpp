@@ -62,6 +62,9 @@ class PricingWindowsTest : public DbTest {
   void SetUp() override {
     DbTest::SetUp();
     if (IsSkipped()) return;
+    // Promotions switch by a shop server's date: the machine's clock agrees with it.
+    if (GetParam() == Engine::PostgreSQL)
+      clock.set(QDateTime(db().scalar("SELECT CURRENT_DATE").toDate(), clock.now().time()));
     schema::addDemoData(db(), clock, adminHash());
     session.CurrentUserId = "ADMIN";
     session.CurrentUserName = "管理员";
