@@ -9,7 +9,6 @@
 #include "foundation/Session.h"
 #include "foundation/StockLock.h"
 #include "foundation/Transaction.h"
-#include "users/Permissions.h"
 
 namespace kelvo {
 
@@ -136,19 +135,6 @@ std::optional<QString> copyTransfer(Session& session, Prompt& prompt, const QStr
     prompt.inform(QStringLiteral("复制失败，请重新操作！"));
     return std::nullopt;
   }
-}
-
-bool mayTransferAtTill(Session& session, Prompt& prompt) {
-  if (!session.IsOnline) {
-    prompt.inform(QStringLiteral("你现在是脱机模式，不能调拨"));
-    return false;
-  }
-  // Moving stock is the back office's transfer right, at the till too.
-  if (!Access::backOffice(session.db(), session.CurrentUserId).allows(QStringLiteral("dbgl"))) {
-    prompt.inform(kTillTransferRefused);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace kelvo

@@ -23,9 +23,4 @@ QString copyRefusal(Db& db, const QString& dh);
 // (message shown).
 std::optional<QString> copyTransfer(Session& session, Prompt& prompt, const QString& dh, const QString& destination);
 
-// The till's "仓库调拨": refused offline and without the transfer right (dbgl) of the user's
-// permission set; false after the message.
-bool mayTransferAtTill(Session& session, Prompt& prompt);
-inline const QString kTillTransferRefused = QStringLiteral("你没有仓库调拨的权限");
-
 }  // namespace kelvo

@@ -845,14 +845,16 @@ bool SaleLogic::mayCheckout() {
   return true;
 }
 
-bool SaleLogic::acceptPayment(const Payment& p) {
+QString SaleLogic::paymentRefusal(const Payment& p) {
   const Money paid = p.tendered();
-  if (paid >= p.shishou + kHundred) {
-    prompt_.inform(kTooMuch);
-    return false;
-  }
-  if (paid < p.shishou) {
-    prompt_.inform(kTooLittle);
+  if (paid >= p.shishou + kHundred) return kTooMuch;
+  if (paid < p.shishou) return kTooLittle;
+  return {};
+}
+
+bool SaleLogic::acceptPayment(const Payment& p) {
+  if (const QString refusal = paymentRefusal(p); !refusal.isEmpty()) {
+    prompt_.inform(refusal);
     return false;
   }
   if (display_ && session_.CustomerDisplayOn) display_->show(CustomerDisplay::Change, p.change().toString(2));
@@ -970,6 +972,12 @@ std::optional<SaleLogic::CardBalance> SaleLogic::findActiveCard(const QString& v
 }
 
 bool SaleLogic::post(const Payment& p) {
+  // The checkout dialog refuses such a payment first; posting keeps the rule for every caller,
+  // online and offline alike: nothing is written.
+  if (const QString refusal = paymentRefusal(p); !refusal.isEmpty()) {
+    prompt_.inform(refusal);
+    return false;
+  }
   const Money change = p.change();
   const bool toCard = !p.changeCard.isEmpty();
   const bool points = card_.earnsPoints && !card_.vipid.isEmpty();

@@ -150,6 +150,8 @@ public:
   bool mayCheckout();  // "没有销售商品，无需结帐" when there is nothing to pay
   // "收款金额太大" / "收款不足"; true when the payment may be accepted.
   bool acceptPayment(const Payment& p);
+  // Why a payment cannot be taken (one of the two texts above); empty: it can.
+  static QString paymentRefusal(const Payment& p);
   void wholeSaleDiscount(Money k);
   bool allLinesSpecialPrice();
   // Spreads the reduction, the last line taking the remainder; returns the new amount to
@@ -157,7 +159,8 @@ public:
   std::optional<Money> finalAmount(Money typed, Money yingshou);
   bool finalAmountNeedsPassword(Money typed, Money yingshou) const;
   // Posts the paid sale in one transaction; false after the failure message (the sale stays
-  // open). On success the screen's sale is cleared and the previous-sale figures set.
+  // open). A payment acceptPayment would refuse is refused here too, with its message.
+  // On success the screen's sale is cleared and the previous-sale figures set.
   // A sale the database already holds as paid (a commit whose answer was lost, or another
   // screen paid it) is taken as posted: foundPaid() is then true and the screen is cleared.
   bool post(const Payment& p);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include "foundation/AppConfig.h"
@@ -121,6 +122,24 @@ bool TillShell::mayRunOnline(const QString& button) {
   else if (button == u"btn_down") prompt_.inform(QStringLiteral("你现在是脱机模式，不能下载数据"));
   else if (button == u"btn_diaobo") prompt_.inform(QStringLiteral("你现在是脱机模式，不能调拨"));
   return false;
+}
+
+bool TillShell::mayOpen(const QString& button, const QString& right) {
+  for (const TillButton& b : tillButtons())
+    if (b.name == button && b.onlineOnly && !mayRunOnline(button)) return false;
+  if (right.isEmpty()) return true;
+  // Read at each press: a right taken away in the back office holds at once.
+  if (Access::backOffice(session_.db(), session_.CurrentUserId).allows(right)) return true;
+  prompt_.inform(noRight(button));
+  return false;
+}
+
+QString TillShell::noRight(const QString& button) {
+  QString caption = button;
+  for (const TillButton& b : tillButtons())
+    if (b.name == button) caption = b.caption;
+  static const QRegularExpression digit(QStringLiteral("\\(\\d\\)$"));
+  return QStringLiteral("你没有%1的权限").arg(caption.remove(digit));
 }
 
 TillSettings TillSettings::read(const AppConfig& c) {

@@ -50,6 +50,12 @@ public:
   bool mayOpenCashierScreen();
   // "上传数据(3)", "下载数据(4)", "仓库调拨": false after the offline message.
   bool mayRunOnline(const QString& button);
+  // Before any launcher button opens what it opens: an online-only button in the offline mode
+  // is refused as above; a button opening a back-office window needs that window's back-office
+  // right (qx flag `right`), read afresh: false after noRight(button).
+  bool mayOpen(const QString& button, const QString& right);
+  // "你没有仓库调拨的权限": the button's caption without its digit.
+  static QString noRight(const QString& button);
   const std::optional<Flags>& flags() const { return access_.flags(); }
 
   static inline const QString kBadMachine = QStringLiteral("机器号或仓库编号设置不正确，不能登陆");

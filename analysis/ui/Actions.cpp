@@ -32,9 +32,9 @@ QList<ActionDef> analysisActions() {
 
 QList<TillAction> analysisTillActions() {
   return {
-      {"btn_xsls", [](TillContext& c) { TFormSaleStreamy::runFrontDesk(c.session, c.prompt, c.window, receiptPrinter(c.config)); }},
-      {"btn_syhz", [](TillContext& c) { TFormSaleCollect::runFrontDesk(c.session, c.prompt, c.window); }},
-      {"btn_sphz", [](TillContext& c) { TFormSPCollect::runFrontDesk(c.session, c.prompt, c.window); }},
+      {"btn_xsls", {}, [](TillContext& c) { TFormSaleStreamy::runFrontDesk(c.session, c.prompt, c.window, receiptPrinter(c.config)); }},
+      {"btn_syhz", {}, [](TillContext& c) { TFormSaleCollect::runFrontDesk(c.session, c.prompt, c.window); }},
+      {"btn_sphz", {}, [](TillContext& c) { TFormSPCollect::runFrontDesk(c.session, c.prompt, c.window); }},
   };
 }
 

@@ -105,13 +105,14 @@ QList<ActionDef> billsActions() {
 
 QList<TillAction> billsTillActions() {
   return {
-      {"btn_stock", [](TillContext& c) { TFormStock::runFrontDesk(c.session, c.prompt, c.window); }},
-      {"btn_diaobo",
+      // The stock query is the till's own right (qtkccx, the launcher's table); transfers and
+      // counts are the back office's, at the till too.
+      {"btn_stock", {}, [](TillContext& c) { TFormStock::runFrontDesk(c.session, c.prompt, c.window); }},
+      {"btn_diaobo", "dbgl",
        [](TillContext& c) {
-         if (!mayTransferAtTill(c.session, c.prompt)) return;
          TFormBill::execAtTill(new TFormDBGL(c.session, c.prompt, true), c.prompt, !c.session.IsOnline, c.window);
        }},
-      {"btn_PD",
+      {"btn_PD", "pdsr",
        [](TillContext& c) {
          TFormBill::execAtTill(new TFormPDSJSR(c.session, c.prompt, true), c.prompt, !c.session.IsOnline, c.window);
        }},

@@ -9,11 +9,12 @@
 //   {"actJHHZ", "进货汇总", "进货管理", "jhhz", child([](AppContext& c) { return new TFormJHHZ(c.session, c.prompt); })},
 // The qx flag enables it, its toolbar and navigation buttons appear with it.
 //
-// Till: each subsystem lists the launcher buttons it opens (TillAction); the launcher
-// gathers them (frontdesk/ui/TillActions.cpp). Key, caption, picture and the qtqx right of
-// every button are the launcher's fixed table (frontdesk/TillShell.cpp); a button shows
-// once something registers what it opens:
-//   {"btn_xsls", [](TillContext& c) { TFormSaleStreamy::runFrontDesk(c.session, c.prompt, c.window); }},
+// Till: each subsystem lists the launcher buttons it opens (TillAction), with the back-office
+// right of the window a button opens; the launcher gathers them (frontdesk/ui/TillActions.cpp)
+// and refuses a button whose right the user lacks before it opens anything. Key, caption,
+// picture and the qtqx right of every button are the launcher's fixed table
+// (frontdesk/TillShell.cpp); a button shows once something registers what it opens:
+//   {"btn_PD", "pdsr", [](TillContext& c) { ... TFormPDSJSR ... }},
 #include <QKeySequence>
 #include <QList>
 #include <QString>
@@ -80,9 +81,12 @@ struct TillContext {
   QWidget* window;  // the launcher, as parent of dialogs
 };
 
-// What a launcher button opens; the button is named as in the launcher's table.
+// What a launcher button opens; the button is named as in the launcher's table. `right` is
+// the qx flag the same window needs in the back office (empty: the launcher's own buttons and
+// those its table gates by a till right); it comes before `open` so that no entry leaves it out.
 struct TillAction {
   QString button;
+  QString right;
   std::function<void(TillContext&)> open;
 };
 

@@ -37,6 +37,8 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
   img1 = new QLabel(central);
   img1->setObjectName(QStringLiteral("img1"));
   img1->setScaledContents(true);
+  // The picture follows the window, whatever its size: it sets no minimum.
+  img1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   auto* stack = new QGridLayout(central);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->addWidget(img1, 0, 0);
@@ -126,6 +128,8 @@ void TFormMain::run(const QString& name) {
   for (const TillAction& a : tillActions()) {
     if (a.button != name || !a.open) continue;
     try {
+      // Every button through the same check: the mode, and the right of what it opens.
+      if (!shell_.mayOpen(name, a.right)) return;
       a.open(context);
     } catch (const DbError& e) {
       prompt_.dbError(e.text());

@@ -8,24 +8,23 @@
 namespace kelvo::frontdesk {
 namespace {
 
-// The launcher's own buttons and the till's data transfer.
+// The launcher's own buttons and the till's data transfer: no back-office window, no
+// back-office right (the launcher checks the online mode before any button opens).
 QList<TillAction> frontdeskTillActions() {
   return {
-      {"btn_sale", [](TillContext& c) { c.launcher.openCashierScreen(false); }},
-      {"btn_TOUCH", [](TillContext& c) { c.launcher.openCashierScreen(true); }},
-      {"btn_changePSW", [](TillContext& c) { c.launcher.changePassword(); }},
-      {"btn_set", [](TillContext& c) { c.launcher.openSettings(); }},
-      {"btn_skin", [](TillContext& c) { c.launcher.chooseSkin(); }},
-      {"btn_close", [](TillContext& c) { c.launcher.close(); }},
-      {"btn_up",
+      {"btn_sale", {}, [](TillContext& c) { c.launcher.openCashierScreen(false); }},
+      {"btn_TOUCH", {}, [](TillContext& c) { c.launcher.openCashierScreen(true); }},
+      {"btn_changePSW", {}, [](TillContext& c) { c.launcher.changePassword(); }},
+      {"btn_set", {}, [](TillContext& c) { c.launcher.openSettings(); }},
+      {"btn_skin", {}, [](TillContext& c) { c.launcher.chooseSkin(); }},
+      {"btn_close", {}, [](TillContext& c) { c.launcher.close(); }},
+      {"btn_up", {},
        [](TillContext& c) {
-         if (!c.launcher.shell().mayRunOnline(QStringLiteral("btn_up"))) return;
          TFormUpLoad dlg(c.session, c.window);
          dlg.exec();
        }},
-      {"btn_down",
+      {"btn_down", {},
        [](TillContext& c) {
-         if (!c.launcher.shell().mayRunOnline(QStringLiteral("btn_down"))) return;
          TFormDownLoad dlg(c.session, c.prompt, c.window);
          dlg.exec();
        }},

@@ -6,6 +6,7 @@
 #include "bills/Transfer.h"
 #include "foundation/Db.h"
 #include "foundation/Query.h"
+#include "frontdesk/TillShell.h"
 #include "masterdata/AddGoods.h"
 #include "support/DbFixture.h"
 
@@ -302,21 +303,29 @@ TEST_P(StockBillsTest, StockChangeSetsTheCountAndLogsAgainstTheBookAtPosting) {
   EXPECT_EQ(log().size(), 3);
 }
 
-TEST_P(StockBillsTest, TheTillsTransferNeedsTheOnlineModeAndTheTransferRight) {
+TEST_P(StockBillsTest, TheTillsTransferAndCountNeedTheOnlineModeAndTheBackOfficesRights) {
   db().exec("INSERT INTO purview (purviewid, p_name) VALUES ('P1', '收银员'), ('P2', '库管')");
-  db().exec("INSERT INTO qx (purviewid, dbgl) VALUES ('P1', 0), ('P2', 1)");
+  db().exec("INSERT INTO qx (purviewid, dbgl, pdsr) VALUES ('P1', 0, 0), ('P2', 1, 1)");
   db().exec("INSERT INTO usertable (userid, username, purviewid) VALUES ('C1', '收银甲', 'P1'), ('K1', '库管乙', 'P2')");
   struct Case {
     const char* user;
+    const char* button;
+    const char* right;
     bool online;
     const char* refusal;
-  } cases[] = {{"K1", false, "你现在是脱机模式，不能调拨"}, {"C1", true, "你没有仓库调拨的权限"}, {"K1", true, ""}};
+  } cases[] = {{"K1", "btn_diaobo", "dbgl", false, "你现在是脱机模式，不能调拨"},
+               {"C1", "btn_diaobo", "dbgl", true, "你没有仓库调拨的权限"},
+               {"K1", "btn_diaobo", "dbgl", true, ""},
+               {"C1", "btn_PD", "pdsr", true, "你没有盘点的权限"},
+               {"K1", "btn_PD", "pdsr", true, ""}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.user, c.button).toStdString());
     prompt.clear();
     session.CurrentUserId = c.user;
     session.IsOnline = c.online;
-    EXPECT_EQ(mayTransferAtTill(session, prompt), QString(c.refusal).isEmpty()) << c.user;
-    EXPECT_EQ(prompt.last(), c.refusal) << c.user;
+    TillShell shell(session, prompt);
+    EXPECT_EQ(shell.mayOpen(c.button, c.right), QString(c.refusal).isEmpty());
+    EXPECT_EQ(prompt.last(), c.refusal);
   }
 }
 

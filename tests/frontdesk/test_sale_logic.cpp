@@ -325,6 +325,49 @@ TEST_P(SaleTest, PostingWritesTheSaleOnceWithStockAndMovements) {
   EXPECT_EQ(Money::fromVariant(db().scalar("SELECT kcsl FROM stock WHERE bm = '100001' AND ckid = '02'")), m("96"));
 }
 
+TEST_P(SaleTest, PostingRefusesWhatTheCheckoutDialogRefuses) {
+  // A caller that posts without the dialog's check, online or offline: a payment short of
+  // what is due (change -3.00) or far above it writes nothing and leaves the sale open.
+  struct Case {
+    bool online;
+    const char* cash;
+    const char* card;
+    const char* refusal;
+  } cases[] = {{true, "6.99", "0", "收款不足"},  {false, "6.99", "0", "收款不足"},
+               {true, "5", "4.98", "收款不足"},  {true, "109.99", "0", "收款金额太大"},
+               {false, "110", "0", "收款金额太大"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2+%3").arg(c.online ? "online" : "offline", c.cash, c.card).toStdString());
+    session.IsOnline = c.online;
+    SaleLogic s(session, prompt);
+    s.enter("100001");  // 9.99 due
+    const QString dh = s.dh();
+    Payment p = cash(s, c.cash);
+    p.shuaka = m(c.card);
+    prompt.clear();
+    EXPECT_FALSE(s.post(p));
+    EXPECT_EQ(prompt.messages, QStringList{c.refusal});
+    EXPECT_TRUE(s.hasSale());
+    auto head = db().first("SELECT COALESCE(js, 0) AS js, zhaohui, shoukuan FROM SaleMaster_temp WHERE dh = :dh",
+                           {{"dh", dh}});
+    EXPECT_EQ(head->value("js").toInt(), 0);
+    EXPECT_TRUE(head->value("zhaohui").isNull());
+    EXPECT_TRUE(head->value("shoukuan").isNull());
+    EXPECT_EQ(Money::fromVariant(db().scalar("SELECT kcsl FROM stock WHERE bm = '100001'")), m("100"));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM spjcjl").toInt(), 0);
+    // The right amount then goes through as before.
+    p = cash(s, "10");
+    ASSERT_TRUE(s.post(p)) << prompt.messages.join('|').toStdString();
+    EXPECT_EQ(s.lastZhaohui(), m("0.01"));
+    EXPECT_EQ(Money::fromVariant(db().scalar("SELECT zhaohui FROM SaleMaster_temp WHERE dh = :dh", {{"dh", dh}})),
+              m("0.01"));
+    db().exec("DELETE FROM SaleDetail_temp");
+    db().exec("DELETE FROM SaleMaster_temp");
+    db().exec("DELETE FROM spjcjl");
+    db().exec("UPDATE stock SET kcsl = 100");
+  }
+}
+
 TEST_P(SaleTest, FailedPostingLeavesTheSaleOpen) {
   db().exec("INSERT INTO vip (bh, vipid, vipname, stoped, balance) VALUES ('1', 'C1', '张三', 0, 5)");
   SaleLogic s(session, prompt);

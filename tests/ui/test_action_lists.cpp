@@ -108,4 +108,29 @@ TEST_P(ActionListsTest, TillButtonsShowWhenRegistered) {
   session.con_local.reset();
 }
 
+TEST_P(ActionListsTest, EveryTillButtonOpeningABackOfficeWindowNamesItsRight) {
+  if (GetParam() != Engine::SQLite) GTEST_SKIP() << "the lists are the same on both engines";
+  // The launcher's own buttons open no back-office window; every other button is one that a
+  // cashier without its right must not reach: the launcher's table gates it by a till right,
+  // or its entry names the back office's right of the window.
+  const QStringList launchersOwn = {"btn_sale", "btn_TOUCH", "btn_changePSW", "btn_set",
+                                    "btn_skin", "btn_close",  "btn_up",        "btn_down"};
+  QStringList backOffice, frontDesk;
+  for (const FlagBox& f : backOfficeFlagBoxes()) backOffice << f.column;
+  for (const FlagBox& f : frontDeskFlagBoxes()) frontDesk << f.column;
+  for (const TillAction& a : frontdesk::tillActions()) {
+    SCOPED_TRACE(a.button.toStdString());
+    QString tillRight;
+    for (const TillButton& b : tillButtons())
+      if (b.name == a.button) tillRight = b.flag;
+    if (!a.right.isEmpty()) EXPECT_TRUE(backOffice.contains(a.right)) << a.right.toStdString();
+    if (!tillRight.isEmpty()) EXPECT_TRUE(frontDesk.contains(tillRight)) << tillRight.toStdString();
+    if (launchersOwn.contains(a.button)) {
+      EXPECT_TRUE(a.right.isEmpty());
+    } else {
+      EXPECT_FALSE(a.right.isEmpty() && tillRight.isEmpty()) << "opens a back-office window without a right";
+    }
+  }
+}
+
 KELVO_DB_TEST(ActionListsTest);

@@ -21,6 +21,7 @@
 #include "foundation/ReportDefaults.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/ReportDesigner.h"
+#include "frontdesk/ui/TFormMain.h"
 #include "frontdesk/ui/TFormSALETOUCH.h"
 #include "frontdesk/ui/TFormSale.h"
 #include "support/DbFixture.h"
@@ -31,7 +32,7 @@ using kelvo::frontdesk::TFormSALETOUCH;
 using kelvo::frontdesk::TFormSale;
 
 namespace {
-// The test program's offscreen screens: "small" 1024x768 and "wide" 1366x768.
+// The test program's offscreen screens: "small" 1024x768, "wide" 1366x768 and "old" 800x600.
 QScreen* screenNamed(const QString& name) {
   for (QScreen* s : QGuiApplication::screens())
     if (s->name() == name) return s;
@@ -198,6 +199,36 @@ TEST_P(ScreenFitTest, BackOfficeFrameStaysOnTheScreenAndItsStripScrolls) {
   EXPECT_TRUE(w.strip()->isInView(w.strip()->tabOf(first)));
   w.mdiArea()->closeAllSubWindows();
   settle();
+}
+
+TEST_P(ScreenFitTest, TillLauncherFitsEveryScreenWithItsStatusBar) {
+  QTemporaryDir dir;
+  AppConfig config(dir.filePath("KVconfig.ini"));
+  session.CurrentUserId = "ADMIN";
+  session.LocalSettings = ConnectionSettings{Engine::SQLite, {}, 0, dir.filePath("local.db")};
+  for (const char* name : {"small", "old"}) {
+    SCOPED_TRACE(name);
+    QScreen* s = screenNamed(name);
+    ASSERT_TRUE(s);
+    frontdesk::TFormMain w(session, prompt, config);
+    ASSERT_TRUE(w.prepare());
+    maximiseOn(&w, s);
+    expectFits(&w, s);
+    // Every button of the launcher's table shows: the fourth column is there to press.
+    int shown = 0;
+    for (const TillButton& b : tillButtons()) shown += w.button(b.name)->isVisibleTo(&w);
+    EXPECT_EQ(shown, tillButtons().size());
+    for (const char* shownToo : {"stat1", "lbl_mode", "img1"}) {
+      auto* x = w.findChild<QWidget*>(QString::fromLatin1(shownToo));
+      ASSERT_TRUE(x) << shownToo;
+      EXPECT_TRUE(x->isVisibleTo(&w)) << shownToo;
+      EXPECT_TRUE(w.rect().contains(QRect(x->mapTo(&w, QPoint(0, 0)), x->size()))) << shownToo;
+    }
+    // The background picture covers the window, not its own size.
+    EXPECT_EQ(w.findChild<QWidget*>("img1")->size(), w.centralWidget()->size());
+    saveShot(&w, QStringLiteral("till_launcher_%1.png").arg(s->geometry().width()));
+    session.con_local.reset();
+  }
 }
 
 TEST_P(ScreenFitTest, ReportDesignerFitsTheSmallScreen) {

@@ -50,6 +50,41 @@ TEST_P(TillLauncherTest, DigitKeysClickEnabledButtonsOnly) {
   }
 }
 
+TEST_P(TillLauncherTest, CountEntryNeedsTheBackOfficesCountRight) {
+  db().exec("INSERT INTO purview (purviewid, p_name) VALUES ('P1', '收银员'), ('P2', '盘点员')");
+  db().exec("INSERT INTO qx (purviewid, pdsr) VALUES ('P1', 0), ('P2', 1)");
+  db().exec("INSERT INTO usertable (userid, username, purviewid) VALUES ('C1', '收银甲', 'P1'), ('K1', '盘点乙', 'P2')");
+  AppConfig config(dir.filePath("KVconfig.ini"));
+  session.IsOnline = true;
+  struct Case {
+    const char* user;
+    const char* window;  // the modal window the button opened, empty: none
+    const char* refusal;
+  } cases[] = {{"C1", "", "你没有盘点的权限"}, {"K1", "TFormPDSJSR_dialog", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    session.CurrentUserId = c.user;
+    frontdesk::TFormMain w(session, prompt, config);
+    ASSERT_TRUE(w.prepare());
+    w.show();
+    prompt.clear();
+    QString opened;
+    QTimer closer;  // closes the count window once it shows
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+      if (QWidget* m = QApplication::activeModalWidget()) {
+        opened = m->objectName();
+        m->close();
+      }
+    });
+    closer.start(50);
+    QTest::keyClick(&w, Qt::Key_6);
+    closer.stop();
+    EXPECT_EQ(opened, c.window);
+    EXPECT_EQ(prompt.messages.contains(c.refusal), !QString(c.refusal).isEmpty()) << prompt.messages.join('|').toStdString();
+    session.con_local.reset();
+  }
+}
+
 TEST_P(TillLauncherTest, EveryButtonShowsItsPicture) {
   if (GetParam() != Engine::SQLite) GTEST_SKIP() << "one engine is enough for pictures";
   AppConfig config(dir.filePath("KVconfig.ini"));
