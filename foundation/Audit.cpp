@@ -9,7 +9,9 @@
 
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
+#include "foundation/Prompt.h"
 #include "foundation/Session.h"
+#include "foundation/SysPara.h"
 #include "foundation/Transaction.h"
 
 namespace kelvo::audit {
@@ -175,6 +177,12 @@ void record(Db& db, const Writer& w, const Entry& e) {
     }
   }
   throw DbError(QStringLiteral("操作日志无法写入：本机的记录编号一直被占用（%1）").arg(r.chain));
+}
+
+std::optional<QString> overrideReason(Db& db, Prompt& prompt, const QString& action) {
+  const SysPara para(db);
+  if (!para.czyy()) return QString();
+  return prompt.askReason(QStringLiteral("请选择或输入原因：%1").arg(action), para.czyylb());
 }
 
 void record(Session& session, Db& db, const Entry& entry) { record(db, writerOf(session, db), entry); }

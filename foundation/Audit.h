@@ -3,10 +3,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace kelvo {
 
 class Db;
+class Prompt;
 class Session;
 
 // The journal of overrides and sensitive changes ("操作日志"). Rows are only ever inserted
@@ -86,6 +88,11 @@ Writer writerOf(Session& session, Db& db);
 // there is one (a posting and its record commit or roll back together). Throws DbError.
 void record(Db& db, const Writer& writer, const Entry& entry);
 void record(Session& session, Db& db, const Entry& entry);
+
+// The reason of a till override (return password, a discount below the floor, a void, the
+// drawer without a sale): asked from the shop's list when the shop's setting wants one, else
+// empty. nullopt: the person cancelled and the override does not happen.
+std::optional<QString> overrideReason(Db& db, Prompt& prompt, const QString& action);
 
 // The SHA-256 (hex) of a record: the previous record's hash and every field of this one.
 struct Row {

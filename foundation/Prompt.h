@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace kelvo {
 
@@ -11,6 +13,13 @@ public:
   virtual void inform(const QString& text, const QString& caption = {}) = 0;
   virtual bool confirm(const QString& text) = 0;  // Yes/No
   virtual void dbError(const QString& text) = 0;  // the standard database error box
+  // The reason of an override: one of the shop's `reasons` or a text typed; nullopt when the
+  // person cancels (the override does not happen). A prompt that cannot ask gives no reason.
+  virtual std::optional<QString> askReason(const QString& question, const QStringList& reasons) {
+    Q_UNUSED(question);
+    Q_UNUSED(reasons);
+    return QString();
+  }
 };
 
 }  // namespace kelvo

@@ -74,5 +74,15 @@ int SysPara::cbhs() const {
 
 bool SysPara::kctx() const { return flag("kctx", false); }
 std::optional<QString> SysPara::tuiHuoPwd() const { return raw(QStringLiteral("TuiHuoPWD")); }
+bool SysPara::czyy() const { return flag("czyy", false); }
+QStringList SysPara::czyylb() const {
+  const auto stored = raw(QStringLiteral("czyylb"));
+  if (!stored) return {QStringLiteral("顾客退货"), QStringLiteral("收银错误"), QStringLiteral("顾客取消"),
+                       QStringLiteral("换零钱"), QStringLiteral("店长批准")};
+  QStringList out;
+  for (const QString& line : stored->split(u'\n'))
+    if (!line.trimmed().isEmpty()) out << line.trimmed();
+  return out;
+}
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kelvo {
@@ -30,6 +31,8 @@ public:
   int cbhs() const;           // costing: 0 stock cost, 1 latest purchase price
   bool kctx() const;          // stock reminder at start, no
   std::optional<QString> tuiHuoPwd() const;  // stored return password, none without a row
+  bool czyy() const;          // till overrides ask for a reason, no
+  QStringList czyylb() const; // the shop's reasons to choose from (one per line)
 
   static bool readFlag(const QString& value);  // "-1" or any non-zero number is yes
 

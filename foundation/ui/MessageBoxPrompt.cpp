@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include "foundation/Log.h"
@@ -49,6 +50,18 @@ void MessageBoxPrompt::dbError(const QString& text) {
   qCWarning(logUi).noquote() << "database error shown:" << text;
   ArrowWhileAsking arrow;
   QMessageBox::critical(parent_, title({}), text);
+}
+
+std::optional<QString> MessageBoxPrompt::askReason(const QString& question, const QStringList& reasons) {
+  ArrowWhileAsking arrow;
+  for (;;) {
+    bool ok = false;
+    // The shop's reasons to choose from, or a reason of one's own typed into the box.
+    const QString text = QInputDialog::getItem(parent_, title({}), question, reasons, 0, true, &ok).trimmed();
+    if (!ok) return std::nullopt;
+    if (!text.isEmpty()) return text;
+    QMessageBox::information(parent_, title({}), QStringLiteral("请选择或输入原因"));
+  }
 }
 
 QString programFile(const QString& relative) {

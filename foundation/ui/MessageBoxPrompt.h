@@ -14,6 +14,7 @@ public:
   void inform(const QString& text, const QString& caption = {}) override;
   bool confirm(const QString& text) override;
   void dbError(const QString& text) override;
+  std::optional<QString> askReason(const QString& question, const QStringList& reasons) override;
 
 private:
   QPointer<QWidget> parent_;

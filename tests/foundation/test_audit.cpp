@@ -7,6 +7,7 @@
 #include "backoffice/AuditLog.h"
 #include "foundation/Audit.h"
 #include "foundation/Dialect.h"
+#include "foundation/SysPara.h"
 #include "foundation/Transaction.h"
 #include "foundation/schema/Schema.h"
 #include "support/DbFixture.h"
@@ -243,3 +244,15 @@ TEST_P(AuditLogTest, TheOwnerFindsEachCashiersOverrides) {
 }
 
 KELVO_DB_TEST(AuditLogTest);
+
+// A till override asks for a reason from the shop's list only where the shop wants one.
+TEST_P(AuditTest, AnOverrideAsksForAReasonOnlyWhereTheShopWantsOne) {
+  EXPECT_EQ(audit::overrideReason(db(), prompt, audit::action::DrawerOpened), QString());
+  EXPECT_TRUE(prompt.reasonQuestions.isEmpty());
+  SetSysPara(db(), "czyy", "-1", "收银特殊操作须填原因");
+  SetSysPara(db(), "czyylb", "找零\n\n 顾客退货 ", "原因列表");
+  prompt.reasons = {QStringLiteral("找零")};
+  EXPECT_EQ(audit::overrideReason(db(), prompt, audit::action::DrawerOpened), QStringLiteral("找零"));
+  EXPECT_EQ(prompt.offeredReasons, QStringList({"找零", "顾客退货"}));
+  EXPECT_EQ(audit::overrideReason(db(), prompt, audit::action::DrawerOpened), std::nullopt);  // cancelled
+}

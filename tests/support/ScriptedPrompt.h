@@ -22,6 +22,13 @@ public:
     return answers.isEmpty() ? false : answers.takeFirst();
   }
   void dbError(const QString& text) override { dbErrors << text; }
+  // Answers from `reasons` (cancel when it is empty); the questions asked go to reasonQuestions.
+  std::optional<QString> askReason(const QString& question, const QStringList& offered) override {
+    reasonQuestions << question;
+    offeredReasons = offered;
+    if (reasons.isEmpty()) return std::nullopt;
+    return reasons.takeFirst();
+  }
 
   QString last() const { return messages.isEmpty() ? QString() : messages.last(); }
   void clear() {
@@ -36,6 +43,9 @@ public:
   QStringList questions;
   QStringList dbErrors;
   QList<bool> answers;
+  QStringList reasons;
+  QStringList reasonQuestions;
+  QStringList offeredReasons;
 };
 
 }  // namespace kelvo::test
