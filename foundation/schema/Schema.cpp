@@ -318,6 +318,7 @@ QStringList createStatements(const Dialect& d) {
   out << barcodeRegistryTriggers(d);
   out << d.createPartIndex(goodsTextIndex());
   out << stocktakeViews();
+  out << d.readOnlyRole();
   return out;
 }
 
@@ -442,6 +443,10 @@ const QList<UpgradeStep>& upgradeSteps() {
       {13, QStringLiteral("商品选择的模糊查找更快（索引的查找方式）"),
        [](Db& db) {
          for (const QString& sql : db.dialect().refreshPartIndex(goodsTextIndex())) db.exec(sql);
+       }},
+      {14, QStringLiteral("查询分析器的只读角色"),
+       [](Db& db) {
+         for (const QString& sql : db.dialect().readOnlyRole()) db.exec(sql);
        }},
   };
   return steps;

@@ -52,7 +52,7 @@ QStringList createStatements(const Dialect& dialect);
 // ("codes"), of any length.
 const PartIndex& goodsTextIndex();
 
-constexpr int kSchemaVersion = 13;
+constexpr int kSchemaVersion = 14;
 
 struct UpgradeStep {
   int toVersion;

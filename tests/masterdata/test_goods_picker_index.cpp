@@ -218,7 +218,9 @@ TEST_P(GoodsPickerIndexTest, UpgradeBringsTheSearchOfAnEarlierIndexUpToDate) {
   }
   db().exec("DELETE FROM schema_version");
   db().exec("INSERT INTO schema_version (version, applied) VALUES (12, :t)", {{"t", clock.now()}});
-  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  int later = 0;
+  for (const schema::UpgradeStep& s : schema::upgradeSteps()) later += s.toVersion > 12 ? 1 : 0;
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), later);
   EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
   expectSameAsScan(texts());
   // The step may run again (a second machine, an interrupted upgrade) and changes nothing.
