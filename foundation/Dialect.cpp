@@ -47,12 +47,17 @@ const QString kNoReader = QStringLiteral("数据库没有查询分析器的只�
 const QString kOnlyAQuery = QStringLiteral("“打开”只运行一条查询语句 (SELECT 或 WITH ... SELECT)");
 
 // A person's read-only query: reading tables and calling functions, nothing else (no
-// change, no ATTACH or DETACH, no PRAGMA, no transaction of its own).
-int onlyReading(void*, int action, const char*, const char*, const char*, const char*) {
+// change, no ATTACH or DETACH, no PRAGMA, no transaction of its own). Without printf and
+// format: a repeated character ('%.*c') runs for seconds to minutes in one step of the
+// engine, out of reach of the time limit, even when its text is refused as too long.
+int onlyReading(void*, int action, const char*, const char* function, const char*, const char*) {
   switch (action) {
+    case SQLITE_FUNCTION:
+      return function && (sqlite3_stricmp(function, "printf") == 0 || sqlite3_stricmp(function, "format") == 0)
+                 ? SQLITE_DENY
+                 : SQLITE_OK;
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     default:

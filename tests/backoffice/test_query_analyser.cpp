@@ -181,11 +181,13 @@ TEST_P(QueryAnalyserTest, OpenOnlyReadsTheShopsTables) {
     EXPECT_TRUE(till->scalar("SELECT pg_try_advisory_lock(4242)").toBool());
   }
   // A query of the shop's tables, of any kind of column, reads as before.
+  prompt.clear();
   ASSERT_TRUE(a.open("WITH p AS (SELECT paraname, parameter FROM syspara) "
-                     "SELECT paraname, CAST(parameter AS integer) * 2 AS twice, NULL AS nothing FROM p "
-                     "ORDER BY paraname"));
+                     "SELECT paraname, CAST(parameter AS integer) * 2 AS twice, NULL AS blank FROM p "
+                     "ORDER BY paraname"))
+      << (prompt.dbErrors + prompt.messages).join(' ').toStdString();
   ASSERT_EQ(a.rows().rowCount(), 2);
-  EXPECT_EQ(a.rows().columns(), (QStringList{"paraname", "twice", "nothing"}));
+  EXPECT_EQ(a.rows().columns(), (QStringList{"paraname", "twice", "blank"}));
   EXPECT_EQ(a.rows().value(1, 0).toString(), "sztm");
   EXPECT_EQ(a.rows().value(1, 1).toInt(), 44);
   EXPECT_TRUE(a.rows().value(1, 2).isNull());

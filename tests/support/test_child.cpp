@@ -22,9 +22,9 @@ constexpr int kStopped = 42;
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
-  if (args.size() != 4) return 1;
+  if (args.size() < 3) return 1;
   try {
-    if (args[0] == u"restore") {
+    if (args[0] == u"restore" && args.size() == 4) {
       const int stopAfter = args[3].toInt();
       SystemClock clock;
       backup::restoreSqlite(args[1], args[2], clock, {}, [stopAfter](backup::RestoreStep done) {
