@@ -71,13 +71,17 @@ void keepOld(Db& guard, const QString& live, const QString& kept) {
   const int linkError = errno;
   if (linkError != EPERM && linkError != EXDEV && linkError != EMLINK && linkError != ENOTSUP &&
       linkError != EOPNOTSUPP && linkError != ENOSYS)
-    throw DbError(QStringLiteral("不能保存原数据库为 %1: %2").arg(kept, QString::fromLocal8Bit(std::strerror(linkError))));
+    throw DbError(QStringLiteral("不能保存原数据库为 %1: %2")
+                      .arg(kept, QString::fromLocal8Bit(std::strerror(linkError))));
   const QVariant h = guard.database().driver()->handle();
-  sqlite3* source = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
+  sqlite3* source = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
+                        ? *static_cast<sqlite3* const*>(h.data())
+                        : nullptr;
   if (!source) throw DbError(QStringLiteral("不能保存原数据库为 %1").arg(kept));
   auto tmp = scratchBeside(live, QStringLiteral(".kelvo-restore"));
   sqlite3* target = nullptr;
-  int rc = sqlite3_open_v2(QFile::encodeName(tmp->fileName()).constData(), &target, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(QFile::encodeName(tmp->fileName()).constData(), &target,
+                           SQLITE_OPEN_READWRITE, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_backup* b = sqlite3_backup_init(target, "main", source, "main");
     rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(target);
@@ -88,8 +92,10 @@ void keepOld(Db& guard, const QString& live, const QString& kept) {
   sqlite3_close(target);
   if (rc != SQLITE_OK) throw DbError(QStringLiteral("不能保存原数据库为 %1: %2").arg(kept, reason));
   syncFile(tmp->fileName());
-  if (::rename(QFile::encodeName(tmp->fileName()).constData(), QFile::encodeName(kept).constData()) != 0)
-    throw DbError(QStringLiteral("不能保存原数据库为 %1: %2").arg(kept, QString::fromLocal8Bit(std::strerror(errno))));
+  if (::rename(QFile::encodeName(tmp->fileName()).constData(),
+               QFile::encodeName(kept).constData()) != 0)
+    throw DbError(QStringLiteral("不能保存原数据库为 %1: %2")
+                      .arg(kept, QString::fromLocal8Bit(std::strerror(errno))));
   tmp->setAutoRemove(false);
 }
 
@@ -180,8 +186,8 @@ void backUp(Db& db, const QString& target, const Progress& progress) {
   qCInfo(logDb).noquote() << "backup written to" << path;
 }
 
-QString restoreSqlite(const QString& live, const QString& file, const Clock& clock, const Progress& progress,
-                      const RestoreStepHook& afterStep) {
+QString restoreSqlite(const QString& live, const QString& file, const Clock& clock,
+                      const Progress& progress, const RestoreStepHook& afterStep) {
   const QFileInfo liveInfo(live), fileInfo(file);
   if (!liveInfo.exists()) throw DbError(QStringLiteral("数据库文件 %1 不存在").arg(live));
   if (!fileInfo.isFile()) throw DbError(QStringLiteral("备份文件 %1 不存在").arg(file));
@@ -273,7 +279,8 @@ QString restoreSqlite(const QString& live, const QString& file, const Clock& clo
   const QString livePath = liveInfo.absoluteFilePath();
   QString kept = livePath + u'.' + clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   for (int n = 1; QFileInfo::exists(kept); ++n)
-    kept = livePath + u'.' + clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + u'-' + QString::number(n);
+    kept = livePath + u'.' + clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + u'-' +
+           QString::number(n);
   try {
     keepOld(*guard, livePath, kept);
   } catch (const DbError&) {
@@ -283,7 +290,8 @@ QString restoreSqlite(const QString& live, const QString& file, const Clock& clo
   step(afterStep, RestoreStep::OldKept);
 
   // The one change of the name: before it `live` is the old database, after it the new one.
-  if (::rename(QFile::encodeName(copy->fileName()).constData(), QFile::encodeName(livePath).constData()) != 0) {
+  if (::rename(QFile::encodeName(copy->fileName()).constData(),
+               QFile::encodeName(livePath).constData()) != 0) {
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
     ::unlink(QFile::encodeName(kept).constData());
     guard.reset();

@@ -71,8 +71,10 @@ bool QueryAnalyser::run(const QString& statement, bool readOnly) {
     q.setForwardOnly(true);
     // Prepared: both drivers refuse a text of more than one statement.
     QStringList columns;
-    if (readOnly) d.prepareTypedQuery(db, q, statement, columns);
-    else if (!q.prepare(statement)) throw DbError(q.lastError().text(), statement);
+    if (readOnly)
+      d.prepareTypedQuery(db, q, statement, columns);
+    else if (!q.prepare(statement))
+      throw DbError(q.lastError().text(), statement);
     if (!q.exec()) throw DbError(q.lastError().text(), statement);
     if (readOnly) {
       if (columns.isEmpty()) {
@@ -94,7 +96,9 @@ bool QueryAnalyser::run(const QString& statement, bool readOnly) {
           bytes += textBytes(row.last());
         }
         if (bytes > resultBytesLimit)
-          throw DbError(QStringLiteral("查询结果超过 %1 MB，请缩小查询的范围").arg(resultBytesLimit >> 20), statement);
+          throw DbError(
+              QStringLiteral("查询结果超过 %1 MB，请缩小查询的范围").arg(resultBytesLimit >> 20),
+              statement);
         rows << row;
       }
       if (q.lastError().isValid()) throw DbError(q.lastError().text(), statement);

@@ -11,8 +11,9 @@ class Prompt;
 class Session;
 
 inline const QString kAnalyserRefused = QStringLiteral("您没有使用查询分析器的权限");
-inline const QString kNoReadOnlyRun =
-    QStringLiteral("数据库没有查询分析器的只读角色（须由能建立角色的登录名建立或升级数据库），不能“打开”；语句只能用“执行”运行");
+inline const QString kNoReadOnlyRun = QStringLiteral(
+    "数据库没有查询分析器的只读角色（须由能建立角色的登录名建立或升级数据库），不能“打开”；语句只能"
+    "用“执行”运行");
 inline const QString kOneStatementOnly = QStringLiteral("一次只能运行一条语句：语句中间不能有分号");
 
 // Free SQL for the shop's administrator. Every run re-reads the user's right (cxfxq; a set

@@ -53,7 +53,8 @@ const QString kOnlyAQuery = QStringLiteral("“打开”只运行一条查询语
 int onlyReading(void*, int action, const char*, const char* function, const char*, const char*) {
   switch (action) {
     case SQLITE_FUNCTION:
-      return function && (sqlite3_stricmp(function, "printf") == 0 || sqlite3_stricmp(function, "format") == 0)
+      return function && (sqlite3_stricmp(function, "printf") == 0 ||
+                          sqlite3_stricmp(function, "format") == 0)
                  ? SQLITE_DENY
                  : SQLITE_OK;
     case SQLITE_SELECT:
@@ -436,7 +437,8 @@ public:
     }
     db.execQuietly(QStringLiteral("PRAGMA query_only=0"));
   }
-  void prepareTypedQuery(Db& db, QSqlQuery& q, const QString& statement, QStringList& columns) const override {
+  void prepareTypedQuery(Db& db, QSqlQuery& q, const QString& statement,
+                         QStringList& columns) const override {
     Q_UNUSED(db);
     columns.clear();
     if (!q.prepare(statement)) throw DbError(q.lastError().text(), statement);
@@ -547,12 +549,13 @@ std::optional<QList<QVariantList>> pgRows(const PGresult* res, const QList<QMeta
 // The reader role of the database (kelvo_reader_<database>) where this login may take it and
 // this schema's kelvo_read runs as it: its name, or no row.
 const char* kReaderName =
-    "CASE WHEN octet_length('kelvo_reader_' || current_database()) <= 63 THEN 'kelvo_reader_' || current_database() "
-    "ELSE 'kelvo_reader_' || md5(current_database()) END";
+    "CASE WHEN octet_length('kelvo_reader_' || current_database()) <= 63 "
+    "THEN 'kelvo_reader_' || current_database() ELSE 'kelvo_reader_' || md5(current_database()) END";
 QString readerQuery() {
-  return QStringLiteral("SELECT a.rolname FROM pg_roles a JOIN pg_proc p ON p.proowner = a.oid "
-                        "WHERE a.rolname = %1 AND p.oid = to_regprocedure('kelvo_read(text)') AND p.prosecdef "
-                        "AND NOT a.rolsuper AND NOT a.rolbypassrls AND pg_has_role(a.oid, 'MEMBER')")
+  return QStringLiteral(
+             "SELECT a.rolname FROM pg_roles a JOIN pg_proc p ON p.proowner = a.oid "
+             "WHERE a.rolname = %1 AND p.oid = to_regprocedure('kelvo_read(text)') AND p.prosecdef "
+             "AND NOT a.rolsuper AND NOT a.rolbypassrls AND pg_has_role(a.oid, 'MEMBER')")
       .arg(QString::fromLatin1(kReaderName));
 }
 
@@ -952,7 +955,8 @@ $do$)")
     db.exec(QStringLiteral("SELECT set_config('statement_timeout', :t, true)"), {{"t", QString::number(timeoutMs)}});
     if (!readOnly) return;
     // Checked in the transaction that takes the role.
-    if (!db.first(QStringLiteral("SELECT set_config('role', r.rolname, true) FROM (%1) AS r").arg(readerQuery())))
+    if (!db.first(QStringLiteral("SELECT set_config('role', r.rolname, true) FROM (%1) AS r")
+                      .arg(readerQuery())))
       throw DbError(kNoReader);
   }
   void endTyped(Db& db, bool commit) const override {
@@ -965,18 +969,24 @@ $do$)")
   // The query runs in kelvo_read as `SELECT c1, ... FROM (statement) AS kelvo_q(c1, ...)`:
   // only a query can stand there. Its columns are read from the server first (parsed, not
   // run), as the call must name their types.
-  void prepareTypedQuery(Db& db, QSqlQuery& q, const QString& statement, QStringList& columns) const override {
+  void prepareTypedQuery(Db& db, QSqlQuery& q, const QString& statement,
+                         QStringList& columns) const override {
     columns.clear();
     PGconn* conn = pgConnection(db);
     if (!conn) throw DbError(QStringLiteral("no PostgreSQL connection"));
     const QString inner = QStringLiteral("(\n%1\n) AS kelvo_q").arg(statement);
-    PgResultPtr prepared(PQprepare(conn, "", ("SELECT * FROM " + inner).toUtf8().constData(), 0, nullptr), &PQclear);
+    PgResultPtr prepared(
+        PQprepare(conn, "", ("SELECT * FROM " + inner).toUtf8().constData(), 0, nullptr), &PQclear);
     if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-      throw DbError(QString::fromUtf8(prepared ? PQresultErrorMessage(prepared.get()) : PQerrorMessage(conn)).trimmed(),
-                    statement);
+      throw DbError(
+          QString::fromUtf8(prepared ? PQresultErrorMessage(prepared.get()) : PQerrorMessage(conn))
+              .trimmed(),
+          statement);
     PgResultPtr described(PQdescribePrepared(conn, ""), &PQclear);
     if (!described || PQresultStatus(described.get()) != PGRES_COMMAND_OK)
-      throw DbError(QString::fromUtf8(described ? PQresultErrorMessage(described.get()) : PQerrorMessage(conn)).trimmed(),
+      throw DbError(QString::fromUtf8(described ? PQresultErrorMessage(described.get())
+                                                : PQerrorMessage(conn))
+                        .trimmed(),
                     statement);
     const int n = PQnfields(described.get());
     if (n == 0) throw DbError(kOnlyAQuery, statement);
@@ -987,10 +997,11 @@ $do$)")
       mods << QString::number(PQfmod(described.get(), i));
     }
     // A column of a pseudo-type (void, record) comes as its text.
-    QSqlQuery types = db.exec(QStringLiteral("SELECT format_type(u.o, u.m), t.typtype = 'p' "
-                                             "FROM unnest(CAST(:o AS oid[]), CAST(:m AS integer[])) "
-                                             "WITH ORDINALITY AS u(o, m, n) JOIN pg_type t ON t.oid = u.o ORDER BY u.n"),
-                              {{"o", u'{' + oids.join(u',') + u'}'}, {"m", u'{' + mods.join(u',') + u'}'}});
+    QSqlQuery types = db.exec(
+        QStringLiteral("SELECT format_type(u.o, u.m), t.typtype = 'p' "
+                       "FROM unnest(CAST(:o AS oid[]), CAST(:m AS integer[])) "
+                       "WITH ORDINALITY AS u(o, m, n) JOIN pg_type t ON t.oid = u.o ORDER BY u.n"),
+        {{"o", u'{' + oids.join(u',') + u'}'}, {"m", u'{' + mods.join(u',') + u'}'}});
     QStringList selected, defined, aliases;
     while (types.next()) {
       const QString c = QStringLiteral("c%1").arg(aliases.size() + 1);
@@ -1000,10 +1011,13 @@ $do$)")
       defined << c + u' ' + (pseudo ? QStringLiteral("text") : types.value(0).toString());
     }
     types.finish();
-    if (aliases.size() != n) throw DbError(QStringLiteral("cannot read the types of the columns"), statement);
+    if (aliases.size() != n)
+      throw DbError(QStringLiteral("cannot read the types of the columns"), statement);
     const QString run = QStringLiteral("SELECT %1 FROM (\n%2\n) AS kelvo_q(%3)")
-                            .arg(selected.join(QStringLiteral(", ")), statement, aliases.join(QStringLiteral(", ")));
-    if (!q.prepare(QStringLiteral("SELECT * FROM kelvo_read(:q) AS kelvo_r(%1)").arg(defined.join(QStringLiteral(", ")))))
+                            .arg(selected.join(QStringLiteral(", ")), statement,
+                                 aliases.join(QStringLiteral(", ")));
+    if (!q.prepare(QStringLiteral("SELECT * FROM kelvo_read(:q) AS kelvo_r(%1)")
+                       .arg(defined.join(QStringLiteral(", ")))))
       throw DbError(q.lastError().text(), statement);
     q.bindValue(QStringLiteral(":q"), run);
   }

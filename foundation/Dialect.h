@@ -205,7 +205,8 @@ public:
   // Prepares on `query` a person's `statement` inside beginTyped(readOnly): one query (SELECT
   // or WITH ... SELECT) that reads and writes nothing else. `columns` gets its columns' names
   // where the prepared query's own differ. Throws DbError saying why not.
-  virtual void prepareTypedQuery(Db& db, QSqlQuery& query, const QString& statement, QStringList& columns) const = 0;
+  virtual void prepareTypedQuery(Db& db, QSqlQuery& query, const QString& statement,
+                                 QStringList& columns) const = 0;
   // Gives a second connection the session settings of the first that decide which tables a
   // name means.
   virtual void copySession(Db& from, Db& to) const {

@@ -370,7 +370,8 @@ const QList<UpgradeStep>& upgradeSteps() {
          for (const Table& t : tables())
            for (const Index& i : t.indexes)
              if (i.contains)
-               for (const QString& sql : d.containsIndex(i.name, t.name, i.columns.first())) db.exec(sql);
+               for (const QString& sql : d.containsIndex(i.name, t.name, i.columns.first()))
+                 db.exec(sql);
          // The stock report sums per goods and cost price from this index alone.
          db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_stock_bm_cbj ON stock (bm, cbj, kcsl)"));
        }},
@@ -417,7 +418,8 @@ const QList<UpgradeStep>& upgradeSteps() {
          const Table& vip = *table(QStringLiteral("vip"));
          for (const Index& i : vip.indexes)
            if (i.contains)
-             for (const QString& sql : d.containsIndex(i.name, vip.name, i.columns.first())) db.exec(sql);
+             for (const QString& sql : d.containsIndex(i.name, vip.name, i.columns.first()))
+               db.exec(sql);
        }},
       {9, QStringLiteral("商品的最后进货日期随进货单、退货单生效保存在商品资料中"),
        [](Db& db) {

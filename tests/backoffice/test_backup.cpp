@@ -312,7 +312,8 @@ int runChild(const QStringList& args) {
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-TEST_F(RestoreTest, KilledAfterAnyStepTheDatabaseIsTheOldOrTheRestoredOneAndARestoreAgainCompletes) {
+TEST_F(RestoreTest,
+       KilledAfterAnyStepTheDatabaseIsTheOldOrTheRestoredOneAndARestoreAgainCompletes) {
   using backup::RestoreStep;
   struct Case {
     RestoreStep stop;
@@ -327,8 +328,10 @@ TEST_F(RestoreTest, KilledAfterAnyStepTheDatabaseIsTheOldOrTheRestoredOneAndARes
     closeShop();
     // The last sale of a program that ended without closing the database is still in its -wal:
     // it belongs to the old database only.
-    ASSERT_EQ(runChild({"write", live, "INSERT INTO SaleMaster (dh, xsdate, syyid, yingshou, shishou) "
-                               "VALUES ('S3', '2026-12-12 10:00:00.000', '1001', 1, 1)"}), 42);
+    ASSERT_EQ(runChild({"write", live,
+                        "INSERT INTO SaleMaster (dh, xsdate, syyid, yingshou, shishou) "
+                        "VALUES ('S3', '2026-12-12 10:00:00.000', '1001', 1, 1)"}),
+              42);
     ASSERT_TRUE(QFile::exists(live + "-wal"));
     ASSERT_EQ(runChild({"restore", live, backupFile, QString::number(int(c.stop))}), 42);
     {

@@ -163,11 +163,16 @@ TEST_P(QueryAnalyserTest, OpenOnlyReadsTheShopsTables) {
     refused << "SELECT pg_terminate_backend(" + pid + ")"
             << "SELECT set_config('role', session_user, true), pg_terminate_backend(" + pid + ")"
             << "SELECT set_config('session_authorization', session_user, true)"
-            << "SELECT pg_read_file('/etc/hostname')" << "SELECT pg_ls_dir('.')"
-            << "SELECT lo_import('/etc/hostname')" << "SELECT pg_reload_conf()";
+            << "SELECT pg_read_file('/etc/hostname')"
+            << "SELECT pg_ls_dir('.')"
+            << "SELECT lo_import('/etc/hostname')"
+            << "SELECT pg_reload_conf()";
   else
-    refused << "ATTACH '" + file + "' AS x" << "VACUUM INTO '" + file + "'" << "PRAGMA query_only=0"
-            << "CREATE TEMP TABLE t AS SELECT 1 AS one" << "SELECT printf('%.*c', 5e8, 'x')";
+    refused << "ATTACH '" + file + "' AS x"
+            << "VACUUM INTO '" + file + "'"
+            << "PRAGMA query_only=0"
+            << "CREATE TEMP TABLE t AS SELECT 1 AS one"
+            << "SELECT printf('%.*c', 5e8, 'x')";
   QueryAnalyser a(session, prompt);
   for (const QString& sql : refused) {
     prompt.clear();
@@ -182,9 +187,10 @@ TEST_P(QueryAnalyserTest, OpenOnlyReadsTheShopsTables) {
   }
   // A query of the shop's tables, of any kind of column, reads as before.
   prompt.clear();
-  ASSERT_TRUE(a.open("WITH p AS (SELECT paraname, parameter FROM syspara) "
-                     "SELECT paraname, CAST(parameter AS integer) * 2 AS twice, NULL AS blank FROM p "
-                     "ORDER BY paraname"))
+  ASSERT_TRUE(
+      a.open("WITH p AS (SELECT paraname, parameter FROM syspara) "
+             "SELECT paraname, CAST(parameter AS integer) * 2 AS twice, NULL AS blank FROM p "
+             "ORDER BY paraname"))
       << (prompt.dbErrors + prompt.messages).join(' ').toStdString();
   ASSERT_EQ(a.rows().rowCount(), 2);
   EXPECT_EQ(a.rows().columns(), (QStringList{"paraname", "twice", "blank"}));
@@ -212,7 +218,8 @@ TEST_P(QueryAnalyserTest, AnOlderDatabaseGetsTheReadOnlyRunByUpgrade) {
 // A login that may not make roles: "打开" says it cannot run, "执行" still runs after its question.
 TEST_P(QueryAnalyserTest, WithoutAReadOnlyRoleOpenSaysSoAndExecuteRemains) {
   if (GetParam() == Engine::SQLite) GTEST_SKIP() << "an embedded database has no roles";
-  const QString login = QStringLiteral("plain_%1_%2").arg(QCoreApplication::applicationPid()).arg(logins++);
+  const QString login =
+      QStringLiteral("plain_%1_%2").arg(QCoreApplication::applicationPid()).arg(logins++);
   const QString shop = login + "_shop";
   db().exec("CREATE ROLE " + login + " LOGIN");
   db().exec("CREATE SCHEMA " + shop + " AUTHORIZATION " + login);
