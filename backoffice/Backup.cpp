@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDriver>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +57,46 @@ std::unique_ptr<QTemporaryFile> scratchBeside(const QString& beside, const QStri
   tmp->setPermissions(kOwnerOnly);
   tmp->close();
   return tmp;
+}
+
+void step(const RestoreStepHook& afterStep, RestoreStep done) {
+  if (afterStep) afterStep(done);
+}
+
+// Gives the database behind `guard` (locked by it) the second name `kept`: a hard link, or
+// where the folder has none a copy read through the lock, on the disk before it gets its name.
+// Never a copy through a file handle of our own: closing it would drop the lock.
+void keepOld(Db& guard, const QString& live, const QString& kept) {
+  if (::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) == 0) return;
+  const int linkError = errno;
+  if (linkError != EPERM && linkError != EXDEV && linkError != EMLINK && linkError != ENOTSUP &&
+      linkError != EOPNOTSUPP && linkError != ENOSYS)
+    throw DbError(QStringLiteral("不能保存原数据库为 %1: %2")
+                      .arg(kept, QString::fromLocal8Bit(std::strerror(linkError))));
+  const QVariant h = guard.database().driver()->handle();
+  sqlite3* source = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0
+                        ? *static_cast<sqlite3* const*>(h.data())
+                        : nullptr;
+  if (!source) throw DbError(QStringLiteral("不能保存原数据库为 %1").arg(kept));
+  auto tmp = scratchBeside(live, QStringLiteral(".kelvo-restore"));
+  sqlite3* target = nullptr;
+  int rc = sqlite3_open_v2(QFile::encodeName(tmp->fileName()).constData(), &target,
+                           SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* b = sqlite3_backup_init(target, "main", source, "main");
+    rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(target);
+    const int finished = b ? sqlite3_backup_finish(b) : rc;
+    if (rc == SQLITE_DONE) rc = finished;
+  }
+  const QString reason = QString::fromUtf8(sqlite3_errmsg(target));
+  sqlite3_close(target);
+  if (rc != SQLITE_OK) throw DbError(QStringLiteral("不能保存原数据库为 %1: %2").arg(kept, reason));
+  syncFile(tmp->fileName());
+  if (::rename(QFile::encodeName(tmp->fileName()).constData(),
+               QFile::encodeName(kept).constData()) != 0)
+    throw DbError(QStringLiteral("不能保存原数据库为 %1: %2")
+                      .arg(kept, QString::fromLocal8Bit(std::strerror(errno))));
+  tmp->setAutoRemove(false);
 }
 
 void backUpSqlite(Db& db, const QString& target, const Progress& progress) {
@@ -142,7 +186,8 @@ void backUp(Db& db, const QString& target, const Progress& progress) {
   qCInfo(logDb).noquote() << "backup written to" << path;
 }
 
-QString restoreSqlite(const QString& live, const QString& file, const Clock& clock, const Progress& progress) {
+QString restoreSqlite(const QString& live, const QString& file, const Clock& clock,
+                      const Progress& progress, const RestoreStepHook& afterStep) {
   const QFileInfo liveInfo(live), fileInfo(file);
   if (!liveInfo.exists()) throw DbError(QStringLiteral("数据库文件 %1 不存在").arg(live));
   if (!fileInfo.isFile()) throw DbError(QStringLiteral("备份文件 %1 不存在").arg(file));
@@ -204,6 +249,10 @@ QString restoreSqlite(const QString& live, const QString& file, const Clock& clo
     check->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
   }
 
+  // The copy is whole on the disk before any name points at it.
+  syncFile(copy->fileName());
+  step(afterStep, RestoreStep::CopyReady);
+
   say(progress, QStringLiteral("正在检查数据库连接…"));
   ConnectionSettings s;
   s.engine = Engine::SQLite;
@@ -211,6 +260,9 @@ QString restoreSqlite(const QString& live, const QString& file, const Clock& clo
   auto guard = Db::open(s, QStringLiteral("restore-live"));
   guard->exec(QStringLiteral("PRAGMA busy_timeout=0"));
   // Leaving WAL needs the only connection to the file: this fails while any program is on it.
+  // It also moves what the old database's -wal holds into the file and removes the -wal and
+  // -shm, so none is left under the name for the new file to take as its own; the lock then
+  // keeps every other program from opening the old database in WAL again.
   QString mode;
   try {
     mode = guard->scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString().toLower();
@@ -222,24 +274,34 @@ QString restoreSqlite(const QString& live, const QString& file, const Clock& clo
     guard.reset();
     throw DbError(QStringLiteral("还有其他程序连接着数据库，请先关闭所有前台和后台程序再恢复"));
   }
+  step(afterStep, RestoreStep::LiveLocked);
 
-  QString kept = liveInfo.absoluteFilePath() + u'.' + clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString livePath = liveInfo.absoluteFilePath();
+  QString kept = livePath + u'.' + clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   for (int n = 1; QFileInfo::exists(kept); ++n)
-    kept = liveInfo.absoluteFilePath() + u'.' + clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-           u'-' + QString::number(n);
-  const QByteArray liveName = QFile::encodeName(liveInfo.absoluteFilePath());
-  if (::rename(liveName.constData(), QFile::encodeName(kept).constData()) != 0) {
-    guard.reset();
-    throw DbError(QStringLiteral("不能改名 %1: %2").arg(live, QString::fromLocal8Bit(std::strerror(errno))));
-  }
+    kept = livePath + u'.' + clock.now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + u'-' +
+           QString::number(n);
   try {
-    replace(copy->fileName(), liveInfo.absoluteFilePath());
+    keepOld(*guard, livePath, kept);
   } catch (const DbError&) {
-    ::rename(QFile::encodeName(kept).constData(), liveName.constData());
     guard.reset();
     throw;
   }
+  step(afterStep, RestoreStep::OldKept);
+
+  // The one change of the name: before it `live` is the old database, after it the new one.
+  if (::rename(QFile::encodeName(copy->fileName()).constData(),
+               QFile::encodeName(livePath).constData()) != 0) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    ::unlink(QFile::encodeName(kept).constData());
+    guard.reset();
+    throw DbError(QStringLiteral("不能写入 %1: %2").arg(live, reason));
+  }
   copy->setAutoRemove(false);
+  step(afterStep, RestoreStep::Replaced);
+  syncFile(liveInfo.absolutePath());
+  step(afterStep, RestoreStep::FolderSynced);
+
   guard->execQuietly(QStringLiteral("ROLLBACK"));
   guard.reset();
   qCInfo(logDb).noquote() << "database" << live << "restored from" << file << "; the replaced one kept as" << kept;

@@ -29,13 +29,25 @@ bool isEmbedded(const Db& db);
 // The pg_dump / pg_restore program of this machine (empty when none is installed).
 QString postgresTool(const QString& name);
 
+// The points of a restore after which `live` may be left by a process that ends there.
+enum class RestoreStep {
+  CopyReady,     // the checked copy is on the disk beside `live`
+  LiveLocked,    // no other connection, none can start, the old database has no -wal
+  OldKept,       // the old database also has its dated name
+  Replaced,      // the copy has the name `live`
+  FolderSynced,  // the new names are on the disk
+};
+using RestoreStepHook = std::function<void(RestoreStep)>;
+
 // Replaces the embedded database `live` with the backup `file`:
 // - the backup is copied beside `live`, checked (integrity, a database of this system, not
 //   newer than the program) and an older one upgraded, all on the copy;
 // - refused while any other connection has `live` open;
 // - the replaced database is kept beside it as `<live>.<yyyyMMdd-HHmmss>` (returned).
-// Throws DbError saying why; `live` is unchanged then.
+// `live` always names a whole database, the old or the new: the old one gets its dated name
+// as a second name first, then one rename puts the copy over `live`.
+// Throws DbError saying why; `live` is unchanged then. `afterStep` hears each step done.
 QString restoreSqlite(const QString& live, const QString& file, const Clock& clock,
-                      const Progress& progress = {});
+                      const Progress& progress = {}, const RestoreStepHook& afterStep = {});
 
 }  // namespace kelvo::backup

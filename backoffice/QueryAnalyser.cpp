@@ -14,6 +14,12 @@
 namespace kelvo {
 namespace {
 std::atomic<int> serial{0};
+
+qint64 textBytes(const QVariant& v) {
+  if (v.typeId() == QMetaType::QString) return v.toString().size() * qint64(sizeof(QChar));
+  if (v.typeId() == QMetaType::QByteArray) return v.toByteArray().size();
+  return 0;
+}
 }
 
 QueryAnalyser::QueryAnalyser(Session& session, Prompt& prompt) : session_(session), prompt_(prompt) {}
@@ -54,20 +60,30 @@ Db& QueryAnalyser::connection() {
 bool QueryAnalyser::run(const QString& statement, bool readOnly) {
   Db& db = connection();
   const Dialect& d = db.dialect();
+  if (readOnly && !d.canRunReadOnly(db)) {
+    prompt_.inform(kNoReadOnlyRun);
+    return false;
+  }
   d.beginTyped(db, readOnly, timeoutMs);
   bool committed = false;
   try {
     QSqlQuery q(db.database());
     q.setForwardOnly(true);
     // Prepared: both drivers refuse a text of more than one statement.
-    if (!q.prepare(statement) || !q.exec()) throw DbError(q.lastError().text(), statement);
+    QStringList columns;
+    if (readOnly)
+      d.prepareTypedQuery(db, q, statement, columns);
+    else if (!q.prepare(statement))
+      throw DbError(q.lastError().text(), statement);
+    if (!q.exec()) throw DbError(q.lastError().text(), statement);
     if (readOnly) {
-      RowSet result;
-      QStringList columns;
-      const QSqlRecord r = q.record();
-      for (int i = 0; i < r.count(); ++i) columns << r.fieldName(i);
+      if (columns.isEmpty()) {
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i) columns << r.fieldName(i);
+      }
       QList<QVariantList> rows;
       bool more = false;
+      qint64 bytes = 0;
       while (q.next()) {
         if (rows.size() >= rowLimit) {
           more = true;
@@ -75,7 +91,14 @@ bool QueryAnalyser::run(const QString& statement, bool readOnly) {
         }
         QVariantList row;
         row.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i) row << q.value(i);
+        for (int i = 0; i < columns.size(); ++i) {
+          row << q.value(i);
+          bytes += textBytes(row.last());
+        }
+        if (bytes > resultBytesLimit)
+          throw DbError(
+              QStringLiteral("查询结果超过 %1 MB，请缩小查询的范围").arg(resultBytesLimit >> 20),
+              statement);
         rows << row;
       }
       if (q.lastError().isValid()) throw DbError(q.lastError().text(), statement);

@@ -11,12 +11,16 @@ class Prompt;
 class Session;
 
 inline const QString kAnalyserRefused = QStringLiteral("您没有使用查询分析器的权限");
+inline const QString kNoReadOnlyRun = QStringLiteral(
+    "数据库没有查询分析器的只读角色（须由能建立角色的登录名建立或升级数据库），不能“打开”；语句只能"
+    "用“执行”运行");
 inline const QString kOneStatementOnly = QStringLiteral("一次只能运行一条语句：语句中间不能有分号");
 
 // Free SQL for the shop's administrator. Every run re-reads the user's right (cxfxq; a set
 // without a row of flags does not have it), runs one statement on a connection of its own in
-// its own transaction with a time limit: "打开" read-only, "执行" after a confirmation that
-// shows the statement.
+// its own transaction with a time limit: "打开" one query (SELECT or WITH ... SELECT) that can
+// only read, whatever it calls (on a server as a role that may only read the shop's tables),
+// "执行" after a confirmation that shows the statement.
 class QueryAnalyser {
  public:
   QueryAnalyser(Session& session, Prompt& prompt);
@@ -46,6 +50,7 @@ class QueryAnalyser {
 
   int rowLimit = 5000;
   int timeoutMs = 60000;
+  qint64 resultBytesLimit = qint64(256) << 20;  // texts of the rows shown
 
  private:
   Db& connection();

@@ -35,6 +35,37 @@ int pastDeadline(void* handle) {
   return it != deadlines().constEnd() && it->hasExpired() ? 1 : 0;
 }
 
+// The longest value a person's read-only query may make on an embedded connection, and the
+// bound each such connection had before.
+constexpr int kTypedValueBytes = 32 * 1024 * 1024;
+QHash<sqlite3*, int>& lengthLimits() {
+  static QHash<sqlite3*, int> l;
+  return l;
+}
+
+const QString kNoReader = QStringLiteral("数据库没有查询分析器的只读角色");
+const QString kOnlyAQuery = QStringLiteral("“打开”只运行一条查询语句 (SELECT 或 WITH ... SELECT)");
+
+// A person's read-only query: reading tables and calling functions, nothing else (no
+// change, no ATTACH or DETACH, no PRAGMA, no transaction of its own). Without printf and
+// format: a repeated character ('%.*c') runs for seconds to minutes in one step of the
+// engine, out of reach of the time limit, even when its text is refused as too long.
+int onlyReading(void*, int action, const char*, const char* function, const char*, const char*) {
+  switch (action) {
+    case SQLITE_FUNCTION:
+      return function && (sqlite3_stricmp(function, "printf") == 0 ||
+                          sqlite3_stricmp(function, "format") == 0)
+                 ? SQLITE_DENY
+                 : SQLITE_OK;
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    default:
+      return SQLITE_DENY;
+  }
+}
+
 // A PartIndex on SQLite: one trigram table (FTS5) per group, holding no copy of the texts,
 // whose rows are numbered by <name>_key: the table's own rowids may change (VACUUM copies a
 // table without an integer key). A group's columns go in as one text, each followed by
@@ -388,10 +419,21 @@ public:
     deadlines().insert(h, QDeadlineTimer(timeoutMs));
     sqlite3_progress_handler(h, 1000, &pastDeadline, h);
     db.exec(QStringLiteral("BEGIN"));
+    if (readOnly) {
+      // One value may not grow past the bound: a single step of the engine can fill memory
+      // long before the next call of the progress handler.
+      lengthLimits().insert(h, sqlite3_limit(h, SQLITE_LIMIT_LENGTH, kTypedValueBytes));
+      sqlite3_set_authorizer(h, &onlyReading, nullptr);
+    }
   }
   void endTyped(Db& db, bool commit) const override {
     sqlite3* h = sqliteHandle(db);
     if (h) {
+      sqlite3_set_authorizer(h, nullptr, nullptr);
+      if (const auto it = lengthLimits().constFind(h); it != lengthLimits().constEnd()) {
+        sqlite3_limit(h, SQLITE_LIMIT_LENGTH, *it);
+        lengthLimits().erase(it);
+      }
       sqlite3_progress_handler(h, 0, nullptr, nullptr);
       deadlines().remove(h);
     }
@@ -401,6 +443,19 @@ public:
       else db.execQuietly(QStringLiteral("ROLLBACK"));
     }
     db.execQuietly(QStringLiteral("PRAGMA query_only=0"));
+  }
+  void prepareTypedQuery(Db& db, QSqlQuery& q, const QString& statement,
+                         QStringList& columns) const override {
+    Q_UNUSED(db);
+    columns.clear();
+    if (!q.prepare(statement)) throw DbError(q.lastError().text(), statement);
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    sqlite3_stmt* stmt = h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0
+                             ? *static_cast<sqlite3_stmt* const*>(h.constData())
+                             : nullptr;
+    // ATTACH, DETACH and VACUUM INTO leave the authorizer's codes of a query; none has rows.
+    if (!stmt || !sqlite3_stmt_readonly(stmt) || sqlite3_column_count(stmt) == 0)
+      throw DbError(kOnlyAQuery, statement);
   }
 };
 
@@ -496,6 +551,19 @@ std::optional<QList<QVariantList>> pgRows(const PGresult* res, const QList<QMeta
     afterRow(r);
   }
   return rows;
+}
+
+// The reader role of the database (kelvo_reader_<database>) where this login may take it and
+// this schema's kelvo_read runs as it: its name, or no row.
+const char* kReaderName =
+    "CASE WHEN octet_length('kelvo_reader_' || current_database()) <= 63 "
+    "THEN 'kelvo_reader_' || current_database() ELSE 'kelvo_reader_' || md5(current_database()) END";
+QString readerQuery() {
+  return QStringLiteral(
+             "SELECT a.rolname FROM pg_roles a JOIN pg_proc p ON p.proowner = a.oid "
+             "WHERE a.rolname = %1 AND p.oid = to_regprocedure('kelvo_read(text)') AND p.prosecdef "
+             "AND NOT a.rolsuper AND NOT a.rolbypassrls AND pg_has_role(a.oid, 'MEMBER')")
+      .arg(QString::fromLatin1(kReaderName));
 }
 
 // The connection under the driver's, or null.
@@ -875,13 +943,112 @@ public:
     while (q.next()) out << q.value(0).toString();
     return out;
   }
+  // Roles are the server's, shared by its databases: one reader per database, and in each
+  // schema of a shop its own function kelvo_read, which runs a query as that reader. Its
+  // owner is the reader and it runs as its owner, so that the query cannot set another role
+  // for itself (set_config of role is refused there), as it could under SET ROLE alone.
+  QStringList readOnlyRole() const override {
+    return {QStringLiteral(R"(DO $do$
+DECLARE r text := %1;
+BEGIN
+  BEGIN
+    BEGIN
+      IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
+        EXECUTE format('CREATE ROLE %I NOLOGIN', r);
+      END IF;
+    EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+    END;
+    IF NOT pg_has_role(current_user, r, 'MEMBER') THEN
+      EXECUTE format('GRANT %I TO %I', r, current_user);
+    END IF;
+    EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', current_schema(), r);
+    EXECUTE format('GRANT SELECT ON ALL TABLES IN SCHEMA %I TO %I', current_schema(), r);
+    EXECUTE format('ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT SELECT ON TABLES TO %I', current_schema(), r);
+    CREATE OR REPLACE FUNCTION kelvo_read(q text) RETURNS SETOF record LANGUAGE plpgsql SECURITY DEFINER
+      AS $f$ BEGIN RETURN QUERY EXECUTE q; END $f$;
+    REVOKE ALL ON FUNCTION kelvo_read(text) FROM PUBLIC;
+    -- A new owner needs the right to create in the schema, for that moment only.
+    EXECUTE format('GRANT CREATE ON SCHEMA %I TO %I', current_schema(), r);
+    EXECUTE format('ALTER FUNCTION kelvo_read(text) OWNER TO %I', r);
+    EXECUTE format('REVOKE CREATE ON SCHEMA %I FROM %I', current_schema(), r);
+  EXCEPTION WHEN insufficient_privilege OR invalid_grant_operation THEN
+    RAISE NOTICE 'no read-only role for the query analyser: %', SQLERRM;
+  END;
+END
+$do$)")
+                .arg(QString::fromLatin1(kReaderName))};
+  }
+  bool canRunReadOnly(Db& db) const override { return db.first(readerQuery()).has_value(); }
   void beginTyped(Db& db, bool readOnly, int timeoutMs) const override {
     db.exec(readOnly ? QStringLiteral("BEGIN READ ONLY") : QStringLiteral("BEGIN"));
     db.exec(QStringLiteral("SELECT set_config('statement_timeout', :t, true)"), {{"t", QString::number(timeoutMs)}});
+    if (!readOnly) return;
+    // Checked in the transaction that takes the role.
+    if (!db.first(QStringLiteral("SELECT set_config('role', r.rolname, true) FROM (%1) AS r")
+                      .arg(readerQuery())))
+      throw DbError(kNoReader);
   }
   void endTyped(Db& db, bool commit) const override {
     if (commit) db.exec(QStringLiteral("COMMIT"));
     else db.execQuietly(QStringLiteral("ROLLBACK"));
+    // Advisory locks taken for the session outlive the transaction; none of a person's
+    // statement outlives its run.
+    db.execQuietly(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+  }
+  // The query runs in kelvo_read as `SELECT c1, ... FROM (statement) AS kelvo_q(c1, ...)`:
+  // only a query can stand there. Its columns are read from the server first (parsed, not
+  // run), as the call must name their types.
+  void prepareTypedQuery(Db& db, QSqlQuery& q, const QString& statement,
+                         QStringList& columns) const override {
+    columns.clear();
+    PGconn* conn = pgConnection(db);
+    if (!conn) throw DbError(QStringLiteral("no PostgreSQL connection"));
+    const QString inner = QStringLiteral("(\n%1\n) AS kelvo_q").arg(statement);
+    PgResultPtr prepared(
+        PQprepare(conn, "", ("SELECT * FROM " + inner).toUtf8().constData(), 0, nullptr), &PQclear);
+    if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+      throw DbError(
+          QString::fromUtf8(prepared ? PQresultErrorMessage(prepared.get()) : PQerrorMessage(conn))
+              .trimmed(),
+          statement);
+    PgResultPtr described(PQdescribePrepared(conn, ""), &PQclear);
+    if (!described || PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+      throw DbError(QString::fromUtf8(described ? PQresultErrorMessage(described.get())
+                                                : PQerrorMessage(conn))
+                        .trimmed(),
+                    statement);
+    const int n = PQnfields(described.get());
+    if (n == 0) throw DbError(kOnlyAQuery, statement);
+    QStringList oids, mods;
+    for (int i = 0; i < n; ++i) {
+      columns << QString::fromUtf8(PQfname(described.get(), i));
+      oids << QString::number(PQftype(described.get(), i));
+      mods << QString::number(PQfmod(described.get(), i));
+    }
+    // A column of a pseudo-type (void, record) comes as its text.
+    QSqlQuery types = db.exec(
+        QStringLiteral("SELECT format_type(u.o, u.m), t.typtype = 'p' "
+                       "FROM unnest(CAST(:o AS oid[]), CAST(:m AS integer[])) "
+                       "WITH ORDINALITY AS u(o, m, n) JOIN pg_type t ON t.oid = u.o ORDER BY u.n"),
+        {{"o", u'{' + oids.join(u',') + u'}'}, {"m", u'{' + mods.join(u',') + u'}'}});
+    QStringList selected, defined, aliases;
+    while (types.next()) {
+      const QString c = QStringLiteral("c%1").arg(aliases.size() + 1);
+      const bool pseudo = types.value(1).toBool();
+      aliases << c;
+      selected << (pseudo ? QStringLiteral("CAST(%1 AS text)").arg(c) : c);
+      defined << c + u' ' + (pseudo ? QStringLiteral("text") : types.value(0).toString());
+    }
+    types.finish();
+    if (aliases.size() != n)
+      throw DbError(QStringLiteral("cannot read the types of the columns"), statement);
+    const QString run = QStringLiteral("SELECT %1 FROM (\n%2\n) AS kelvo_q(%3)")
+                            .arg(selected.join(QStringLiteral(", ")), statement,
+                                 aliases.join(QStringLiteral(", ")));
+    if (!q.prepare(QStringLiteral("SELECT * FROM kelvo_read(:q) AS kelvo_r(%1)")
+                       .arg(defined.join(QStringLiteral(", ")))))
+      throw DbError(q.lastError().text(), statement);
+    q.bindValue(QStringLiteral(":q"), run);
   }
   void copySession(Db& from, Db& to) const override {
     const QVariant path = from.scalar(QStringLiteral("SELECT current_setting('search_path')"));

@@ -204,6 +204,21 @@ public:
   virtual void beginTyped(Db& db, bool readOnly, int timeoutMs) const = 0;
   // Ends it, committing or rolling back, and undoes what beginTyped set on the connection.
   virtual void endTyped(Db& db, bool commit) const = 0;
+  // Statements giving the database what a person's query needs to run read-only in effect:
+  // PostgreSQL a role that may only read the shop's tables, where the login may make it
+  // (otherwise they change nothing and fail nothing). None where nothing is needed.
+  virtual QStringList readOnlyRole() const { return {}; }
+  // Whether a person's query can run read-only in effect here (beginTyped read-only fails
+  // otherwise).
+  virtual bool canRunReadOnly(Db& db) const {
+    Q_UNUSED(db);
+    return true;
+  }
+  // Prepares on `query` a person's `statement` inside beginTyped(readOnly): one query (SELECT
+  // or WITH ... SELECT) that reads and writes nothing else. `columns` gets its columns' names
+  // where the prepared query's own differ. Throws DbError saying why not.
+  virtual void prepareTypedQuery(Db& db, QSqlQuery& query, const QString& statement,
+                                 QStringList& columns) const = 0;
   // Gives a second connection the session settings of the first that decide which tables a
   // name means.
   virtual void copySession(Db& from, Db& to) const {

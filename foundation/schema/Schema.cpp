@@ -331,6 +331,7 @@ QStringList createStatements(const Dialect& d) {
   out << d.createPartIndex(goodsTextIndex());
   out << stocktakeViews();
   out << auditAppendOnly(d);
+  out << d.readOnlyRole();
   return out;
 }
 
@@ -382,7 +383,8 @@ const QList<UpgradeStep>& upgradeSteps() {
          for (const Table& t : tables())
            for (const Index& i : t.indexes)
              if (i.contains)
-               for (const QString& sql : d.containsIndex(i.name, t.name, i.columns.first())) db.exec(sql);
+               for (const QString& sql : d.containsIndex(i.name, t.name, i.columns.first()))
+                 db.exec(sql);
          // The stock report sums per goods and cost price from this index alone.
          db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_stock_bm_cbj ON stock (bm, cbj, kcsl)"));
        }},
@@ -429,7 +431,8 @@ const QList<UpgradeStep>& upgradeSteps() {
          const Table& vip = *table(QStringLiteral("vip"));
          for (const Index& i : vip.indexes)
            if (i.contains)
-             for (const QString& sql : d.containsIndex(i.name, vip.name, i.columns.first())) db.exec(sql);
+             for (const QString& sql : d.containsIndex(i.name, vip.name, i.columns.first()))
+               db.exec(sql);
        }},
       {9, QStringLiteral("商品的最后进货日期随进货单、退货单生效保存在商品资料中"),
        [](Db& db) {
@@ -455,6 +458,10 @@ const QList<UpgradeStep>& upgradeSteps() {
       {13, QStringLiteral("商品选择的模糊查找更快（索引的查找方式）"),
        [](Db& db) {
          for (const QString& sql : db.dialect().refreshPartIndex(goodsTextIndex())) db.exec(sql);
+       }},
+      {14, QStringLiteral("查询分析器的只读角色"),
+       [](Db& db) {
+         for (const QString& sql : db.dialect().readOnlyRole()) db.exec(sql);
        }},
       {15, QStringLiteral("操作日志（只能添加，每台机器一条校验链）"),
        [](Db& db) {

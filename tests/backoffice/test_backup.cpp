@@ -193,7 +193,9 @@ KELVO_DB_TEST(BackupTest);
 // Restore replaces the embedded database file; a PostgreSQL shop restores with pg_restore.
 class RestoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { newShop(); }
+  // A shop with sale S1 in its backup and S2 after it.
+  void newShop() {
     shop = std::make_unique<ShopDatabase>(Engine::SQLite);
     live = shop->settings().database;
     sell(shop->db(), "S1");
@@ -300,4 +302,50 @@ TEST_F(RestoreTest, AnOlderBackupIsUpgradedOnRestore) {
   auto restored = openLive("restored");
   EXPECT_EQ(schema::inspect(*restored).state, schema::Inspection::State::Current);
   EXPECT_EQ(sales(*restored), QStringList{"S1"});
+}
+
+// kelvo_test_child: ends where it is told, as a kill would (exit code 42 where it stopped).
+int runChild(const QStringList& args) {
+  QProcess p;
+  p.start(QDir(QCoreApplication::applicationDirPath()).filePath("kelvo_test_child"), args);
+  p.waitForFinished(120000);
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+TEST_F(RestoreTest,
+       KilledAfterAnyStepTheDatabaseIsTheOldOrTheRestoredOneAndARestoreAgainCompletes) {
+  using backup::RestoreStep;
+  struct Case {
+    RestoreStep stop;
+    QStringList found;
+  };
+  const QStringList old{"S1", "S2", "S3"}, restored{"S1"};
+  for (const Case& c : {Case{RestoreStep::CopyReady, old}, Case{RestoreStep::LiveLocked, old},
+                        Case{RestoreStep::OldKept, old}, Case{RestoreStep::Replaced, restored},
+                        Case{RestoreStep::FolderSynced, restored}}) {
+    SCOPED_TRACE(int(c.stop));
+    newShop();
+    closeShop();
+    // The last sale of a program that ended without closing the database is still in its -wal:
+    // it belongs to the old database only.
+    ASSERT_EQ(runChild({"write", live,
+                        "INSERT INTO SaleMaster (dh, xsdate, syyid, yingshou, shishou) "
+                        "VALUES ('S3', '2026-12-12 10:00:00.000', '1001', 1, 1)"}),
+              42);
+    ASSERT_TRUE(QFile::exists(live + "-wal"));
+    ASSERT_EQ(runChild({"restore", live, backupFile, QString::number(int(c.stop))}), 42);
+    {
+      auto db = openLive("after_kill");
+      EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+      EXPECT_EQ(sales(*db), c.found);
+    }
+    const QString kept = backup::restoreSqlite(live, backupFile, clock);
+    auto db = openLive("restored_again");
+    EXPECT_EQ(sales(*db), restored);
+    ConnectionSettings s;
+    s.database = kept;
+    auto keptDb = Db::open(s, "kept");
+    // Killed after the copy was in place, the database kept by the second restore is that copy.
+    EXPECT_EQ(sales(*keptDb), c.found);
+  }
 }

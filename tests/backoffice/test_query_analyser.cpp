@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "backoffice/QueryAnalyser.h"
+#include "foundation/schema/Schema.h"
 #include "support/DbFixture.h"
 
 using namespace kelvo;
 
 namespace {
+
+std::atomic<int> logins{0};
 
 class QueryAnalyserTest : public test::DbTest {
  protected:
@@ -140,6 +147,100 @@ TEST_P(QueryAnalyserTest, NeverRunsInsideTheWorkingConnectionsTransaction) {
   EXPECT_EQ(a.rows().value(0, 0).toString(), "22");
   db().rollback();
   EXPECT_EQ(parameter("sztm"), "22");
+}
+
+// "打开" of statements that would write, reach outside the shop's tables or hold on past the
+// run: each is refused (or, a lock, ends with the run); the tills' sessions live on.
+TEST_P(QueryAnalyserTest, OpenOnlyReadsTheShopsTables) {
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  QTemporaryDir dir;
+  const QString file = dir.filePath("x.db");
+  auto till = scratch->connectAgain("till");
+  const QString pid = pg ? till->scalar("SELECT pg_backend_pid()").toString() : QString();
+  QStringList refused{"WITH d AS (DELETE FROM syspara RETURNING paraname) SELECT paraname FROM d",
+                      "SELECT paraname FROM syspara FOR UPDATE"};
+  if (pg)
+    refused << "SELECT pg_terminate_backend(" + pid + ")"
+            << "SELECT set_config('role', session_user, true), pg_terminate_backend(" + pid + ")"
+            << "SELECT set_config('session_authorization', session_user, true)"
+            << "SELECT pg_read_file('/etc/hostname')"
+            << "SELECT pg_ls_dir('.')"
+            << "SELECT lo_import('/etc/hostname')"
+            << "SELECT pg_reload_conf()";
+  else
+    refused << "ATTACH '" + file + "' AS x"
+            << "VACUUM INTO '" + file + "'"
+            << "PRAGMA query_only=0"
+            << "CREATE TEMP TABLE t AS SELECT 1 AS one"
+            << "SELECT printf('%.*c', 5e8, 'x')";
+  QueryAnalyser a(session, prompt);
+  for (const QString& sql : refused) {
+    prompt.clear();
+    EXPECT_FALSE(a.open(sql)) << sql.toStdString();
+    EXPECT_EQ(prompt.dbErrors.size(), 1) << sql.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_EQ(till->scalar("SELECT COUNT(*) FROM syspara").toInt(), 2);
+  if (pg) {
+    EXPECT_TRUE(a.open("SELECT pg_advisory_lock(4242)"));
+    EXPECT_TRUE(till->scalar("SELECT pg_try_advisory_lock(4242)").toBool());
+  }
+  // A query of the shop's tables, of any kind of column, reads as before.
+  prompt.clear();
+  ASSERT_TRUE(
+      a.open("WITH p AS (SELECT paraname, parameter FROM syspara) "
+             "SELECT paraname, CAST(parameter AS integer) * 2 AS twice, NULL AS blank FROM p "
+             "ORDER BY paraname"))
+      << (prompt.dbErrors + prompt.messages).join(' ').toStdString();
+  ASSERT_EQ(a.rows().rowCount(), 2);
+  EXPECT_EQ(a.rows().columns(), (QStringList{"paraname", "twice", "blank"}));
+  EXPECT_EQ(a.rows().value(1, 0).toString(), "sztm");
+  EXPECT_EQ(a.rows().value(1, 1).toInt(), 44);
+  EXPECT_TRUE(a.rows().value(1, 2).isNull());
+  EXPECT_EQ(parameter("sztm"), "22");
+}
+
+TEST_P(QueryAnalyserTest, AnOlderDatabaseGetsTheReadOnlyRunByUpgrade) {
+  if (GetParam() == Engine::PostgreSQL) db().exec("DROP FUNCTION kelvo_read(text)");
+  db().exec("DELETE FROM schema_version");
+  db().exec("INSERT INTO schema_version (version, applied) VALUES (13, :t)", {{"t", clock.now()}});
+  QueryAnalyser a(session, prompt);
+  if (GetParam() == Engine::PostgreSQL) {
+    EXPECT_FALSE(a.open("SELECT paraname FROM syspara"));
+    EXPECT_EQ(prompt.messages, QStringList{kNoReadOnlyRun});
+  }
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
+  EXPECT_TRUE(a.open("SELECT paraname FROM syspara"));
+  EXPECT_EQ(a.rows().rowCount(), 2);
+}
+
+// A login that may not make roles: "打开" says it cannot run, "执行" still runs after its question.
+TEST_P(QueryAnalyserTest, WithoutAReadOnlyRoleOpenSaysSoAndExecuteRemains) {
+  if (GetParam() == Engine::SQLite) GTEST_SKIP() << "an embedded database has no roles";
+  const QString login =
+      QStringLiteral("plain_%1_%2").arg(QCoreApplication::applicationPid()).arg(logins++);
+  const QString shop = login + "_shop";
+  db().exec("CREATE ROLE " + login + " LOGIN");
+  db().exec("CREATE SCHEMA " + shop + " AUTHORIZATION " + login);
+  {
+    ConnectionSettings s = scratch->settings();
+    s.user = login;
+    Session plain(clock);
+    plain.con1 = Db::open(s, login);
+    plain.con1->exec("SET search_path TO " + shop + ", public");
+    schema::createSchema(*plain.con1, test::adminHash());
+    plain.CurrentUserId = "ADMIN";
+    plain.con1->exec("INSERT INTO syspara (paraname, parameter) VALUES ('sztm', '22')");
+    QueryAnalyser a(plain, prompt);
+    EXPECT_FALSE(a.open("SELECT paraname FROM syspara"));
+    EXPECT_EQ(prompt.messages, QStringList{kNoReadOnlyRun});
+    prompt.answers = {true};
+    EXPECT_TRUE(a.execute("UPDATE syspara SET remark = 'r'"));
+    EXPECT_EQ(plain.con1->scalar("SELECT COUNT(*) FROM syspara WHERE remark = 'r'").toInt(), 1);
+  }
+  db().exec("DROP SCHEMA " + shop + " CASCADE");
+  db().exec("DROP ROLE " + login);
 }
 
 }  // namespace
