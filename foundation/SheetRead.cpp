@@ -86,6 +86,8 @@ public:
         if (!take(packed.size())) return {};
         out = packed;
       } else if (method == 8) {
+        // Room up to what is left of the budget: untouched, it takes no memory.
+        out.reserve(qsizetype(std::min<qint64>(usize, std::max<qint64>(0, kZipMaxInflated - total_))));
         if (!inflated(name, packed, usize, &out)) return {};
       } else {
         fail(QStringLiteral("%1 的压缩方式不支持").arg(name));
@@ -176,7 +178,7 @@ int columnOf(QStringView ref) {
   return col - 1;
 }
 
-// The digits after the letters; -1 when none, past kSheetMaxRows when greater.
+// The digits after the letters; -1 when none (a number too long to hold stops at 10^15).
 qint64 rowOf(QStringView ref) {
   qsizetype i = 0;
   while (i < ref.size() && ref[i].isLetter()) ++i;
@@ -184,7 +186,7 @@ qint64 rowOf(QStringView ref) {
   qint64 r = 0;
   for (; i < ref.size(); ++i) {
     if (!ref[i].isDigit()) return -1;
-    r = std::min<qint64>(r * 10 + ref[i].digitValue(), qint64(kSheetMaxRows) + 1);
+    r = std::min<qint64>(r * 10 + ref[i].digitValue(), 1'000'000'000'000'000);
   }
   return r;
 }

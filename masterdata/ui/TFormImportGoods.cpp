@@ -198,7 +198,7 @@ void TFormImportGoods::fillColumns() {
   for (const SheetRow& r : file_.rows.mid(0, 200)) width = std::max(width, r.width());
   QStringList names{QStringLiteral("（不导入）")};
   for (int c = 0; c < width; ++c) {
-    const QString title = chk_header->isChecked() ? header.value(c).trimmed() : QString();
+    const QString title = chk_header->isChecked() ? header[c].trimmed() : QString();
     names << (title.isEmpty() ? columnLetter(c) : QStringLiteral("%1: %2").arg(columnLetter(c), title));
   }
   const ColumnMap found = chk_header->isChecked() ? recogniseHeader(header) : ColumnMap{};

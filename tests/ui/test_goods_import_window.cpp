@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -106,12 +107,15 @@ TEST_P(GoodsImportWindowTest, GoodsImportedWhileAnotherProgramReadsSurviveAResta
   }
   TFormImportGoods dlg(session, prompt);
   QString reader;
+  bool loaded = false;  // outlives the handler: the model tells of later loads too
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_TRUE(dialog);
+    const auto neverLeftWaiting = qScopeGuard([dialog] {
+      if (dialog->isVisible()) dialog->reject();
+    });
     auto* model = dialog->findChild<QFileSystemModel*>();
     ASSERT_TRUE(model);
-    bool loaded = false;
     QObject::connect(model, &QFileSystemModel::directoryLoaded,
                      [&](const QString& path) { loaded = loaded || QDir(path) == QDir(folder); });
     dialog->setDirectory(folder);
@@ -129,19 +133,26 @@ TEST_P(GoodsImportWindowTest, GoodsImportedWhileAnotherProgramReadsSurviveAResta
       p.waitForFinished(10000);
       reader = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
-    dialog->selectFile(csv);
+    // Typed into the name box, as selectFile leaves a focused box alone.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(QFileInfo(csv).fileName());
     QMetaObject::invokeMethod(dialog, "accept");
   });
   dlg.findChild<QPushButton*>("btn_file")->click();
   ASSERT_EQ(QDir::fromNativeSeparators(dlg.findChild<QLineEdit*>("edt_file")->text()), csv);
-  if (embedded && shell) EXPECT_EQ(reader, "3");
+  if (embedded && shell) {
+    EXPECT_EQ(reader, "3");
+  }
   dlg.importRows();
   EXPECT_EQ(dlg.lastResult().added, 3);
 
   session.con1.reset();  // the back office closes; it starts again
   session.con1 = scratch->connectAgain(QStringLiteral("restarted"));
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM spzl").toInt(), 6);
-  if (embedded) EXPECT_EQ(db().scalar("PRAGMA integrity_check").toString(), "ok");
+  if (embedded) {
+    EXPECT_EQ(db().scalar("PRAGMA integrity_check").toString(), "ok");
+  }
 }
 
 // A hostile or broken file is refused with the file's name and the reason; the window stays
