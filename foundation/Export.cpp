@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 
 #include "foundation/Log.h"
@@ -55,7 +57,63 @@ QString failureText(lxw_error rc, const QString& file) {
   }
 }
 
+bool plainNumber(const QString& s) {
+  static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+  return number.match(s).hasMatch();
+}
+
+// Texts a spreadsheet would take for a formula, and those that would read back as one once
+// an apostrophe is taken off.
+bool needsGuard(QStringView s) {
+  while (!s.isEmpty() && s.front() == u'\'') s = s.mid(1);
+  if (s.isEmpty()) return false;
+  const QChar c = s.front();
+  return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
 }  // namespace
+
+QString csvCell(const QVariant& value) {
+  QString s;
+  switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+      s = QString::number(value.toDouble(), 'g', 15);
+      break;
+    default:
+      s = value.toString();
+      if (!plainNumber(s) && needsGuard(s)) s.prepend(u'\'');
+  }
+  // A tab too: a file whose first line has tabs and no commas reads as tab-separated.
+  if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r') && !s.contains(u'\t'))
+    return s;
+  s.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+  return u'"' + s + u'"';
+}
+
+QString csvCellText(const QString& read) {
+  if (read.startsWith(u'\'') && needsGuard(QStringView(read).mid(1)) && !plainNumber(read.mid(1)))
+    return read.mid(1);
+  return read;
+}
+
+bool writeCsv(const QString& path, const QStringList& titles, const QList<QVariantList>& rows, QString* error) {
+  QByteArray out("\xEF\xBB\xBF");
+  auto line = [&out](const QVariantList& cells) {
+    QStringList q;
+    for (const QVariant& c : cells) q << csvCell(c);
+    out += q.join(u',').toUtf8() + "\r\n";
+  };
+  line(QVariantList(titles.cbegin(), titles.cend()));
+  for (const QVariantList& r : rows) line(r);
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
+    if (error)
+      *error = QStringLiteral("无法写入文件 %1（%2）：请检查文件夹是否存在、是否有写入权限").arg(path, f.errorString());
+    return false;
+  }
+  return true;
+}
 
 QString xlsxFileName(const QString& chosen) {
   return chosen.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".xlsx");

@@ -32,6 +32,17 @@ bool writeXlsx(const QString& path, const QStringList& titles, const QList<QVari
                QString* error = nullptr);
 QString xlsxFileName(const QString& chosen);
 
+// One cell of a CSV file the programs write. Numbers stay numbers (a number, or a text that
+// is a plain number such as "-3.5"); any other text that a spreadsheet would run as a formula
+// (beginning with =, +, -, @, a tab or a carriage return) gets a leading apostrophe so that it
+// reads as text. Quoted when it holds a comma, a quote, a tab or a line break.
+QString csvCell(const QVariant& value);
+// A cell as read back: undoes csvCell's apostrophe, and only that.
+QString csvCellText(const QString& read);
+// A UTF-8 CSV file (with BOM, CR LF) of a title row and the rows, every cell by csvCell.
+bool writeCsv(const QString& path, const QStringList& titles, const QList<QVariantList>& rows,
+              QString* error = nullptr);
+
 // The file an export suggests: the window's title and the day, in `folder`.
 QString defaultExportPath(const QString& folder, const QString& title, const QDate& day);
 // The message after a good export, naming the file.

@@ -7,8 +7,12 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
 
+#include "foundation/Export.h"
 #include "foundation/Gbk.h"
 
 namespace kelvo {
@@ -19,23 +23,178 @@ quint32 u32(const QByteArray& b, qsizetype at) {
 }
 quint16 u16(const QByteArray& b, qsizetype at) { return quint8(b[at]) | quint8(b[at + 1]) << 8; }
 
-// "BC12" -> 54 (zero-based column).
+QString failure(const QString& path, const QString& reason) {
+  return QStringLiteral("无法读取文件“%1”：%2").arg(QFileInfo(path).fileName(), reason);
+}
+
+// The whole file when it is within the limit.
+std::optional<QByteArray> readBounded(const QString& path, QString* reason) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    *reason = f.errorString();
+    return std::nullopt;
+  }
+  if (f.size() > kSheetMaxFileSize) {
+    *reason = QStringLiteral("文件大于 %1 MB").arg(kSheetMaxFileSize >> 20);
+    return std::nullopt;
+  }
+  QByteArray bytes = f.read(kSheetMaxFileSize + 1);
+  if (bytes.size() > kSheetMaxFileSize) {
+    *reason = QStringLiteral("文件大于 %1 MB").arg(kSheetMaxFileSize >> 20);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// The members of one zip file, unpacked within one budget for the whole file: the sizes
+// the file declares are never trusted.
+class Zip {
+public:
+  explicit Zip(const QString& path) : path_(path) {
+    QString reason;
+    if (auto bytes = readBounded(path, &reason)) z_ = std::move(*bytes);
+    else fail(reason);
+  }
+  const QString& error() const { return error_; }
+
+  // Empty with *found false when absent; error() says when damaged or over the limits.
+  QByteArray member(const QString& name, bool* found = nullptr) {
+    if (found) *found = false;
+    if (!error_.isEmpty()) return {};
+    // Walk the central directory: local headers may carry sizes only in a trailing descriptor.
+    const qsizetype eocd = z_.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (eocd < 0 || eocd + 22 > z_.size()) {
+      fail(QStringLiteral("不是 xlsx 工作簿"));
+      return {};
+    }
+    qsizetype at = u32(z_, eocd + 16);
+    const int entries = u16(z_, eocd + 10);
+    for (int e = 0; e < entries && at + 46 <= z_.size(); ++e) {
+      const int method = u16(z_, at + 10);
+      const quint32 csize = u32(z_, at + 20), usize = u32(z_, at + 24);
+      const int nlen = u16(z_, at + 28), xlen = u16(z_, at + 30), clen = u16(z_, at + 32);
+      const qsizetype local = u32(z_, at + 42);
+      const QString entry = QString::fromUtf8(z_.mid(at + 46, nlen));
+      at += 46 + nlen + xlen + clen;
+      if (entry != name) continue;
+      if (local + 30 > z_.size()) return damaged(name);
+      const qsizetype data = local + 30 + u16(z_, local + 26) + u16(z_, local + 28);
+      if (data + qsizetype(csize) > z_.size()) return damaged(name);
+      const QByteArray packed = z_.mid(data, csize);
+      QByteArray out;
+      if (method == 0) {
+        if (!take(packed.size())) return {};
+        out = packed;
+      } else if (method == 8) {
+        // Room up to what is left of the budget: untouched, it takes no memory.
+        out.reserve(qsizetype(std::min<qint64>(usize, std::max<qint64>(0, kZipMaxInflated - total_))));
+        if (!inflated(name, packed, usize, &out)) return {};
+      } else {
+        fail(QStringLiteral("%1 的压缩方式不支持").arg(name));
+        return {};
+      }
+      if (found) *found = true;
+      return out;
+    }
+    return {};
+  }
+
+private:
+  void fail(const QString& reason) {
+    if (error_.isEmpty()) error_ = failure(path_, reason);
+  }
+  QByteArray damaged(const QString& name) {
+    fail(QStringLiteral("工作簿已损坏（%1）").arg(name));
+    return {};
+  }
+  bool take(qint64 bytes) {
+    total_ += bytes;
+    if (total_ <= kZipMaxInflated) return true;
+    fail(QStringLiteral("解压后超过 %1 MB").arg(kZipMaxInflated >> 20));
+    return false;
+  }
+  // Unpacks in small steps, stopping at the first step past the declared size, the budget
+  // or the ratio (a small member may pack tighter: the ratio counts from 1 MB on).
+  bool inflated(const QString& name, const QByteArray& packed, quint32 declared, QByteArray* out) {
+    z_stream s{};
+    if (inflateInit2(&s, -MAX_WBITS) != Z_OK) {
+      damaged(name);
+      return false;
+    }
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    s.avail_in = uInt(packed.size());
+    char buffer[1 << 16];
+    bool ok = false;
+    for (;;) {
+      s.next_out = reinterpret_cast<Bytef*>(buffer);
+      s.avail_out = sizeof buffer;
+      const int rc = inflate(&s, Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END) {
+        damaged(name);
+        break;
+      }
+      const qsizetype produced = qsizetype(sizeof buffer - s.avail_out);
+      const qint64 size = out->size() + produced;
+      const qint64 consumed = qint64(packed.size()) - s.avail_in;
+      if (size > qint64(declared)) {
+        fail(QStringLiteral("%1 解压后大于它声明的大小").arg(name));
+        break;
+      }
+      if (size > (1 << 20) && size > consumed * kZipMaxRatio) {
+        fail(QStringLiteral("%1 的压缩比超过 1:%2").arg(name).arg(kZipMaxRatio));
+        break;
+      }
+      if (!take(produced)) break;
+      out->append(buffer, produced);
+      if (rc == Z_STREAM_END) {
+        ok = true;
+        break;
+      }
+      if (produced == 0 && s.avail_in == 0) {
+        damaged(name);
+        break;
+      }
+    }
+    inflateEnd(&s);
+    if (!ok) out->clear();
+    return ok;
+  }
+
+  QString path_;
+  QByteArray z_;
+  qint64 total_ = 0;
+  QString error_;
+};
+
+// "BC12" -> 54 (zero-based column); past the last column a number past kSheetMaxColumns.
 int columnOf(QStringView ref) {
   int col = 0;
   for (QChar ch : ref) {
     const char16_t c = ch.toUpper().unicode();
     if (c < u'A' || c > u'Z') break;
     col = col * 26 + (c - u'A' + 1);
+    if (col > kSheetMaxColumns) return kSheetMaxColumns;
   }
   return col - 1;
 }
 
-int rowOf(QStringView ref) {
+// The digits after the letters; -1 when none (a number too long to hold stops at 10^15).
+qint64 rowOf(QStringView ref) {
   qsizetype i = 0;
   while (i < ref.size() && ref[i].isLetter()) ++i;
-  bool ok = false;
-  const int r = ref.mid(i).toInt(&ok);
-  return ok ? r : -1;
+  if (i == ref.size()) return -1;
+  qint64 r = 0;
+  for (; i < ref.size(); ++i) {
+    if (!ref[i].isDigit()) return -1;
+    r = std::min<qint64>(r * 10 + ref[i].digitValue(), 1'000'000'000'000'000);
+  }
+  return r;
+}
+
+QString columnName(int c) {
+  QString s;
+  for (++c; c > 0; c = (c - 1) / 26) s.prepend(QChar(u'A' + (c - 1) % 26));
+  return s;
 }
 
 // Text of an element with its runs (<si><r><t>a</t></r><r><t>b</t></r></si>), read to its end.
@@ -62,9 +221,9 @@ QString numberText(const QString& v) {
   return QString::number(d, 'g', 15);
 }
 
-QString firstSheetMember(const QString& path) {
+QString firstSheetMember(Zip& zip) {
   const QString fallback = QStringLiteral("xl/worksheets/sheet1.xml");
-  QXmlStreamReader wb(readZipMember(path, QStringLiteral("xl/workbook.xml")));
+  QXmlStreamReader wb(zip.member(QStringLiteral("xl/workbook.xml")));
   QString rid;
   while (!wb.atEnd() && rid.isEmpty()) {
     wb.readNext();
@@ -73,7 +232,7 @@ QString firstSheetMember(const QString& path) {
         if (a.name() == u"id") rid = a.value().toString();
   }
   if (rid.isEmpty()) return fallback;
-  QXmlStreamReader rels(readZipMember(path, QStringLiteral("xl/_rels/workbook.xml.rels")));
+  QXmlStreamReader rels(zip.member(QStringLiteral("xl/_rels/workbook.xml.rels")));
   while (!rels.atEnd()) {
     rels.readNext();
     if (rels.isStartElement() && rels.name() == u"Relationship" &&
@@ -86,65 +245,31 @@ QString firstSheetMember(const QString& path) {
   return fallback;
 }
 
-}  // namespace
-
-QByteArray readZipMember(const QString& zipPath, const QString& member, bool* found) {
-  if (found) *found = false;
-  QFile f(zipPath);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray z = f.readAll();
-  // Walk the central directory: local headers may carry sizes only in a trailing descriptor.
-  const qsizetype eocd = z.lastIndexOf(QByteArray("PK\x05\x06", 4));
-  if (eocd < 0 || eocd + 22 > z.size()) return {};
-  qsizetype at = u32(z, eocd + 16);
-  const int entries = u16(z, eocd + 10);
-  for (int e = 0; e < entries && at + 46 <= z.size(); ++e) {
-    const int method = u16(z, at + 10);
-    const quint32 csize = u32(z, at + 20), usize = u32(z, at + 24);
-    const int nlen = u16(z, at + 28), xlen = u16(z, at + 30), clen = u16(z, at + 32);
-    const qsizetype local = u32(z, at + 42);
-    const QString name = QString::fromUtf8(z.mid(at + 46, nlen));
-    at += 46 + nlen + xlen + clen;
-    if (name != member) continue;
-    if (local + 30 > z.size()) return {};
-    const qsizetype data = local + 30 + u16(z, local + 26) + u16(z, local + 28);
-    if (data + qsizetype(csize) > z.size()) return {};
-    const QByteArray packed = z.mid(data, csize);
-    if (method == 0) {
-      if (found) *found = true;
-      return packed;
-    }
-    if (method != 8 || usize > 1u << 30) return {};
-    QByteArray out(qsizetype(usize), '\0');
-    z_stream s{};
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    s.avail_in = uInt(packed.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = uInt(out.size());
-    if (inflateInit2(&s, -MAX_WBITS) != Z_OK) return {};
-    const int rc = inflate(&s, Z_FINISH);
-    inflateEnd(&s);
-    if (rc != Z_STREAM_END) return {};
-    if (found) *found = true;
-    return out;
-  }
-  return {};
-}
-
-bool readXlsxRows(const QString& path, QList<QStringList>* rows, QString* error) {
-  rows->clear();
+bool readXlsx(const QString& path, QList<SheetRow>* rows, QString* error) {
+  auto fail = [&](const QString& reason) {
+    rows->clear();
+    if (error) *error = failure(path, reason);
+    return false;
+  };
+  Zip zip(path);
   bool found = false;
-  const QByteArray sheet = readZipMember(path, firstSheetMember(path), &found);
-  if (!found) {
-    if (error) *error = QStringLiteral("无法读取工作表：%1").arg(QFileInfo(path).fileName());
+  const QString member = firstSheetMember(zip);
+  const QByteArray sheet = zip.member(member, &found);
+  if (!zip.error().isEmpty()) {
+    if (error) *error = zip.error();
     return false;
   }
+  if (!found) return fail(QStringLiteral("找不到工作表"));
   QStringList shared;
   {
-    QXmlStreamReader x(readZipMember(path, QStringLiteral("xl/sharedStrings.xml")));
+    QXmlStreamReader x(zip.member(QStringLiteral("xl/sharedStrings.xml")));
     while (!x.atEnd()) {
       x.readNext();
       if (x.isStartElement() && x.name() == u"si") shared << runsText(x);
+    }
+    if (!zip.error().isEmpty()) {
+      if (error) *error = zip.error();
+      return false;
     }
   }
   QXmlStreamReader x(sheet);
@@ -154,13 +279,18 @@ bool readXlsxRows(const QString& path, QList<QStringList>* rows, QString* error)
     x.readNext();
     if (!x.isStartElement()) continue;
     if (x.name() == u"row") {
-      const int r = rowOf(x.attributes().value(QStringLiteral("r")));
-      const int want = r > 0 ? r : int(rows->size()) + 1;
-      while (rows->size() < want) rows->append(QStringList());
+      const qint64 r = rowOf(x.attributes().value(QStringLiteral("r")));
+      const qint64 number = r > 0 ? r : (rows->isEmpty() ? 1 : rows->last().number() + 1);
+      if (number > kSheetMaxRows || rows->size() >= kSheetMaxRows)
+        return fail(QStringLiteral("第 %1 行超过表格的最大行数 %2").arg(number).arg(kSheetMaxRows));
+      rows->append(SheetRow(int(number)));
       col = -1;
     } else if (x.name() == u"c") {
       const auto ref = x.attributes().value(QStringLiteral("r"));
       col = ref.isEmpty() ? col + 1 : columnOf(ref);
+      if (col >= kSheetMaxColumns)
+        return fail(QStringLiteral("单元格 %1 超过表格的最大列 %2")
+                        .arg(ref.isEmpty() ? columnName(col) : ref.left(20).toString(), columnName(kSheetMaxColumns - 1)));
       type = x.attributes().value(QStringLiteral("t")).toString();
     } else if ((x.name() == u"v" || x.name() == u"is") && !rows->isEmpty() && col >= 0) {
       QString text = x.name() == u"is" ? runsText(x) : x.readElementText();
@@ -171,16 +301,66 @@ bool readXlsxRows(const QString& path, QList<QStringList>* rows, QString* error)
       } else if (type.isEmpty() || type == u"n") {
         text = numberText(text);
       }
-      QStringList& r = rows->last();
-      while (r.size() <= col) r << QString();
-      r[col] = text;
+      rows->last().set(col, text);
     }
   }
-  if (x.hasError()) {
-    if (error) *error = QStringLiteral("工作表内容有误：%1").arg(x.errorString());
+  if (x.hasError()) return fail(QStringLiteral("工作表内容有误（%1）").arg(x.errorString()));
+  return true;
+}
+
+}  // namespace
+
+SheetRow::SheetRow(int number, const QStringList& cells) : number_(number) {
+  for (int c = 0; c < cells.size(); ++c)
+    if (!cells[c].isEmpty()) cells_.append({c, cells[c]});
+}
+
+QString SheetRow::operator[](int column) const {
+  // Cells come in column order: the last is the one most often asked for while reading.
+  const auto it = std::lower_bound(cells_.cbegin(), cells_.cend(), column,
+                                   [](const std::pair<int, QString>& c, int col) { return c.first < col; });
+  return it != cells_.cend() && it->first == column ? it->second : QString();
+}
+
+void SheetRow::set(int column, const QString& text) {
+  auto it = std::lower_bound(cells_.begin(), cells_.end(), column,
+                             [](const std::pair<int, QString>& c, int col) { return c.first < col; });
+  if (it != cells_.end() && it->first == column) {
+    if (text.isEmpty()) cells_.erase(it);
+    else it->second = text;
+  } else if (!text.isEmpty()) {
+    cells_.insert(it, {column, text});
+  }
+}
+
+bool SheetRow::blank() const {
+  return std::all_of(cells_.cbegin(), cells_.cend(), [](const auto& c) { return c.second.trimmed().isEmpty(); });
+}
+
+QStringList SheetRow::cells() const {
+  QStringList out(width());
+  for (const auto& [c, text] : cells_) out[c] = text;
+  return out;
+}
+
+QByteArray readZipMember(const QString& zipPath, const QString& member, bool* found, QString* error) {
+  Zip zip(zipPath);
+  bool present = false;
+  QByteArray out = zip.member(member, &present);
+  if (found) *found = present && zip.error().isEmpty();
+  if (error) *error = zip.error();
+  return out;
+}
+
+bool readXlsxRows(const QString& path, QList<SheetRow>* rows, QString* error) {
+  rows->clear();
+  try {
+    return readXlsx(path, rows, error);
+  } catch (const std::bad_alloc&) {
+    rows->clear();
+    if (error) *error = failure(path, QStringLiteral("内存不足"));
     return false;
   }
-  return true;
 }
 
 QString decodeText(const QByteArray& bytes, QString* encoding) {
@@ -196,7 +376,8 @@ QString decodeText(const QByteArray& bytes, QString* encoding) {
   return fromGbk(b);
 }
 
-QList<QStringList> parseCsv(const QString& text) {
+QList<QStringList> parseCsv(const QString& text, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   const qsizetype firstEnd = text.indexOf(u'\n');
   const QStringView firstLine = QStringView(text).left(firstEnd < 0 ? text.size() : firstEnd);
   const QChar sep = firstLine.contains(u'\t') && !firstLine.contains(u',') ? u'\t' : u',';
@@ -226,10 +407,18 @@ QList<QStringList> parseCsv(const QString& text) {
       row << field;
       field.clear();
       any = true;
+      if (tooLarge && row.size() >= kSheetMaxColumns) {
+        *tooLarge = true;
+        return {};
+      }
     } else if (c == u'\r' || c == u'\n') {
       if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
       row << field;
       rows << row;
+      if (tooLarge && rows.size() > kSheetMaxRows) {
+        *tooLarge = true;
+        return {};
+      }
       row.clear();
       field.clear();
       any = false;
@@ -245,13 +434,33 @@ QList<QStringList> parseCsv(const QString& text) {
   return rows;
 }
 
-bool readCsvRows(const QString& path, QList<QStringList>* rows, QString* error, QString* encoding) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("无法打开文件：%1").arg(f.errorString());
+bool readCsvRows(const QString& path, QList<SheetRow>* rows, QString* error, QString* encoding) {
+  rows->clear();
+  QString reason;
+  const std::optional<QByteArray> bytes = readBounded(path, &reason);
+  if (!bytes) {
+    if (error) *error = failure(path, reason);
     return false;
   }
-  *rows = parseCsv(decodeText(f.readAll(), encoding));
+  try {
+    bool tooLarge = false;
+    const QList<QStringList> lines = parseCsv(decodeText(*bytes, encoding), &tooLarge);
+    if (tooLarge) {
+      if (error)
+        *error = failure(path, QStringLiteral("超过表格的最大行数 %1 或最大列 XFD").arg(kSheetMaxRows));
+      return false;
+    }
+    rows->reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      QStringList cells = lines[i];
+      for (QString& c : cells) c = csvCellText(c);
+      rows->append(SheetRow(int(std::min<qsizetype>(i + 1, INT_MAX)), cells));
+    }
+  } catch (const std::bad_alloc&) {
+    rows->clear();
+    if (error) *error = failure(path, QStringLiteral("内存不足"));
+    return false;
+  }
   return true;
 }
 

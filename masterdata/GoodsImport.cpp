@@ -149,16 +149,22 @@ bool readImportFile(const QString& path, ImportFile* file, QString* error) {
   file->rows.clear();
   file->encoding.clear();
   const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix == u"xlsx") return readXlsxRows(path, &file->rows, error);
-  if (suffix == u"csv" || suffix == u"txt") return readCsvRows(path, &file->rows, error, &file->encoding);
+  try {
+    if (suffix == u"xlsx") return readXlsxRows(path, &file->rows, error);
+    if (suffix == u"csv" || suffix == u"txt") return readCsvRows(path, &file->rows, error, &file->encoding);
+  } catch (const std::exception& e) {
+    file->rows.clear();
+    if (error) *error = QStringLiteral("无法读取文件“%1”：%2").arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(e.what()));
+    return false;
+  }
   if (error) *error = importmsg::kUnknownKind;
   return false;
 }
 
-ColumnMap recogniseHeader(const QStringList& header) {
+ColumnMap recogniseHeader(const SheetRow& header) {
   ColumnMap map;
-  for (int c = 0; c < header.size(); ++c) {
-    QString h = header[c];
+  for (const auto& [c, text] : header.held()) {
+    QString h = text;
     h.remove(QRegularExpression(QStringLiteral("\\s")));
     for (int f = 0; f < kGoodsFieldCount; ++f)
       if (map.column[f] < 0 && fieldNames()[f].contains(h)) {
@@ -246,9 +252,9 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
     QHash<QString, int> fileCodes;     // code -> row number
     QHash<QString, int> fileBarcodes;  // barcode key -> row number
     QSet<QString> newCategories, newVendors;
-    auto cellOf = [&map](const QStringList& cells, GoodsField f) {
+    auto cellOf = [&map](const SheetRow& cells, GoodsField f) {
       const int c = map[f];
-      return c >= 0 && c < cells.size() ? cells[c].trimmed() : QString();
+      return c >= 0 ? cells[c].trimmed() : QString();
     };
     const QRegularExpression extraSep(QStringLiteral("[,;，；、|/\\s]+"));
 
@@ -257,9 +263,9 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
         result.outcome = ImportResult::Cancelled;
         return result;
       }
-      const QStringList& cells = file.rows[i];
-      if (std::all_of(cells.cbegin(), cells.cend(), [](const QString& s) { return s.trimmed().isEmpty(); })) continue;
-      const int rowNo = i + 1;
+      const SheetRow& cells = file.rows[i];
+      if (cells.blank()) continue;
+      const int rowNo = cells.number();
       QString reason;
       auto refuse = [&](const QString& why) { result.refused << RefusedRow{rowNo, why, cells}; };
       Plan::Row p;
@@ -526,45 +532,24 @@ bool GoodsImport::apply(const Plan& plan, const ImportProgress& progress, Import
   return true;
 }
 
-bool GoodsImport::saveRefused(const QString& path, const QStringList& header, const QList<RefusedRow>& refused,
+bool GoodsImport::saveRefused(const QString& path, const SheetRow& header, const QList<RefusedRow>& refused,
                               QString* error) {
-  QStringList titles = header;
-  int width = int(titles.size());
-  for (const RefusedRow& r : refused) width = std::max(width, int(r.cells.size()));
+  int width = header.width();
+  for (const RefusedRow& r : refused) width = std::max(width, r.cells.width());
+  QStringList titles = header.cells();
   while (titles.size() < width) titles << QString();
   titles << QStringLiteral("原因");
   QList<QVariantList> rows;
   for (const RefusedRow& r : refused) {
-    QVariantList row;
-    for (int c = 0; c < width; ++c) row << (c < r.cells.size() ? r.cells[c] : QString());
+    QVariantList row(width);
+    for (const auto& [c, text] : r.cells.held()) row[c] = text;
+    for (QVariant& v : row)
+      if (v.isNull()) v = QString();
     row << QStringLiteral("第%1行：%2").arg(r.row).arg(r.reason);
     rows << row;
   }
   if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) return writeXlsx(path, titles, rows, error);
-  auto quote = [](const QString& s) {
-    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r')) return s;
-    QString q = s;
-    q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-  };
-  QByteArray out("\xEF\xBB\xBF");
-  auto line = [&](const QStringList& cells) {
-    QStringList q;
-    for (const QString& c : cells) q << quote(c);
-    out += q.join(u',').toUtf8() + "\r\n";
-  };
-  line(titles);
-  for (const QVariantList& r : rows) {
-    QStringList cells;
-    for (const QVariant& v : r) cells << v.toString();
-    line(cells);
-  }
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
-    if (error) *error = QStringLiteral("无法写入文件 %1（%2）：请检查文件夹是否存在、是否有写入权限").arg(path, f.errorString());
-    return false;
-  }
-  return true;
+  return writeCsv(path, titles, rows, error);
 }
 
 QString GoodsImport::summary(const ImportResult& r) {

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "foundation/SheetRead.h"
+
 namespace kelvo {
 
 class Session;
@@ -43,12 +45,14 @@ inline const QString kEmptyFile = QStringLiteral("文件中没有数据行");
 inline const QString kUnknownKind = QStringLiteral("只能导入 .xlsx 或 .csv 文件");
 }  // namespace importmsg
 
-// A file's rows as read: row 0 is the header row when the file has one.
+// A file's rows as read, each with its number in the file: rows[0] is the header row when
+// the file has one.
 struct ImportFile {
-  QList<QStringList> rows;
+  QList<SheetRow> rows;
   QString encoding;  // CSV only: "UTF-8" or "GBK"
 };
-// Reads an .xlsx (first sheet) or .csv by its extension; false with *error otherwise.
+// Reads an .xlsx (first sheet) or .csv by its extension; false with *error (naming the file
+// and the reason) otherwise. Never throws.
 bool readImportFile(const QString& path, ImportFile* file, QString* error);
 
 // Which column of the file (zero-based) holds each field; -1 for none.
@@ -59,7 +63,8 @@ struct ColumnMap {
   bool has(GoodsField f) const { return column[int(f)] >= 0; }
 };
 // Header names that match a field's title or a common other name (商品名称, 零售价, ...).
-ColumnMap recogniseHeader(const QStringList& header);
+ColumnMap recogniseHeader(const SheetRow& header);
+inline ColumnMap recogniseHeader(const QStringList& header) { return recogniseHeader(SheetRow(1, header)); }
 
 struct ImportOptions {
   bool hasHeader = true;
@@ -74,7 +79,7 @@ struct ImportOptions {
 struct RefusedRow {
   int row = 0;  // the row number in the file (1 = the first row)
   QString reason;
-  QStringList cells;
+  SheetRow cells;
 };
 
 struct ImportResult {
@@ -105,7 +110,7 @@ public:
 
   // The refused rows under the file's header with a last column "原因", as .xlsx, or as
   // UTF-8 CSV when the name ends in ".csv"; the file imports again once fixed.
-  static bool saveRefused(const QString& path, const QStringList& header, const QList<RefusedRow>& refused,
+  static bool saveRefused(const QString& path, const SheetRow& header, const QList<RefusedRow>& refused,
                           QString* error = nullptr);
   // The summary shown after an import.
   static QString summary(const ImportResult& r);

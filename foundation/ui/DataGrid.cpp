@@ -1,7 +1,6 @@
 #include "foundation/ui/DataGrid.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include "foundation/ui/FileDialogs.h"
 #include <QHBoxLayout>

@@ -78,8 +78,8 @@ std::unique_ptr<QFileDialog> create(QWidget* parent, const QString& caption, con
 }
 
 QString saveFileName(QWidget* parent, const QString& caption, const QString& suggestedName,
-                     const QString& filter) {
-  auto dialog = create(parent, caption, {}, filter);
+                     const QString& filter, const QString& folder) {
+  auto dialog = create(parent, caption, folder, filter);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   if (!suggestedName.isEmpty()) dialog->selectFile(QFileInfo(suggestedName).fileName());

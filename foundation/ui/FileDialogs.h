@@ -20,10 +20,10 @@ QString startFolder();
 std::unique_ptr<QFileDialog> create(QWidget* parent, const QString& caption,
                                     const QString& folder = {}, const QString& filter = {});
 
-// A file to write: starts in the documents folder with `suggestedName` filled in. Empty when
-// cancelled.
+// A file to write: starts in `folder` when it exists (next to the file it comes from), else
+// the documents folder, with `suggestedName` filled in. Empty when cancelled.
 QString saveFileName(QWidget* parent, const QString& caption, const QString& suggestedName = {},
-                     const QString& filter = {});
+                     const QString& filter = {}, const QString& folder = {});
 // An existing file to read: starts in `folder` when it exists (the program's own skins and
 // pictures), else the documents folder.
 QString openFileName(QWidget* parent, const QString& caption, const QString& filter = {},

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include "foundation/ui/FileDialogs.h"
 #include <QHBoxLayout>
 #include <QLabel>

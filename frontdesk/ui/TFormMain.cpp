@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include "foundation/ui/FileDialogs.h"
 #include <QGridLayout>
 #include <QLabel>

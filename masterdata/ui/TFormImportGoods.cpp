@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,11 +14,11 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "foundation/Prompt.h"
+#include "foundation/ui/FileDialogs.h"
 
 namespace kelvo {
 namespace {
@@ -161,16 +160,22 @@ TFormImportGoods::TFormImportGoods(Session& session, Prompt& prompt, QWidget* pa
 }
 
 void TFormImportGoods::chooseFile() {
-  const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("导入商品"), start,
-                                                    QStringLiteral("表格文件 (*.xlsx *.csv);;所有文件 (*)"));
+  const QString path =
+      files::openFileName(this, QStringLiteral("导入商品"), QStringLiteral("表格文件 (*.xlsx *.csv);;所有文件 (*)"));
   if (!path.isEmpty()) openFile(path);
 }
 
 bool TFormImportGoods::openFile(const QString& path) {
   QString error;
   ImportFile file;
-  if (!readImportFile(path, &file, &error)) {
+  bool read = false;
+  try {
+    read = readImportFile(path, &file, &error);
+  } catch (...) {
+    // The reader says why in its own words; whatever else goes wrong leaves the window as it was.
+    error = QStringLiteral("无法读取文件“%1”").arg(QFileInfo(path).fileName());
+  }
+  if (!read) {
     prompt_.inform(error);
     return false;
   }
@@ -188,12 +193,12 @@ bool TFormImportGoods::openFile(const QString& path) {
 }
 
 void TFormImportGoods::fillColumns() {
-  const QStringList header = file_.rows.value(0);
+  const SheetRow header = file_.rows.value(0);
   int width = 0;
-  for (const QStringList& r : file_.rows.mid(0, 200)) width = std::max(width, int(r.size()));
+  for (const SheetRow& r : file_.rows.mid(0, 200)) width = std::max(width, r.width());
   QStringList names{QStringLiteral("（不导入）")};
   for (int c = 0; c < width; ++c) {
-    const QString title = chk_header->isChecked() ? header.value(c).trimmed() : QString();
+    const QString title = chk_header->isChecked() ? header[c].trimmed() : QString();
     names << (title.isEmpty() ? columnLetter(c) : QStringLiteral("%1: %2").arg(columnLetter(c), title));
   }
   const ColumnMap found = chk_header->isChecked() ? recogniseHeader(header) : ColumnMap{};
@@ -206,9 +211,9 @@ void TFormImportGoods::fillColumns() {
 
 void TFormImportGoods::fillPreview() {
   const int first = chk_header->isChecked() ? 1 : 0;
-  const QList<QStringList> rows = file_.rows.mid(first, kPreviewRows);
+  const QList<SheetRow> rows = file_.rows.mid(first, kPreviewRows);
   int width = 0;
-  for (const QStringList& r : rows) width = std::max(width, int(r.size()));
+  for (const SheetRow& r : rows) width = std::max(width, r.width());
   grd_preview->clear();
   grd_preview->setColumnCount(width);
   grd_preview->setRowCount(int(rows.size()));
@@ -220,8 +225,8 @@ void TFormImportGoods::fillPreview() {
   grd_preview->setHorizontalHeaderLabels(titles);
   QStringList numbers;
   for (int r = 0; r < rows.size(); ++r) {
-    numbers << QString::number(first + r + 1);
-    for (int c = 0; c < rows[r].size(); ++c) grd_preview->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    numbers << QString::number(rows[r].number());
+    for (const auto& [c, text] : rows[r].held()) grd_preview->setItem(r, c, new QTableWidgetItem(text));
   }
   grd_preview->setVerticalHeaderLabels(numbers);
 }
@@ -296,16 +301,16 @@ void TFormImportGoods::showRefused() {
 }
 
 void TFormImportGoods::chooseRefusedFile() {
-  const QFileInfo source(edt_file->text());
-  const QString start = QDir(source.absolutePath()).filePath(source.completeBaseName() + QStringLiteral("-拒绝.xlsx"));
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存拒绝的行"), start,
-                                                    QStringLiteral("Excel 工作簿 (*.xlsx);;CSV (*.csv)"));
+  const QFileInfo source(QDir::fromNativeSeparators(edt_file->text()));
+  const QString path = files::saveFileName(this, QStringLiteral("保存拒绝的行"),
+                                           source.completeBaseName() + QStringLiteral("-拒绝.xlsx"),
+                                           QStringLiteral("Excel 工作簿 (*.xlsx);;CSV (*.csv)"), source.absolutePath());
   if (!path.isEmpty()) saveRefused(path);
 }
 
 bool TFormImportGoods::saveRefused(const QString& path) {
   QString error;
-  const QStringList header = chk_header->isChecked() ? file_.rows.value(0) : QStringList();
+  const SheetRow header = chk_header->isChecked() ? file_.rows.value(0) : SheetRow();
   if (!GoodsImport::saveRefused(path, header, result_.refused, &error)) {
     prompt_.dbError(error);
     return false;

@@ -96,14 +96,14 @@ TEST_P(GoodsImportTest, GoodRowsGoInBadRowsAreListedWithTheirReason) {
   ASSERT_TRUE(GoodsImport::saveRefused(refusedPath, file.rows.first(), r.refused));
   ImportFile again = read(refusedPath);
   ASSERT_EQ(again.rows.size(), 7);
-  EXPECT_EQ(again.rows[0].last(), "原因");
+  EXPECT_EQ(again.rows[0].cells().last(), "原因");
   EXPECT_EQ(again.rows[1][0], QStringLiteral("雪碧"));
-  again.rows[1][2] = "6901000000003";          // 雪碧: its own barcode
-  again.rows[2][2] = "6901000000004";          // 芬达
-  again.rows[3][3] = "01";                     // 牛奶: a category that exists
-  again.rows[4][1] = "5";                      // 面包
-  again.rows[5][1] = "4.5";                    // 酸奶
-  again.rows[6][2] = "6901000000010";          // 矿泉水
+  again.rows[1].set(2, "6901000000003");          // 雪碧: its own barcode
+  again.rows[2].set(2, "6901000000004");          // 芬达
+  again.rows[3].set(3, "01");                     // 牛奶: a category that exists
+  again.rows[4].set(1, "5");                      // 面包
+  again.rows[5].set(1, "4.5");                    // 酸奶
+  again.rows[6].set(2, "6901000000010");          // 矿泉水
   const ImportResult r2 = import.run(again, recogniseHeader(again.rows.first()), {});
   EXPECT_EQ(r2.added, 6);
   EXPECT_TRUE(r2.refused.isEmpty());
@@ -186,10 +186,11 @@ TEST_P(GoodsImportTest, XlsxWithSharedStringsAndNumbersReads) {
   worksheet_write_number(ws, 3, 2, 6903000000002, nullptr);
   ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
   const ImportFile file = read(dir.filePath("a.xlsx"));
-  ASSERT_EQ(file.rows.size(), 4);
-  EXPECT_EQ(file.rows[1], QStringList({QStringLiteral("苹果"), "3.2", "6903000000001"}));
-  EXPECT_TRUE(file.rows[2].isEmpty());
-  EXPECT_EQ(file.rows[3], QStringList({QStringLiteral("梨"), "", "6903000000002"}));
+  // The skipped row is not there at all; the rows keep the sheet's numbers.
+  ASSERT_EQ(file.rows.size(), 3);
+  EXPECT_EQ(file.rows[1].cells(), QStringList({QStringLiteral("苹果"), "3.2", "6903000000001"}));
+  EXPECT_EQ(file.rows[2].number(), 4);
+  EXPECT_EQ(file.rows[2].cells(), QStringList({QStringLiteral("梨"), "", "6903000000002"}));
   // The row numbers the person sees are the sheet's.
   const ImportResult r = GoodsImport(session, prompt).check(file, recogniseHeader(file.rows[0]), {});
   ASSERT_EQ(r.refused.size(), 2);  // no category or vendor column; 梨 has no price
@@ -197,6 +198,66 @@ TEST_P(GoodsImportTest, XlsxWithSharedStringsAndNumbersReads) {
   EXPECT_EQ(r.refused[1].reason, importmsg::kZeroPrice);
   EXPECT_EQ(parseCsv("a,\"b,\"\"c\"\"\"\r\n\"x\ny\",2\n"),
             QList<QStringList>({{"a", "b,\"c\""}, {"x\ny", "2"}}));
+}
+
+// Refused rows saved as CSV open in a spreadsheet as the texts they are: nothing runs as a
+// formula, numbers stay numbers, and the file, fixed, imports again as it was.
+TEST_P(GoodsImportTest, RefusedRowsAsCsvRunNoFormulaAndImportAgain) {
+  const ImportFile file = read(write("formulas.csv", QStringLiteral(
+      "名称,售价,类别编号,供应商,规格\n"
+      "\"=HYPERLINK(\"\"http://x\"\",\"\"点我\"\")\",3,09,V1,@SUM(1)\n"   // 2 no such category
+      "+86 饮料,-3.5,01,V1,-1+1\n"                                   // 3 negative price
+      "'=已有引号,0,01,V1,'x\n").toUtf8()));                          // 4 zero price
+  GoodsImport import(session, prompt);
+  const ImportResult r = import.run(file, recogniseHeader(file.rows.first()), {});
+  ASSERT_EQ(r.refused.size(), 3);
+  const QString path = dir.filePath("refused.csv");
+  ASSERT_TRUE(GoodsImport::saveRefused(path, file.rows.first(), r.refused));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"点我\"\")\",3,09,V1,'@SUM(1),")))
+      << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("'+86 饮料,-3.5,01,V1,'-1+1,"))) << lines[2].toStdString();
+  // An apostrophe before a formula is the spreadsheet's own way to write it as text.
+  EXPECT_TRUE(lines[3].startsWith(QStringLiteral("'=已有引号,0,01,V1,'x,"))) << lines[3].toStdString();
+
+  ImportFile again = read(path);
+  ASSERT_EQ(again.rows.size(), 4);
+  for (int i = 0; i < 3; ++i)
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(again.rows[i + 1][c], file.rows[i + 1][c]) << i << " " << c;
+  again.rows[1].set(2, "01");
+  again.rows[2].set(1, "3.5");
+  again.rows[3].set(1, "1");
+  const ImportResult r2 = import.run(again, recogniseHeader(again.rows.first()), {});
+  EXPECT_EQ(r2.added, 3);
+  EXPECT_EQ(db().scalar("SELECT guige FROM spzl WHERE pm = :pm", {{"pm", QStringLiteral("+86 饮料")}}).toString(), "-1+1");
+  EXPECT_EQ(db().scalar("SELECT guige FROM spzl WHERE pm = :pm", {{"pm", QStringLiteral("=已有引号")}}).toString(), "'x");
+}
+
+TEST(CsvCell, FormulaLookingTextIsWrittenAsTextNumbersAsNumbers) {
+  struct Case {
+    QVariant value;
+    QString written;
+  } const cases[] = {
+      {QStringLiteral("=1+2"), QStringLiteral("'=1+2")},
+      {QStringLiteral("@SUM(A1)"), QStringLiteral("'@SUM(A1)")},
+      {QStringLiteral("+8613800000000"), QStringLiteral("+8613800000000")},
+      {QStringLiteral("-3.5"), QStringLiteral("-3.5")},
+      {-3.5, QStringLiteral("-3.5")},
+      {QStringLiteral("-A1"), QStringLiteral("'-A1")},
+      {QStringLiteral("\t=1"), QStringLiteral("\"'\t=1\"")},
+      {QStringLiteral("\r=1"), QStringLiteral("\"'\r=1\"")},
+      {QStringLiteral("=A1,B1"), QStringLiteral("\"'=A1,B1\"")},
+      {QStringLiteral("'=x"), QStringLiteral("''=x")},
+      {QStringLiteral("'x"), QStringLiteral("'x")},
+      {QStringLiteral("可口可乐"), QStringLiteral("可口可乐")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(csvCell(c.value), c.written) << c.value.toString().toStdString();
+    EXPECT_EQ(csvCellText(parseCsv(c.written).value(0).value(0)), c.value.toString()) << c.written.toStdString();
+  }
 }
 
 KELVO_DB_TEST(GoodsImportTest);

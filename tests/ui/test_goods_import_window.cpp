@@ -1,10 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include "foundation/ui/DataGrid.h"
 #include "masterdata/ui/TFormImportGoods.h"
@@ -79,6 +90,92 @@ TEST_P(GoodsImportWindowTest, ExportThenImportLeavesTheCatalogueEqual) {
   EXPECT_EQ(dlg.lastResult().added, 3);
   EXPECT_TRUE(dlg.imported());
   EXPECT_EQ(catalogue(), before);
+}
+
+// The database in the documents folder, the file to import beside it: the import's dialog
+// lists that folder while another program (the sqlite3 shell, a second back office, a
+// backup) reads the database, and what the import writes is still there after a restart.
+TEST_P(GoodsImportWindowTest, GoodsImportedWhileAnotherProgramReadsSurviveARestart) {
+  const bool embedded = GetParam() == Engine::SQLite;
+  const bool shell = !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty();
+  const QString folder = embedded ? QFileInfo(scratch->settings().database).absolutePath() : dir.path();
+  const QString csv = QDir(folder).filePath(QStringLiteral("新商品.csv"));
+  {
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("名称,售价,类别,供应商\n矿泉水,2,01,V1\n面包,5,01,V1\n酸奶,4.5,01,V1\n").toUtf8());
+  }
+  TFormImportGoods dlg(session, prompt);
+  QString reader;
+  bool loaded = false;  // outlives the handler: the model tells of later loads too
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    const auto neverLeftWaiting = qScopeGuard([dialog] {
+      if (dialog->isVisible()) dialog->reject();
+    });
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_TRUE(model);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded,
+                     [&](const QString& path) { loaded = loaded || QDir(path) == QDir(folder); });
+    dialog->setDirectory(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 10000));
+    // Every name with its type and icon, as the person sees the list.
+    const QModelIndex root = model->index(folder);
+    for (int r = 0; r < model->rowCount(root); ++r) {
+      (void)model->data(model->index(r, 0, root), Qt::DecorationRole);
+      (void)model->data(model->index(r, 2, root), Qt::DisplayRole);
+    }
+    QTest::qWait(300);
+    if (embedded && shell) {
+      QProcess p;
+      p.start(QStringLiteral("sqlite3"), {scratch->settings().database, QStringLiteral("SELECT count(*) FROM spzl;")});
+      p.waitForFinished(10000);
+      reader = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // Typed into the name box, as selectFile leaves a focused box alone.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(QFileInfo(csv).fileName());
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  dlg.findChild<QPushButton*>("btn_file")->click();
+  ASSERT_EQ(QDir::fromNativeSeparators(dlg.findChild<QLineEdit*>("edt_file")->text()), csv);
+  if (embedded && shell) {
+    EXPECT_EQ(reader, "3");
+  }
+  dlg.importRows();
+  EXPECT_EQ(dlg.lastResult().added, 3);
+
+  session.con1.reset();  // the back office closes; it starts again
+  session.con1 = scratch->connectAgain(QStringLiteral("restarted"));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM spzl").toInt(), 6);
+  if (embedded) {
+    EXPECT_EQ(db().scalar("PRAGMA integrity_check").toString(), "ok");
+  }
+}
+
+// A hostile or broken file is refused with the file's name and the reason; the window stays
+// as it was and still opens a good file.
+TEST_P(GoodsImportWindowTest, AnUnreadableFileIsAMessageAndTheWindowStays) {
+  const QString bad = dir.filePath("坏.xlsx");
+  {
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK not a workbook");
+  }
+  const QString good = dir.filePath("好.csv");
+  {
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("名称,售价\n矿泉水,2\n").toUtf8());
+  }
+  TFormImportGoods dlg(session, prompt);
+  ASSERT_TRUE(dlg.openFile(good));
+  EXPECT_FALSE(dlg.openFile(bad));
+  EXPECT_TRUE(prompt.last().contains(QStringLiteral("坏.xlsx"))) << prompt.last().toStdString();
+  EXPECT_TRUE(dlg.findChild<QPushButton*>("btn_import")->isEnabled());
+  EXPECT_TRUE(dlg.findChild<QLineEdit*>("edt_file")->text().endsWith(QStringLiteral("好.csv")));
 }
 
 KELVO_DB_TEST(GoodsImportWindowTest);
