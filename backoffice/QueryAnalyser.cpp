@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 #include <atomic>
 
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Log.h"
@@ -131,12 +132,14 @@ bool QueryAnalyser::open(const QString& text, const QString& selection) {
     prompt_.inform(kOneStatementOnly);
     return false;
   }
+  bool done = false;
   try {
-    return run(statement, true);
+    done = run(statement, true);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
-    return false;
   }
+  journal(QStringLiteral("打开"), statement, done ? note() : QStringLiteral("失败"));
+  return done;
 }
 
 bool QueryAnalyser::execute(const QString& text, const QString& selection) {
@@ -149,11 +152,25 @@ bool QueryAnalyser::execute(const QString& text, const QString& selection) {
   if (!prompt_.confirm(QStringLiteral("确定要执行下面的语句吗？\n\n%1").arg(statement))) return false;
   // The right may have been taken away while the question was open.
   if (!allowed()) return false;
+  bool done = false;
   try {
-    return run(statement, false);
+    done = run(statement, false);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
-    return false;
+  }
+  journal(QStringLiteral("执行"), statement, done ? QStringLiteral("成功") : QStringLiteral("失败"));
+  return done;
+}
+
+void QueryAnalyser::journal(const QString& how, const QString& statement, const QString& outcome) {
+  // Every statement run, read or write, with what came of it; a very long text is kept in part.
+  constexpr int kKept = 8000;
+  try {
+    audit::record(session_, session_.db(),
+                  {audit::action::QueryRun, how, {},
+                   statement.size() > kKept ? statement.left(kKept) + QStringLiteral("…") : statement, outcome});
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
   }
 }
 

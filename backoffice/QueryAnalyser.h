@@ -54,6 +54,8 @@ class QueryAnalyser {
 
  private:
   Db& connection();
+  // Writes the run into the journal (操作日志).
+  void journal(const QString& how, const QString& statement, const QString& outcome);
   bool run(const QString& statement, bool readOnly);
 
   Session& session_;

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <optional>
 
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Export.h"
 #include "foundation/Pinyin.h"
@@ -148,6 +149,7 @@ QString goodsFieldTitle(GoodsField f) { return fieldNames()[int(f)].first(); }
 bool readImportFile(const QString& path, ImportFile* file, QString* error) {
   file->rows.clear();
   file->encoding.clear();
+  file->name = QFileInfo(path).fileName();
   const QString suffix = QFileInfo(path).suffix().toLower();
   try {
     if (suffix == u"xlsx") return readXlsxRows(path, &file->rows, error);
@@ -214,6 +216,7 @@ ImportResult GoodsImport::check(const ImportFile& file, const ColumnMap& map, co
 ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, const ImportOptions& options,
                                const ImportProgress& progress, bool write) {
   ImportResult result;
+  fileName_ = file.name;
   if (!map.has(F::Name) || !map.has(F::RetailPrice)) {
     // Without a code or barcode a row can only add; a change needs one of them.
     if (!(options.updateExisting && (map.has(F::Code) || map.has(F::Barcode)))) {
@@ -522,6 +525,9 @@ bool GoodsImport::apply(const Plan& plan, const ImportProgress& progress, Import
       result->outcome = ImportResult::Cancelled;
       return false;
     }
+    audit::record(session_, db,
+                  {audit::action::GoodsImported, fileName_, {},
+                   QStringLiteral("新增 %1，修改 %2").arg(result->added).arg(result->updated)});
     tx.commit();
   } catch (const DbError& e) {
     result->outcome = ImportResult::Failed;

@@ -50,6 +50,7 @@ inline const QString kUnknownKind = QStringLiteral("只能导入 .xlsx 或 .csv 
 struct ImportFile {
   QList<SheetRow> rows;
   QString encoding;  // CSV only: "UTF-8" or "GBK"
+  QString name;      // the file's name, for the journal
 };
 // Reads an .xlsx (first sheet) or .csv by its extension; false with *error (naming the file
 // and the reason) otherwise. Never throws.
@@ -123,6 +124,7 @@ private:
 
   Session& session_;
   Prompt& prompt_;
+  QString fileName_;  // of the import under way
 };
 
 }  // namespace kelvo

@@ -213,6 +213,8 @@ int main(int argc, char** argv) {
         if (!line.isEmpty()) say(line);
       });
       say(QStringLiteral("restored %1; the replaced database is kept as %2").arg(d.settings.database, kept));
+      auto db = openConfigured(config, local, Create::No);
+      audit::record(*db, adminWriter(), {audit::action::Restore, QFileInfo(args.first()).absoluteFilePath(), kept});
       return 0;
     }
     if (command == u"verify-audit") {

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/Backup.h"
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Log.h"
@@ -117,6 +118,7 @@ void TFormDataBackup::backUp() {
       return;
     }
     btn_OK->setEnabled(true);
+    audit::record(session_, session_.db(), {audit::action::Backup, file});
     lbl_status->setText(QStringLiteral("备份成功: %1").arg(QDir::toNativeSeparators(file)));
     prompt_.inform(QStringLiteral("备份成功\n%1").arg(QDir::toNativeSeparators(file)));
   } catch (const std::exception& e) {
@@ -145,6 +147,13 @@ void TFormDataBackup::restore() {
       lbl_status->setText(QStringLiteral("恢复失败"));
       prompt_.inform(QStringLiteral("恢复失败\n%1").arg(e.text()));
       return;
+    }
+    // The restored database's journal tells who put it back, and where the replaced one is.
+    try {
+      db.reopen();
+      audit::record(session_, db, {audit::action::Restore, file, kept});
+    } catch (const DbError& e) {
+      qCWarning(logDb).noquote() << "restore not written to the journal:" << e.text();
     }
     prompt_.inform(QStringLiteral("恢复成功。原数据库保存为\n%1\n本程序现在退出，请重新启动。").arg(QDir::toNativeSeparators(kept)));
     accept();
@@ -196,6 +205,9 @@ void TFormUPGRADE::upgrade() {
         mmo1->appendPlainText(line);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       });
+      audit::record(session_, db,
+                    {audit::action::DatabaseUpgraded, {}, QString::number(found.version),
+                     QString::number(schema::storedVersion(db))});
     } catch (const DbError& e) {
       qCWarning(logDb).noquote() << "upgrade failed:" << e.text();
       mmo1->appendPlainText(e.text());

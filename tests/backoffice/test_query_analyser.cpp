@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "backoffice/QueryAnalyser.h"
+#include "foundation/Audit.h"
 #include "foundation/schema/Schema.h"
 #include "support/DbFixture.h"
 
@@ -73,6 +74,27 @@ TEST_P(QueryAnalyserTest, ExecuteAsksWithTheStatementAndReportsChangedRows) {
   EXPECT_TRUE(a.execute(sql));
   EXPECT_EQ(prompt.last(), "执行成功，影响 2 行");
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM syspara WHERE remark = 'r'").toInt(), 2);
+}
+
+// Every statement run, read or write, failed or not, is in the journal with what came of it.
+TEST_P(QueryAnalyserTest, EveryRunIsJournaled) {
+  QueryAnalyser a(session, prompt);
+  ASSERT_TRUE(a.open("SELECT paraname FROM syspara"));
+  EXPECT_FALSE(a.open("SELECT nothing FROM nowhere"));
+  prompt.answers = {true};
+  ASSERT_TRUE(a.execute("UPDATE syspara SET remark = 'r'"));
+  const RowSet j = db().readAll("SELECT userid, action, object, newvalue, reason FROM audit ORDER BY seq");
+  ASSERT_EQ(j.rowCount(), 3);
+  const QStringList expected[] = {{"打开", "SELECT paraname FROM syspara", "共 2 行"},
+                                  {"打开", "SELECT nothing FROM nowhere", "失败"},
+                                  {"执行", "UPDATE syspara SET remark = 'r'", "成功"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(j.value(i, "userid").toString(), "ADMIN");
+    EXPECT_EQ(j.value(i, "action").toString(), audit::action::QueryRun);
+    EXPECT_EQ(QStringList({j.value(i, "object").toString(), j.value(i, "newvalue").toString(),
+                           j.value(i, "reason").toString()}),
+              expected[i]);
+  }
 }
 
 TEST_P(QueryAnalyserTest, OneStatementPerRun) {

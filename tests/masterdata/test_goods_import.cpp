@@ -141,8 +141,14 @@ TEST_P(GoodsImportTest, CancelLeavesNothingWritten) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM spzl"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM lbzl WHERE lbid = 'NEW'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tm_registry"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM audit"), 0);  // nothing imported, nothing journaled
   }
   EXPECT_EQ(import.run(file, recogniseHeader(file.rows.first()), options).added, 1200);
+  const RowSet j = db().readAll("SELECT action, object, newvalue FROM audit");
+  ASSERT_EQ(j.rowCount(), 1);
+  EXPECT_EQ(j.value(0, "action").toString(), "导入商品");
+  EXPECT_EQ(j.value(0, "object").toString(), "many.csv");
+  EXPECT_EQ(j.value(0, "newvalue").toString(), "新增 1200，修改 0");
 }
 
 TEST_P(GoodsImportTest, ExistingGoodsChangeOnlyInTheChosenFieldsWhenAsked) {
