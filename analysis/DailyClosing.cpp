@@ -1,5 +1,6 @@
 #include "analysis/DailyClosing.h"
 
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Prompt.h"
@@ -84,6 +85,9 @@ int DailyClosing::close(const QDate& date) {
       moved = db.execAffected(QStringLiteral("DELETE FROM SaleMaster_temp") + in);
       db.exec(QStringLiteral("INSERT INTO rjjl (rj_time, rj_id, sale_date) VALUES (:t, :u, :d)"),
               {{"t", session_.clock().now()}, {"u", session_.CurrentUserId}, {"d", QDateTime(date, QTime(0, 0))}});
+      audit::record(session_, db,
+                    {audit::action::DailyClosing, date.toString(QStringLiteral("yyyy-MM-dd")), {},
+                     QStringLiteral("%1张销售").arg(moved)});
     }
     tx.commit();
   } catch (const DbError& e) {

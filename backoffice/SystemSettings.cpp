@@ -1,6 +1,7 @@
 #include "backoffice/SystemSettings.h"
 
 #include "foundation/AppConfig.h"
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Log.h"
 #include "foundation/Prompt.h"
@@ -31,6 +32,25 @@ bool positiveNumber(const QString& text, double* value) {
 }
 
 QString flagText(bool v) { return v ? QStringLiteral("-1") : QStringLiteral("0"); }
+
+// The settings as the journal shows them, by parameter (or configuration key) name.
+QList<std::pair<QString, QString>> journalTexts(const SystemSettingsValues& v) {
+  auto yesNo = [](bool b) { return b ? QStringLiteral("是") : QStringLiteral("否"); };
+  return {{QStringLiteral("sztm"), v.sztm},
+          {QStringLiteral("jfbl"), v.jfbl},
+          {QStringLiteral("xsws"), QString::number(v.xsws)},
+          {QStringLiteral("zdzk"), v.zdzk},
+          {QStringLiteral("daohang"), yesNo(v.daohang)},
+          {QStringLiteral("dm"), v.dm},
+          {QStringLiteral("picpath"), v.picpath},
+          {QStringLiteral("seeme"), yesNo(v.seeme)},
+          {QStringLiteral("bxsyyy"), yesNo(v.bxsyyy)},
+          {QStringLiteral("tjzsyh"), yesNo(v.tjzsyh)},
+          {QStringLiteral("cbhs"), QString::number(v.cbhs)},
+          {QStringLiteral("kctx"), yesNo(v.kctx)},
+          {QStringLiteral("useskin"), yesNo(v.skin)},
+          {QStringLiteral("machine"), v.machine}};
+}
 
 }  // namespace
 
@@ -76,9 +96,23 @@ bool SystemSettings::save(const SystemSettingsValues& v) {
   const QString machine = v.machine.trimmed();
   const QString zdzk = decimalText(v.zdzk.trimmed().toDouble());
   const QString previousConfig = config_.ini().text();
+  // What is stored, in the forms load() gives, for the journal's new values.
+  SystemSettingsValues after = v;
+  after.machine = machine.isEmpty() ? QStringLiteral("01") : machine;
+  after.sztm = v.sztm.trimmed();
+  after.jfbl = decimalText(jfbl);
+  after.xsws = v.xsws == 0 ? 0 : 1;
+  after.zdzk = QString::number(zdzk.toDouble(), 'f', 2);
+  after.dm = v.dm.trimmed();
+  after.picpath = v.picpath.trimmed();
+  after.cbhs = v.cbhs == 1 ? 1 : 0;
   Db& db = session_.db();
   try {
     Transaction tx(db);
+    // Compared with the values in force: a parameter first stored with the value the
+    // programs already used is no change.
+    const auto was = journalTexts(load());
+    const auto now = journalTexts(after);
     SetSysPara(db, QStringLiteral("sztm"), v.sztm.trimmed(), QStringLiteral("散装条码前缀"));
     SetSysPara(db, QStringLiteral("jfbl"), decimalText(jfbl), QStringLiteral("多少钱积一分"));
     SetSysPara(db, QStringLiteral("xsws"), QString::number(v.xsws == 0 ? 0 : 1), QStringLiteral("前台小数保留位数"));
@@ -95,6 +129,9 @@ bool SystemSettings::save(const SystemSettingsValues& v) {
     SetSysPara(db, QStringLiteral("tjzsyh"), flagText(v.tjzsyh), QStringLiteral("是否允许特价商品整数优惠"));
     SetSysPara(db, QStringLiteral("cbhs"), QString::number(v.cbhs == 1 ? 1 : 0), QStringLiteral("成本核算方式式"));
     SetSysPara(db, QStringLiteral("kctx"), flagText(v.kctx), QStringLiteral("库存提醒"));
+    for (qsizetype i = 0; i < now.size(); ++i)
+      if (was[i].second != now[i].second)
+        audit::record(session_, db, {audit::action::SettingsChanged, now[i].first, was[i].second, now[i].second});
     config_.ini().setBool(QStringLiteral("skin"), QStringLiteral("useskin"), v.skin);
     config_.ini().setValue(QStringLiteral("DataConfig"), QStringLiteral("machine"), machine);
     QString why;

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <cmath>
 
+#include "foundation/Audit.h"
 #include "foundation/Barcode.h"
 #include "foundation/Dialect.h"
 #include "foundation/LikePattern.h"
@@ -17,6 +18,15 @@
 
 namespace kelvo {
 namespace {
+
+// A price for the journal: two decimals, up to four where the price has them.
+QString priceText(double v) {
+  QString t = QString::number(v, 'f', 4);
+  while (t.endsWith(u'0') && t.indexOf(u'.') < t.size() - 3) t.chop(1);
+  return t;
+}
+
+bool samePrice(double a, double b) { return std::llround(a * 10000) == std::llround(b * 10000); }
 
 // The list's columns, every one from the goods row: the last receipt date is kept there by
 // the purchase postings.
@@ -329,6 +339,7 @@ std::optional<QString> GoodsEditor::update(const GoodsForm& f) {
   const QString tm = f.tm.trimmed();
   try {
     Transaction tx(db);
+    const auto before = db.first(QStringLiteral("SELECT jj, stoped FROM spzl WHERE bm = :bm"), {{"bm", f.bm}});
     db.exec(QStringLiteral("update spzl set "
                            "tm=:tm,pm=:pm,py=:py,dw=:dw,guige=:guige,jj=:jj,lbid=:lbid,tj=:tj,vid=:vid,stoped=:stoped,"
                            "nokc=:nokc,sz=:sz,sztype=:sztype,sx=:sx,xx=:xx,lut=:lut,luu=:luu,CG=:CG where bm=:bm"),
@@ -339,6 +350,17 @@ std::optional<QString> GoodsEditor::update(const GoodsForm& f) {
              {"lut", session_.stamp()}, {"luu", session_.CurrentUserId}, {"CG", f.CG}, {"bm", f.bm}});
     if (f.db)
       db.exec(QStringLiteral("UPDATE dabaoMaster SET dbtm = :dbtm WHERE dbbm=:dbbm"), {{"dbtm", tm}, {"dbbm", f.bm}});
+    if (before) {
+      // The editor changes the purchase price only; retail prices go through price bills.
+      const double jj = before->value(0).toDouble();
+      if (!samePrice(jj, f.jj))
+        audit::record(session_, db, {audit::action::GoodsPriceChanged, f.bm, QStringLiteral("jj ") + priceText(jj),
+                                     QStringLiteral("jj ") + priceText(f.jj)});
+      if (truthy(before->value(1)) != f.stoped)
+        audit::record(session_, db,
+                      {audit::action::GoodsStopped, f.bm, f.stoped ? QStringLiteral("在用") : QStringLiteral("停用"),
+                       f.stoped ? QStringLiteral("停用") : QStringLiteral("在用")});
+    }
     tx.commit();
   } catch (const DbError&) {
     if (!explainBarcodeClash(tm, f.bm)) prompt_.inform(goodsmsg::kChangeFailed);

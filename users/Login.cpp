@@ -1,5 +1,6 @@
 #include "users/Login.h"
 
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/Prompt.h"
@@ -27,6 +28,8 @@ LoginLogic::Result LoginLogic::login(const QString& userId, const QString& passw
       return Result::Rejected;
     }
     if (rows != 1 || !password::verify(stored, password)) {
+      // The identifier as typed; never what was typed as the password.
+      audit::record(session_, db, {audit::action::LoginFailed, userId});
       prompt_.inform(kWrongUserOrPassword);
       return Result::Rejected;
     }
@@ -41,6 +44,11 @@ LoginLogic::Result LoginLogic::login(const QString& userId, const QString& passw
         }
       }
     }
+    // Recorded as the user now logging in; a login that cannot be recorded is refused.
+    audit::Writer who = audit::writerOf(session_, db);
+    who.userId = id;
+    who.userName = name;
+    audit::record(db, who, {audit::action::Login, id});
     session_.CurrentUserId = id;
     session_.CurrentUserName = name;
     session_.LoginDate = workDate;

@@ -1,10 +1,12 @@
 #include "users/PasswordChange.h"
 
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/SysPara.h"
+#include "foundation/Transaction.h"
 
 namespace kelvo {
 
@@ -49,7 +51,10 @@ bool changeOwnPassword(Session& session, Prompt& prompt, const PasswordDialog& d
     });
     const auto fresh = dialog(tillWindow ? kTillCaption : kLoginCaption, logic);
     if (!fresh) return false;
+    Transaction tx(db);
     storeLoginPassword(db, userId, *fresh);
+    audit::record(session, db, {audit::action::PasswordChanged, userId});
+    tx.commit();
     prompt.inform(kLoginChanged);
     return true;
   } catch (const DbError& e) {
@@ -68,7 +73,10 @@ bool changeReturnPassword(Session& session, Prompt& prompt, const PasswordDialog
     if (!fresh) return false;
     const QString h = password::hash(*fresh);
     if (h.isEmpty()) throw DbError(QStringLiteral("password hashing failed"));
+    Transaction tx(db);
     SetSysPara(db, QStringLiteral("TuiHuoPWD"), h, kReturnRemark);
+    audit::record(session, db, {audit::action::PasswordChanged, kReturnRemark});
+    tx.commit();
     prompt.inform(kReturnChanged);
     return true;
   } catch (const DbError& e) {

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/Prompt.h"
@@ -23,6 +24,48 @@ const QString kUserColumns = QStringLiteral(
     "userid, username, sex, mobile, create_time, create_man, office, birthday, address, remark, purviewid");
 
 QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)); }
+
+// "开：a、b；关：c" for the journal.
+QString onOffText(const QStringList& on, const QStringList& off) {
+  QStringList parts;
+  if (!on.isEmpty()) parts << QStringLiteral("开：") + on.join(QStringLiteral("、"));
+  if (!off.isEmpty()) parts << QStringLiteral("关：") + off.join(QStringLiteral("、"));
+  return parts.join(QStringLiteral("；"));
+}
+
+// What the journal says of a user: the fields of the dialog that differ from `before`
+// (every filled one when there is no before); never the password.
+struct UserText {
+  QString before, after;
+};
+UserText userChanges(const std::optional<UserFields>& before, const UserFields& after) {
+  auto date = [](const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); };
+  const UserFields none;
+  const UserFields& b = before ? *before : none;
+  const std::pair<const char*, std::pair<QString, QString>> fields[] = {
+      {"姓名", {b.username, after.username}}, {"性别", {b.sex, after.sex}},
+      {"生日", {date(b.birthday), date(after.birthday)}}, {"手机", {b.mobile, after.mobile}},
+      {"职位", {b.office, after.office}},     {"地址", {b.address, after.address}},
+      {"备注", {b.remark, after.remark}},
+  };
+  QStringList was, now;
+  for (const auto& [caption, values] : fields) {
+    if (values.first == values.second) continue;
+    const QString c = QString::fromUtf8(caption) + u' ';
+    if (before) was << c + values.first;
+    now << c + values.second;
+  }
+  return {was.join(QStringLiteral("；")), now.join(QStringLiteral("；"))};
+}
+
+// The user's row of the list (none when gone).
+RowSet readUser(Db& db, const QString& userid) {
+  QSqlQuery q =
+      db.exec(QStringLiteral("SELECT %1 FROM usertable WHERE userid = :userid").arg(kUserColumns), {{"userid", userid}});
+  return RowSet::fromQuery(q);
+}
+
+QString setText(const QString& purviewid) { return QStringLiteral("权限组别 ") + purviewid; }
 
 }  // namespace
 
@@ -122,6 +165,7 @@ bool UserPurviewLogic::addSet(const QString& id, const QString& name) {
               {{"purviewid", code}, {"p_name", name.trimmed()}});
     db().exec(QStringLiteral("INSERT INTO qx (purviewid) VALUES (:purviewid)"), {{"purviewid", code}});
     db().exec(QStringLiteral("INSERT INTO qtqx (purviewid) VALUES (:purviewid)"), {{"purviewid", code}});
+    audit::record(session_, db(), {audit::action::PermissionsChanged, code, {}, QStringLiteral("增加 ") + name.trimmed()});
     tx.commit();
   } catch (const DbError&) {
     prompt_.inform(kSetAddFailed);
@@ -141,8 +185,15 @@ bool UserPurviewLogic::checkSetName(const QString& name) {
 
 bool UserPurviewLogic::renameSet(const QString& id, const QString& name) {
   try {
-    db().exec(QStringLiteral("UPDATE purview SET p_name = :p_name WHERE purviewid = :purviewid"),
-              {{"p_name", name.trimmed()}, {"purviewid", id}});
+    Transaction tx(db());
+    const QString before =
+        db().scalar(QStringLiteral("SELECT p_name FROM purview WHERE purviewid = :purviewid"), {{"purviewid", id}})
+            .toString();
+    if (db().execAffected(QStringLiteral("UPDATE purview SET p_name = :p_name WHERE purviewid = :purviewid"),
+                          {{"p_name", name.trimmed()}, {"purviewid", id}}) > 0 &&
+        before != name.trimmed())
+      audit::record(session_, db(), {audit::action::PermissionsChanged, id, before, name.trimmed()});
+    tx.commit();
     return true;
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
@@ -168,11 +219,14 @@ bool UserPurviewLogic::deleteSet(const QString& id) {
   if (!prompt_.confirm(kConfirmDeleteSet)) return false;
   try {
     Transaction tx(db());
+    const QString name =
+        db().scalar(QStringLiteral("SELECT p_name FROM purview WHERE purviewid = :purviewid"), {{"purviewid", id}})
+            .toString();
     // A user may have joined the set since the check above: the statement checks again.
-    if (db().execAffected(QStringLiteral("DELETE FROM purview WHERE purviewid = :purviewid AND NOT EXISTS "
+    const int deleted = db().execAffected(QStringLiteral("DELETE FROM purview WHERE purviewid = :purviewid AND NOT EXISTS "
                                          "(SELECT 1 FROM usertable WHERE usertable.purviewid = :inuse)"),
-                          {{"purviewid", id}, {"inuse", id}}) == 0 &&
-        db().first(QStringLiteral("SELECT userid FROM usertable WHERE purviewid = :purviewid LIMIT 1"),
+                          {{"purviewid", id}, {"inuse", id}});
+    if (deleted == 0 && db().first(QStringLiteral("SELECT userid FROM usertable WHERE purviewid = :purviewid LIMIT 1"),
                    {{"purviewid", id}})) {
       tx.commit();
       prompt_.inform(kSetHasUsers);
@@ -181,6 +235,7 @@ bool UserPurviewLogic::deleteSet(const QString& id) {
     for (const char* sql : {"DELETE FROM qx WHERE purviewid = :purviewid",
                             "DELETE FROM qtqx WHERE purviewid = :purviewid"})
       db().exec(QString::fromLatin1(sql), {{"purviewid", id}});
+    if (deleted > 0) audit::record(session_, db(), {audit::action::PermissionsChanged, id, name, QStringLiteral("删除")});
     tx.commit();
   } catch (const DbError&) {
     prompt_.inform(kSetDeleteFailed);
@@ -190,18 +245,22 @@ bool UserPurviewLogic::deleteSet(const QString& id) {
   return true;
 }
 
+std::optional<SetFlags> UserPurviewLogic::readSetFlags(const QString& id) {
+  auto qx = db().first(QStringLiteral("SELECT * FROM qx WHERE purviewid = :purviewid"), {{"purviewid", id}});
+  if (!qx) return std::nullopt;
+  SetFlags out;
+  for (const FlagBox& b : backOfficeFlagBoxes()) out.backOffice.insert(b.column, qx->value(b.column).toInt() != 0);
+  if (auto qt = db().first(QStringLiteral("SELECT * FROM qtqx WHERE purviewid = :purviewid"), {{"purviewid", id}})) {
+    Flags f;
+    for (const FlagBox& b : frontDeskFlagBoxes()) f.insert(b.column, qt->value(b.column).toInt() != 0);
+    out.frontDesk = f;
+  }
+  return out;
+}
+
 std::optional<SetFlags> UserPurviewLogic::setFlags(const QString& id) {
   try {
-    auto qx = db().first(QStringLiteral("SELECT * FROM qx WHERE purviewid = :purviewid"), {{"purviewid", id}});
-    if (!qx) return std::nullopt;
-    SetFlags out;
-    for (const FlagBox& b : backOfficeFlagBoxes()) out.backOffice.insert(b.column, qx->value(b.column).toInt() != 0);
-    if (auto qt = db().first(QStringLiteral("SELECT * FROM qtqx WHERE purviewid = :purviewid"), {{"purviewid", id}})) {
-      Flags f;
-      for (const FlagBox& b : frontDeskFlagBoxes()) f.insert(b.column, qt->value(b.column).toInt() != 0);
-      out.frontDesk = f;
-    }
-    return out;
+    return readSetFlags(id);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return std::nullopt;
@@ -223,12 +282,27 @@ bool UserPurviewLogic::saveSetFlags(const QString& id, const Flags& backOffice, 
   };
   try {
     Transaction tx(db());
+    const std::optional<SetFlags> before = readSetFlags(id);
     update(QStringLiteral("qx"), backOfficeFlagBoxes(), backOffice);
     if (update(QStringLiteral("qtqx"), frontDeskFlagBoxes(), frontDesk) == 0) {
       // A set made elsewhere without its front-desk row: store what was ticked.
       db().exec(QStringLiteral("INSERT INTO qtqx (purviewid) VALUES (:purviewid)"), {{"purviewid", id}});
       update(QStringLiteral("qtqx"), frontDeskFlagBoxes(), frontDesk);
     }
+    // The journal names the boxes that changed, front-desk ones as "前台…".
+    QStringList turnedOn, turnedOff;
+    auto compare = [&](const QList<FlagBox>& boxes, const Flags& was, const Flags& now, const QString& prefix) {
+      for (const FlagBox& b : boxes) {
+        if (was.value(b.column) == now.value(b.column)) continue;
+        (now.value(b.column) ? turnedOn : turnedOff) << prefix + b.caption;
+      }
+    };
+    compare(backOfficeFlagBoxes(), before ? before->backOffice : Flags(), backOffice, {});
+    compare(frontDeskFlagBoxes(), before && before->frontDesk ? *before->frontDesk : Flags(), frontDesk,
+            QStringLiteral("前台"));
+    if (!turnedOn.isEmpty() || !turnedOff.isEmpty())
+      audit::record(session_, db(), {audit::action::PermissionsChanged, id, onOffText(turnedOff, turnedOn),
+                                     onOffText(turnedOn, turnedOff)});
     tx.commit();
   } catch (const DbError&) {
     prompt_.inform(kFlagsFailed);
@@ -292,6 +366,7 @@ bool UserPurviewLogic::addUser(const UserFields& f, const QString& purviewid) {
   try {
     const QString pwd = password::hash(initialPassword_);
     if (pwd.isEmpty()) throw DbError(QStringLiteral("password hashing failed"));
+    Transaction tx(db());
     db().exec(QStringLiteral("INSERT INTO usertable (userid, username, sex, pwd, create_time, create_man, purviewid, "
                              "mobile, birthday, office, address, remark) VALUES (:userid, :username, :sex, :pwd, "
                              ":create_time, :create_man, :purviewid, :mobile, :birthday, :office, :address, :remark)"),
@@ -307,6 +382,12 @@ bool UserPurviewLogic::addUser(const UserFields& f, const QString& purviewid) {
                {"office", f.office},
                {"address", f.address},
                {"remark", f.remark}});
+    UserFields stored = f;
+    stored.username = f.username.trimmed();
+    stored.sex = f.sex.trimmed();
+    audit::record(session_, db(), {audit::action::UserChanged, f.userid.trimmed(), {},
+                                   userChanges(std::nullopt, stored).after + u'；' + setText(purviewid)});
+    tx.commit();
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return false;
@@ -317,6 +398,8 @@ bool UserPurviewLogic::addUser(const UserFields& f, const QString& purviewid) {
 
 bool UserPurviewLogic::editUser(const UserFields& f) {
   try {
+    Transaction tx(db());
+    const RowSet before = readUser(db(), f.userid);
     db().exec(QStringLiteral("UPDATE usertable SET username = :username, sex = :sex, mobile = :mobile, "
                              "birthday = :birthday, office = :office, address = :address, remark = :remark "
                              "WHERE userid = :userid"),
@@ -328,6 +411,13 @@ bool UserPurviewLogic::editUser(const UserFields& f) {
                {"address", f.address},
                {"remark", f.remark},
                {"userid", f.userid}});
+    if (before.rowCount() > 0) {
+      const UserFields after = userFromRow(readUser(db(), f.userid), 0);
+      const UserText change = userChanges(userFromRow(before, 0), after);
+      if (!change.after.isEmpty() || !change.before.isEmpty())
+        audit::record(session_, db(), {audit::action::UserChanged, f.userid, change.before, change.after});
+    }
+    tx.commit();
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return false;
@@ -347,7 +437,16 @@ bool UserPurviewLogic::deleteUser(const QString& userid) {
   }
   if (!prompt_.confirm(kConfirmDeleteUser)) return false;
   try {
-    db().exec(QStringLiteral("DELETE FROM usertable WHERE userid = :userid"), {{"userid", userid}});
+    Transaction tx(db());
+    const RowSet before = readUser(db(), userid);
+    if (db().execAffected(QStringLiteral("DELETE FROM usertable WHERE userid = :userid"), {{"userid", userid}}) > 0 &&
+        before.rowCount() > 0)
+      audit::record(session_, db(),
+                    {audit::action::UserChanged, before.value(0, QStringLiteral("userid")).toString(),
+                     userChanges(std::nullopt, userFromRow(before, 0)).after + u'；' +
+                         setText(before.value(0, QStringLiteral("purviewid")).toString()),
+                     QStringLiteral("删除")});
+    tx.commit();
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return false;

@@ -107,6 +107,7 @@ public:
 
 private:
   Db& db();
+  std::optional<SetFlags> readSetFlags(const QString& id);  // throws DbError
   Session& session_;
   Prompt& prompt_;
   QString initialPassword_;
