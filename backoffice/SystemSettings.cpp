@@ -48,6 +48,8 @@ QList<std::pair<QString, QString>> journalTexts(const SystemSettingsValues& v) {
           {QStringLiteral("tjzsyh"), yesNo(v.tjzsyh)},
           {QStringLiteral("cbhs"), QString::number(v.cbhs)},
           {QStringLiteral("kctx"), yesNo(v.kctx)},
+          {QStringLiteral("czyy"), yesNo(v.czyy)},
+          {QStringLiteral("czyylb"), v.czyylb.join(u'\n')},
           {QStringLiteral("useskin"), yesNo(v.skin)},
           {QStringLiteral("machine"), v.machine}};
 }
@@ -75,6 +77,8 @@ SystemSettingsValues SystemSettings::load() {
   v.bxsyyy = readOr<bool>(false, [&] { return p.bxsyyy(); });
   v.tjzsyh = readOr<bool>(false, [&] { return p.tjzsyh(); });
   v.kctx = readOr<bool>(false, [&] { return p.kctx(); });
+  v.czyy = readOr<bool>(false, [&] { return p.czyy(); });
+  v.czyylb = readOr<QStringList>({}, [&] { return p.czyylb(); });
   return v;
 }
 
@@ -106,6 +110,9 @@ bool SystemSettings::save(const SystemSettingsValues& v) {
   after.dm = v.dm.trimmed();
   after.picpath = v.picpath.trimmed();
   after.cbhs = v.cbhs == 1 ? 1 : 0;
+  after.czyylb.clear();
+  for (const QString& r : v.czyylb)
+    if (!r.trimmed().isEmpty()) after.czyylb << r.trimmed();
   Db& db = session_.db();
   try {
     Transaction tx(db);
@@ -129,6 +136,8 @@ bool SystemSettings::save(const SystemSettingsValues& v) {
     SetSysPara(db, QStringLiteral("tjzsyh"), flagText(v.tjzsyh), QStringLiteral("是否允许特价商品整数优惠"));
     SetSysPara(db, QStringLiteral("cbhs"), QString::number(v.cbhs == 1 ? 1 : 0), QStringLiteral("成本核算方式式"));
     SetSysPara(db, QStringLiteral("kctx"), flagText(v.kctx), QStringLiteral("库存提醒"));
+    SetSysPara(db, QStringLiteral("czyy"), flagText(v.czyy), QStringLiteral("收银特殊操作须填原因"));
+    SetSysPara(db, QStringLiteral("czyylb"), after.czyylb.join(u'\n'), QStringLiteral("收银特殊操作的原因"));
     for (qsizetype i = 0; i < now.size(); ++i)
       if (was[i].second != now[i].second)
         audit::record(session_, db, {audit::action::SettingsChanged, now[i].first, was[i].second, now[i].second});

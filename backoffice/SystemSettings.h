@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace kelvo {
 
@@ -27,6 +28,8 @@ struct SystemSettingsValues {
   bool bxsyyy = false;
   bool tjzsyh = false;
   bool kctx = false;
+  bool czyy = false;     // till overrides ask for a reason
+  QStringList czyylb;    // the reasons offered, one a line
 };
 
 // The shop-wide parameters and this machine's two configuration keys.

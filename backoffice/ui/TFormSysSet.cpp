@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -65,9 +66,19 @@ TFormSysSet::TFormSysSet(Session& session, AppConfig& config, Prompt& prompt, QW
   chk_BXSYYY = check("chk_BXSYYY", QStringLiteral("前台必须输入营业员"));
   chk_TJZSYH = check("chk_TJZSYH", QStringLiteral("特价产品是否允许可以整数优惠"));
   chk_kctx = check("chk_kctx", QStringLiteral("库存提醒"));
+  chk_czyy = check("chk_czyy", QStringLiteral("收银特殊操作须填原因（退货密码、低于折扣底线、作废、无销售开钱箱）"));
+  mmo_czyylb = new QPlainTextEdit(this);
+  mmo_czyylb->setObjectName(QStringLiteral("mmo_czyylb"));
+  mmo_czyylb->setAccessibleName(QStringLiteral("可选的原因"));
+  mmo_czyylb->setMaximumHeight(80);
+  auto* reasonsLabel = new QLabel(QStringLiteral("可选的原因（每行一个）"), this);
+  reasonsLabel->setBuddy(mmo_czyylb);
   auto* pageLayout = new QVBoxLayout(page);
   pageLayout->addLayout(form);
-  for (QCheckBox* c : {chk_skin, chk_daohang, chk_SeeMe, chk_BXSYYY, chk_TJZSYH, chk_kctx}) pageLayout->addWidget(c);
+  for (QCheckBox* c : {chk_skin, chk_daohang, chk_SeeMe, chk_BXSYYY, chk_TJZSYH, chk_kctx, chk_czyy})
+    pageLayout->addWidget(c);
+  pageLayout->addWidget(reasonsLabel);
+  pageLayout->addWidget(mmo_czyylb);
   pageLayout->addStretch();
 
   btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/ok.png"))), QStringLiteral("确定"), this);
@@ -104,6 +115,8 @@ void TFormSysSet::display(const SystemSettingsValues& v) {
   chk_BXSYYY->setChecked(v.bxsyyy);
   chk_TJZSYH->setChecked(v.tjzsyh);
   chk_kctx->setChecked(v.kctx);
+  chk_czyy->setChecked(v.czyy);
+  mmo_czyylb->setPlainText(v.czyylb.join(u'\n'));
 }
 
 SystemSettingsValues TFormSysSet::values() const {
@@ -122,6 +135,8 @@ SystemSettingsValues TFormSysSet::values() const {
   v.bxsyyy = chk_BXSYYY->isChecked();
   v.tjzsyh = chk_TJZSYH->isChecked();
   v.kctx = chk_kctx->isChecked();
+  v.czyy = chk_czyy->isChecked();
+  v.czyylb = mmo_czyylb->toPlainText().split(u'\n');
   return v;
 }
 

@@ -4,6 +4,7 @@
 #include "backoffice/SystemSettings.h"
 
 class QCheckBox;
+class QPlainTextEdit;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +34,8 @@ class TFormSysSet : public QDialog {
   QCheckBox* chk_BXSYYY;
   QCheckBox* chk_TJZSYH;
   QCheckBox* chk_kctx;
+  QCheckBox* chk_czyy = nullptr;
+  QPlainTextEdit* mmo_czyylb = nullptr;
   QPushButton* btn_ok;
   QPushButton* btn_cancel;
 

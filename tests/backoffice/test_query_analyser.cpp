@@ -231,7 +231,9 @@ TEST_P(QueryAnalyserTest, AnOlderDatabaseGetsTheReadOnlyRunByUpgrade) {
     EXPECT_FALSE(a.open("SELECT paraname FROM syspara"));
     EXPECT_EQ(prompt.messages, QStringList{kNoReadOnlyRun});
   }
-  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  int later = 0;
+  for (const schema::UpgradeStep& s : schema::upgradeSteps()) later += s.toVersion > 13 ? 1 : 0;
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), later);
   EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
   EXPECT_TRUE(a.open("SELECT paraname FROM syspara"));
   EXPECT_EQ(a.rows().rowCount(), 2);

@@ -73,6 +73,8 @@ TEST_P(SystemSettingsTest, ChangesAreStoredAndShownAgain) {
   v.skin = true;
   v.seeme = false;
   v.kctx = true;
+  v.czyy = true;
+  v.czyylb = {" 顾客退货 ", "", "店长批准"};
   ASSERT_TRUE(s.save(v));
   EXPECT_EQ(session.MachineNo, "07");
   AppConfig reread(config.path());
@@ -91,6 +93,8 @@ TEST_P(SystemSettingsTest, ChangesAreStoredAndShownAgain) {
   EXPECT_EQ(again.cbhs, 1);
   EXPECT_FALSE(again.seeme);
   EXPECT_TRUE(again.kctx);
+  EXPECT_TRUE(again.czyy);
+  EXPECT_EQ(again.czyylb, QStringList({"顾客退货", "店长批准"}));
   EXPECT_TRUE(again.skin);
 }
 
