@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDateEdit>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QTimer>
+#include <QFileDialog>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -15,6 +20,10 @@
 #include <QTextCursor>
 
 #include "backoffice/ui/AdminWindows.h"
+#include "backoffice/ui/TFormCZRZ.h"
+#include "foundation/Audit.h"
+#include "foundation/ReportRender.h"
+#include "foundation/ui/Printing.h"
 #include "backoffice/ui/TFormMain.h"
 #include "backoffice/ui/TFormSysSet.h"
 #include "foundation/AppConfig.h"
@@ -171,5 +180,52 @@ TEST_P(AdminWindowsTest, MenuHoldsTheAdministrationItemsAndASetWithoutFlagsCanno
 }
 
 }  // namespace
+
+// The owner finds a cashier's void, drawer opening and return in "操作日志", checks the
+// journal, prints and exports it.
+TEST_P(AdminWindowsTest, TheOwnerFindsTheOverridesChecksAndExportsTheJournal) {
+  Session till(clock);
+  till.con1 = scratch->connectAgain("till");
+  till.MachineNo = "02";
+  till.CurrentUserId = "1001";
+  till.CurrentUserName = "收银员甲";
+  audit::record(till, till.db(), {audit::action::SaleVoided, "0200001", "12.50", {}, "顾客取消"});
+  audit::record(till, till.db(), {audit::action::DrawerOpened, {}, {}, {}, "换零钱"});
+  audit::record(till, till.db(), {audit::action::ReturnPassword, "100001", {}, "-1 × 3.50", "店长批准"});
+
+  TFormCZRZ w(session, prompt);
+  w.resize(1000, 600);
+  w.show();
+  w.toPicker()->setDate(std::max(clock.today(), QDate::currentDate()));
+  w.refresh();
+  w.finishLoading();
+  ASSERT_EQ(w.grid()->visibleRows().size(), 3);
+  screenshot(w, "czrz.png");
+
+  auto* verify = w.findChild<QPushButton*>("btn_verify");
+  ASSERT_TRUE(verify);
+  verify->click();
+  ASSERT_FALSE(prompt.messages.isEmpty());
+  EXPECT_TRUE(prompt.last().startsWith("操作日志完整")) << prompt.last().toStdString();
+
+  QStringList printed;
+  setPreviewRunner([&](const report::Document& doc, const QString&, QWidget*) { printed = doc.texts(); });
+  w.printList();
+  setPreviewRunner(nullptr);
+  EXPECT_TRUE(printed.join(' ').contains("无销售开钱箱")) << printed.join('|').toStdString();
+
+  const QString file = dir.filePath("czrz.xlsx");
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    dialog->selectFile(file);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  w.exportList();
+  const QList<QStringList> sheet = test::readXlsxCells(file);
+  ASSERT_EQ(sheet.size(), 4);  // titles and three records
+  EXPECT_TRUE(sheet.at(3).contains("店长批准"));
+  EXPECT_EQ(prompt.dbErrors, QStringList());
+}
 
 KELVO_DB_TEST(AdminWindowsTest);
