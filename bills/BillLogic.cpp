@@ -565,8 +565,9 @@ bool BillLogic::post() {
     Transaction t(db());
     // The database decides whether the bill is still unposted: two windows or two
     // machines can never post one bill twice.
-    if (!unposted().markPosted({qMakePair(QStringLiteral("inureid"), QVariant(session_.CurrentUserId)),
-                                qMakePair(QStringLiteral("inuretime"), QVariant(stamp()))})) {
+    if (!unposted().markPosted(
+            session_, {qMakePair(QStringLiteral("inureid"), QVariant(session_.CurrentUserId)),
+                       qMakePair(QStringLiteral("inuretime"), QVariant(stamp()))})) {
       postedElsewhere = true;
       throw DbError(QStringLiteral("bill %1 is posted already or gone").arg(header_.dh));
     }

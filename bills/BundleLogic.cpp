@@ -302,12 +302,18 @@ bool BundleLogic::save() {
       Transaction t(db());
       code = freeGoodsCode(db());
       // Saved once: another window showing the same bill finds it saved.
-      const bool claimed = unposted().markPosted(
-          {{QStringLiteral("dbbm"), code}, {QStringLiteral("dbtm"), tm}, {QStringLiteral("dbmc"), name},
-           {QStringLiteral("dbdw"), unit}, {QStringLiteral("dblsj"), db().money(h_.lsj)},
-           {QStringLiteral("dbhyj"), db().money(h_.hyj)}, {QStringLiteral("dbpfj"), db().money(h_.pfj)},
-           {QStringLiteral("tj"), h_.tj ? 1 : 0}, {QStringLiteral("bz"), h_.bz},
-           {QStringLiteral("inureid"), session_.CurrentUserId}, {QStringLiteral("inuretime"), now}});
+      const bool claimed =
+          unposted().markPosted(session_, {{QStringLiteral("dbbm"), code},
+                                           {QStringLiteral("dbtm"), tm},
+                                           {QStringLiteral("dbmc"), name},
+                                           {QStringLiteral("dbdw"), unit},
+                                           {QStringLiteral("dblsj"), db().money(h_.lsj)},
+                                           {QStringLiteral("dbhyj"), db().money(h_.hyj)},
+                                           {QStringLiteral("dbpfj"), db().money(h_.pfj)},
+                                           {QStringLiteral("tj"), h_.tj ? 1 : 0},
+                                           {QStringLiteral("bz"), h_.bz},
+                                           {QStringLiteral("inureid"), session_.CurrentUserId},
+                                           {QStringLiteral("inuretime"), now}});
       if (!claimed) {
         savedElsewhere = true;
         throw DbError(QStringLiteral("bundle bill saved already or gone"));

@@ -1,10 +1,13 @@
 #include "bills/Payments.h"
 
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/LikePattern.h"
+#include "foundation/Money.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
+#include "foundation/Transaction.h"
 
 namespace kelvo {
 
@@ -115,11 +118,25 @@ bool PaymentLogic::mark(const QString& dh, const QString& userid, const QString&
                           .arg(table(), p);
   int changed = 0;
   try {
-    changed = session_.db().execAffected(sql, {{"remark", remark.trimmed()},
-                                               {"payer", userid.trimmed()},
-                                               {"recorder", session_.CurrentUserId},
-                                               {"at", session_.clock().now()},
-                                               {"dh", dh}});
+    Db& db = session_.db();
+    Transaction t(db);
+    changed = db.execAffected(sql, {{"remark", remark.trimmed()},
+                                    {"payer", userid.trimmed()},
+                                    {"recorder", session_.CurrentUserId},
+                                    {"at", session_.clock().now()},
+                                    {"dh", dh}});
+    if (changed == 1) {
+      const Money amount = Money::fromVariant(
+          db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE dh = :dh")
+                        .arg(cg ? QStringLiteral("jjzj") : QStringLiteral("sjzj"), table()),
+                    {{"dh", dh}}));
+      QString what = amount.toString(2);
+      if (!remark.trimmed().isEmpty()) what += QStringLiteral(" ") + remark.trimmed();
+      audit::record(
+          session_, db,
+          {cg ? audit::action::PaymentMarked : audit::action::CollectionMarked, dh, {}, what});
+    }
+    t.commit();
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     prompt_.inform(cg ? paymsg::kPayFailed : paymsg::kCollectFailed);

@@ -3,6 +3,7 @@
 #include <QSqlRecord>
 
 #include "bills/BillLogic.h"
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Log.h"
@@ -242,13 +243,19 @@ bool stopPromotion(BillLogic& bill, Session& session, Prompt& prompt) {
     return false;
   }
   if (!prompt.confirm(QStringLiteral("确定要终止这张促销调价单吗？"))) return false;
-  // Ended or stopped elsewhere since the question: nothing to stop.
-  if (db.execAffected(
-          QStringLiteral(
-              "UPDATE cxtjzd SET running = 3 WHERE dh = :dh AND running = 1 AND inure = 1"),
-          {{"dh", h.dh}}) != 1) {
-    prompt.inform(ended);
-    return false;
+  {
+    Transaction t(db);
+    // Ended or stopped elsewhere since the question: nothing to stop.
+    if (db.execAffected(
+            QStringLiteral(
+                "UPDATE cxtjzd SET running = 3 WHERE dh = :dh AND running = 1 AND inure = 1"),
+            {{"dh", h.dh}}) != 1) {
+      t.commit();
+      prompt.inform(ended);
+      return false;
+    }
+    audit::record(session, db, {audit::action::PromotionStopped, h.dh});
+    t.commit();
   }
   applyDuePromotionsQuietly(db, session.clock().today());
   prompt.inform(QStringLiteral("终止成功"));

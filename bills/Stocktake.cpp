@@ -6,6 +6,7 @@
 
 #include "bills/StockCount.h"
 #include "bills/UnpostedBill.h"
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Prompt.h"
@@ -405,7 +406,10 @@ bool StocktakeQuery::review(const QString& dh, Mode mode) {
     }
     const QString ckid = db().scalar(QStringLiteral("SELECT ckid FROM pddj WHERE dh = :dh"), {{"dh", dh}}).toString().trimmed();
     if (ckid.isEmpty()) throw DbError(QStringLiteral("stocktake %1 has no warehouse").arg(dh));
-    applyStocktakeDifferences(db(), dh, ckid, mode == Mode::Direct, session_.clock().now());
+    const int changed =
+        applyStocktakeDifferences(db(), dh, ckid, mode == Mode::Direct, session_.clock().now());
+    audit::record(session_, db(),
+                  {audit::action::StocktakeReviewed, dh, {}, QString::number(changed)});
     t.commit();
   } catch (const DbError&) {
     prompt_.inform(reviewed ? kReviewed : QStringLiteral("审核失败，请重新操作"));

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "bills/BillType.h"
+#include "foundation/Audit.h"
 #include "foundation/Transaction.h"
 
 namespace kelvo {
@@ -117,15 +118,21 @@ bool UnpostedBill::deleteBill() {
   return true;
 }
 
-bool UnpostedBill::markPosted(const ColumnValues& columns) {
+bool UnpostedBill::markPosted(Session& session, const ColumnValues& columns) {
   if (dh_.isEmpty()) return false;
   Params p = keyParams();
   QString sets = QStringLiteral("inure = 1");
   if (!columns.isEmpty())
     sets += QStringLiteral(", ") + assignments(columns, QStringLiteral("p"), p);
-  return db_.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                              .arg(type_.headerTable, sets, claimCondition()),
-                          p) == 1;
+  // Its own guard only where the caller has none: the claim and its record go together.
+  Transaction t(db_);
+  const bool claimed = db_.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                            .arg(type_.headerTable, sets, claimCondition()),
+                                        p) == 1;
+  // Every kind's posting passes here once: one record each, whatever the kind.
+  if (claimed) audit::record(session, db_, {audit::action::BillPosted, dh_, {}, type_.caption});
+  t.commit();  // a refused claim wrote nothing and leaves the caller's transaction whole
+  return claimed;
 }
 
 }  // namespace kelvo

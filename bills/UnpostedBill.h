@@ -16,6 +16,7 @@
 namespace kelvo {
 
 struct BillType;
+class Session;
 
 // Column names come from the kind's declaration or the caller's constants, never from input.
 using ColumnValues = QList<QPair<QString, QVariant>>;
@@ -44,8 +45,10 @@ class UnpostedBill {
   // The bill and its lines.
   bool deleteBill();
   // The posting's claim, inside the posting transaction: inure 1 and `columns` (who, when,
-  // ...) while the bill is still unposted. False when posted elsewhere or gone.
-  bool markPosted(const ColumnValues& columns);
+  // ...) while the bill is still unposted, and the posting in the session's journal
+  // (操作日志), which a rolled-back posting takes with it. False when posted elsewhere or
+  // gone: nothing written.
+  bool markPosted(Session& session, const ColumnValues& columns);
 
  private:
   QString claimCondition() const;

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <thread>
 
+#include "BillAuditRows.h"
 #include "bills/BillLogic.h"
 #include "bills/Pricing.h"
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/schema/Schema.h"
 #include "support/DbFixture.h"
@@ -288,6 +290,12 @@ TEST_P(PricingTest, StoppingRestoresAtOnceAndIsRefusedTwiceLikeReposting) {
   EXPECT_EQ(running(b.header().dh), 3);
   runDuty();
   EXPECT_EQ(prices("100001").sj, m("10"));
+  // The posting and the stop by hand; the duty's switches on and off are no one's override.
+  const QString dh = b.header().dh, user = session.CurrentUserId;
+  EXPECT_EQ(
+      test::auditRows(db()),
+      (QStringList{audit::action::BillPosted + "|" + dh + "|" + promotion().caption + "|" + user,
+                   audit::action::PromotionStopped + "|" + dh + "||" + user}));
 }
 
 // One machine's clock days or a year ahead of the shop server's: its duty runs switch

@@ -6,9 +6,11 @@
 #include <mutex>
 #include <thread>
 
+#include "BillAuditRows.h"
 #include "bills/BillLogic.h"
 #include "bills/StockCount.h"
 #include "bills/Stocktake.h"
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Gbk.h"
 #include "foundation/schema/RetailStock.h"
@@ -171,6 +173,10 @@ TEST_P(StocktakeTest, TheDifferenceIsAppliedToTheStockAsItIsNow) {
   EXPECT_EQ(r->value(0).toInt(), 1);
   EXPECT_EQ(r->value(1).toString(), "ADMIN");
   EXPECT_EQ(Db::toDateTime(r->value(2)), clock.now());
+  // One goods changed; both entry bills' postings were recorded before.
+  EXPECT_EQ(test::auditRows(db(), audit::action::StocktakeReviewed),
+            QStringList{audit::action::StocktakeReviewed + "|" + reg + "|1|ADMIN"});
+  EXPECT_EQ(test::auditRows(db(), audit::action::BillPosted).size(), 2);
 }
 
 TEST_P(StocktakeTest, DirectReviewCountsTheUncountedAsNoneAndIgnoreLeavesThem) {
@@ -240,6 +246,8 @@ TEST_P(StocktakeTest, AReviewFromAStaleSecondWindowIsRefusedAndChangesNothing) {
   EXPECT_EQ(row("100001"), "7/6.00/42.00");
   EXPECT_EQ(row("100003"), "0/2.00/0.00");
   EXPECT_EQ(log().size(), 2);
+  EXPECT_EQ(test::auditRows(db(), audit::action::StocktakeReviewed),
+            QStringList{audit::action::StocktakeReviewed + "|" + reg + "|2|ADMIN"});
 }
 
 // Every row the review changes or creates is worth its quantity at its cost; a surplus of
@@ -360,6 +368,10 @@ TEST_P(StocktakeTest, CountsForAReviewedRegistrationAreRefusedEverywhere) {
   EXPECT_EQ(money("SELECT FactSL FROM pddetail WHERE bm = '100003'"), m("4"));
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pdzd WHERE pddjdh = :dh AND inure = 1", {{"dh", reg}}).toInt(), 1);
   EXPECT_EQ(row("100001"), "5/6.00/30.00");
+  // The refused posting left no record: only the counted bill's.
+  EXPECT_EQ(test::auditRows(db(), audit::action::BillPosted),
+            QStringList{audit::action::BillPosted + "|" + counted->header().dh + "|" +
+                        stocktakeEntry().caption + "|ADMIN"});
 
   // The open registration of another warehouse takes counts as before.
   const QString other = registerWarehouse("2");

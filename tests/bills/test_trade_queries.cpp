@@ -1,5 +1,7 @@
+#include "BillAuditRows.h"
 #include "bills/Payments.h"
 #include "bills/TradeQueries.h"
+#include "foundation/Audit.h"
 #include "foundation/Money.h"
 #include "support/DbFixture.h"
 
@@ -125,6 +127,10 @@ TEST_P(TradeQueriesTest, AStaleSecondPaymentIsRefusedAndTheFirstPayerKept) {
   PaymentLogic pay(session, prompt, PaymentKind::Wholesale);
   EXPECT_FALSE(pay.mark("P3", "0002", {}));
   EXPECT_EQ(db().scalar("SELECT shoukuan FROM pfchzd WHERE dh = 'P3'").toInt(), 0);
+  // The journal holds each marking once, with the bill's amount; the refusals left nothing.
+  EXPECT_EQ(test::auditRows(db()),
+            (QStringList{audit::action::PaymentMarked + "|J1|20.00 first|0001",
+                         audit::action::CollectionMarked + "|P1|48.00 first|0001"}));
 }
 
 TEST_P(TradeQueriesTest, CollectionListsWholesaleBillsAndAsksForTheCollector) {
