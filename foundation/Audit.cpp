@@ -182,7 +182,13 @@ void record(Db& db, const Writer& w, const Entry& e) {
 std::optional<QString> overrideReason(Db& db, Prompt& prompt, const QString& action) {
   const SysPara para(db);
   if (!para.czyy()) return QString();
-  return prompt.askReason(QStringLiteral("请选择或输入原因：%1").arg(action), para.czyylb());
+  return overrideReason(true, para.czyylb(), prompt, action);
+}
+
+std::optional<QString> overrideReason(bool ask, const QStringList& reasons, Prompt& prompt,
+                                      const QString& action) {
+  if (!ask) return QString();
+  return prompt.askReason(QStringLiteral("请选择或输入原因：%1").arg(action), reasons);
 }
 
 void record(Session& session, Db& db, const Entry& entry) { record(db, writerOf(session, db), entry); }

@@ -93,6 +93,9 @@ void record(Session& session, Db& db, const Entry& entry);
 // drawer without a sale): asked from the shop's list when the shop's setting wants one, else
 // empty. nullopt: the person cancelled and the override does not happen.
 std::optional<QString> overrideReason(Db& db, Prompt& prompt, const QString& action);
+// The same with the shop's setting (czyy) and list (czyylb) as a screen already holds them.
+std::optional<QString> overrideReason(bool ask, const QStringList& reasons, Prompt& prompt,
+                                      const QString& action);
 
 // The SHA-256 (hex) of a record: the previous record's hash and every field of this one.
 struct Row {

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Prompt.h"
@@ -19,6 +20,13 @@ namespace kelvo {
 namespace {
 const Money kOne = Money::fromUnits(Money::kScale);
 const Money kHundred = Money::fromUnits(100 * Money::kScale);
+
+// A quantity or unit price as the journal keeps it: its decimals, no trailing zeros.
+QString plain(Money v) {
+  QString t = v.toString(4);
+  while (t.contains(u'.') && (t.endsWith(u'0') || t.endsWith(u'.'))) t.chop(1);
+  return t;
+}
 
 // Only a sale still being rung up or held may change: a paid one is the shop's record.
 const char* kUnpaidLines =
@@ -159,6 +167,9 @@ void SaleLogic::reloadSettings() {
   settings_.bxsyyy = p.bxsyyy();
   settings_.tjzsyh = p.tjzsyh();
   settings_.cbhs = p.cbhs();
+  // Read with the others: an override asks no statement before its own.
+  settings_.czyy = p.czyy();
+  settings_.czyylb = p.czyylb();
 }
 
 void SaleLogic::noteChange(LinesChange c) {
@@ -260,13 +271,22 @@ void SaleLogic::reportDbError(const DbError& e) {
 }
 
 bool SaleLogic::unlockReturn(const QString& typed) {
+  returnUnlocked_ = false;
   try {
-    returnUnlocked_ = checkReturnPassword(db_, prompt_, typed, session_.ReturnPasswordDefault);
+    if (!checkReturnPassword(db_, prompt_, typed, session_.ReturnPasswordDefault)) return false;
   } catch (const DbError& e) {
     reportDbError(e);
-    returnUnlocked_ = false;
+    return false;
   }
-  return returnUnlocked_;
+  const auto reason = reasonFor(audit::action::ReturnPassword);
+  if (!reason) return false;
+  returnReason_ = *reason;
+  returnUnlocked_ = true;
+  return true;
+}
+
+std::optional<QString> SaleLogic::reasonFor(const QString& action) {
+  return audit::overrideReason(settings_.czyy, settings_.czyylb, prompt_, action);
 }
 
 bool SaleLogic::adoptPaid(const QString& dh) {
@@ -479,9 +499,18 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
       const CardPriced p = cardPriced(card_, {g->sj, g->hyj, g->tj, sl, g->sj * sl}, settings_.xsws)
                                .value_or(CardPriced{g->sj, g->sj * sl});
       ensureHeader();
-      insertLine(*g, sl, g->sj * sl, p.unit, p.amount, jj);
+      if (sl < Money()) {
+        // The return line and the use of the password it took go in together.
+        Transaction tx(db_);
+        insertLine(*g, sl, g->sj * sl, p.unit, p.amount, jj);
+        audit::record(session_, db_,
+                      {audit::action::ReturnPassword, g->bm, {}, plain(sl), returnReason_});
+        tx.commit();
+        returnUnlocked_ = false;  // one return line per password
+      } else {
+        insertLine(*g, sl, g->sj * sl, p.unit, p.amount, jj);
+      }
       quantity_ = kOne;
-      if (sl < Money()) returnUnlocked_ = false;  // one return line per password
     } else {
       auto g = findScaleGoods(t.left(7));
       if (!g) {
@@ -623,12 +652,25 @@ bool SaleLogic::singleItemDiscount(Money k) {
   }
   const int keep = current_;
   const QVariant saleid = lineValue("saleid");
+  const QString bm = lineValue("bm").toString();
+  const Money before = Money::fromVariant(lineValue("sjsj"));
   try {
-    RelaxedCommits relaxed(db_);
-    db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :zk1, %1), "
-                            "sjxj = ROUND(sl * spsj * :zk2, %1) WHERE dh = :dh AND saleid = :saleid")
-                     .arg(settings_.xsws) + QString::fromLatin1(kUnpaidLines),
-             {{"zk1", db_.money(k)}, {"zk2", db_.money(k)}, {"dh", dh_}, {"saleid", saleid}});
+    Transaction tx(db_);
+    const int n = db_.execAffected(
+        QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :zk1, %1), "
+                       "sjxj = ROUND(sl * spsj * :zk2, %1) WHERE dh = :dh AND saleid = :saleid")
+                .arg(settings_.xsws) +
+            QString::fromLatin1(kUnpaidLines),
+        {{"zk1", db_.money(k)}, {"zk2", db_.money(k)}, {"dh", dh_}, {"saleid", saleid}});
+    if (n == 1) {
+      const Money after = Money::fromVariant(
+          db_.scalar(QStringLiteral("SELECT sjsj FROM SaleDetail_temp WHERE saleid = :saleid"),
+                     {{"saleid", saleid}}));
+      if (after != before)
+        audit::record(session_, db_,
+                      {audit::action::LineDiscount, bm, plain(before), plain(after), {}});
+    }
+    tx.commit();
   } catch (const DbError& e) {
     if (e.connectionLost()) reportDbError(e);
     else prompt_.inform(QStringLiteral("更改单品折扣失败"));
@@ -644,12 +686,19 @@ void SaleLogic::deleteCurrentLine() {
     return;
   }
   const QVariant saleid = lineValue("saleid");
+  const QString bm = lineValue("bm").toString();
+  const Money sl = Money::fromVariant(lineValue("sl"));
+  const auto reason = reasonFor(audit::action::LineDeleted);
+  if (!reason) return;
   try {
-    RelaxedCommits relaxed(db_);
+    Transaction tx(db_);
     const int n = db_.execAffected(
         QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh AND saleid = :saleid") +
             QString::fromLatin1(kUnpaidLines),
         {{"dh", dh_}, {"saleid", saleid}});
+    if (n == 1)
+      audit::record(session_, db_, {audit::action::LineDeleted, bm, plain(sl), {}, *reason});
+    tx.commit();
     if (n == 0 && adoptPaid(dh_)) {
       prompt_.inform(kAlreadyPaid);
       return;
@@ -662,14 +711,17 @@ void SaleLogic::deleteCurrentLine() {
 
 namespace {
 // Deletes a sale that is not paid, header first so that a sale paid meanwhile is found.
-// Returns false when the header is paid (or gone).
-bool deleteUnpaid(Db& db, const QString& dh, const QString& states) {
+// Returns false when the header is paid (or gone). `journal` is the record the void leaves,
+// written with it.
+bool deleteUnpaid(Db& db, const QString& dh, const QString& states,
+                  const std::function<void()>& journal = {}) {
   Transaction tx(db);
   const int n = db.execAffected(
       QStringLiteral("DELETE FROM SaleMaster_temp WHERE dh = :dh AND COALESCE(js, 0) IN (%1)").arg(states),
       {{"dh", dh}});
   if (n != 1) return false;  // the guard rolls back
   db.exec(QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh"), {{"dh", dh}});
+  if (journal) journal();
   tx.commit();
   return true;
 }
@@ -677,8 +729,15 @@ bool deleteUnpaid(Db& db, const QString& dh, const QString& states) {
 
 bool SaleLogic::deleteSale() {
   if (dh_.isEmpty() || !prompt_.confirm(QStringLiteral("你确定要删除整张单吗？"))) return false;
+  // A sale called back from the held ones is a held sale voided.
+  const QString action = recalledDh_ == dh_ ? audit::action::HeldVoided : audit::action::SaleVoided;
+  const auto reason = reasonFor(action);
+  if (!reason) return false;
+  const Money amount = sumSjxj_;
   try {
-    if (!deleteUnpaid(db_, dh_, QStringLiteral("0, 2"))) {
+    if (!deleteUnpaid(db_, dh_, QStringLiteral("0, 2"), [&] {
+          audit::record(session_, db_, {action, dh_, amount.toString(2), {}, *reason});
+        })) {
       // Paid by a commit whose answer was lost, or on another screen: it is kept.
       if (!adoptPaid(dh_)) clearSale(false);
       prompt_.inform(kAlreadyPaid);
@@ -695,7 +754,13 @@ bool SaleLogic::deleteSale() {
 void SaleLogic::discardOpenSale() {
   if (dh_.isEmpty()) return;
   try {
-    deleteUnpaid(db_, dh_, QStringLiteral("0, 2"));
+    // Closing the screen voids the sale on it: no question then, but a record.
+    const bool any = linesDh_ == dh_ && !lines_.isEmpty();
+    const Money amount = sumSjxj_;
+    deleteUnpaid(db_, dh_, QStringLiteral("0, 2"), [&] {
+      if (any)
+        audit::record(session_, db_, {audit::action::SaleVoided, dh_, amount.toString(2), {}, {}});
+    });
   } catch (const DbError&) {
     // Left for the next start of this till, which offers it again.
   }
@@ -764,17 +829,21 @@ RowSet SaleLogic::heldLines(const QString& dh) {
 bool SaleLogic::recall(const HeldSale& sale) {
   // Claimed back to "being rung up": a second screen finds it no longer held.
   try {
+    Transaction tx(db_);
     const int n = db_.execAffected(QStringLiteral("UPDATE SaleMaster_temp SET js = 0 WHERE dh = :dh AND js = 2"),
                                    {{"dh", sale.dh}});
     if (n != 1) {
       prompt_.inform(kHeldElsewhere);
       return false;
     }
+    audit::record(session_, db_, {audit::action::HeldRecalled, sale.dh, {}, {}, {}});
+    tx.commit();
   } catch (const DbError& e) {
     reportDbError(e);
     return false;
   }
   setDh(sale.dh);
+  recalledDh_ = sale.dh;
   yyyid_ = sale.yyyid;
   yyyname_ = sale.username;
   card_.vipid = sale.vipid;
@@ -827,9 +896,14 @@ void SaleLogic::offerLeftOpenSales() {
       continue;
     }
     if (!prompt_.confirm(what + QStringLiteral("，是否作废此单？"))) continue;
+    const auto reason = reasonFor(audit::action::CrashSaleVoided);
+    if (!reason) continue;  // left for the next start
     try {
       // It never moved stock: an open sale reduces it only when paid.
-      deleteUnpaid(db_, dh, QStringLiteral("0"));
+      deleteUnpaid(db_, dh, QStringLiteral("0"), [&] {
+        audit::record(session_, db_,
+                      {audit::action::CrashSaleVoided, dh, total.toString(2), {}, *reason});
+      });
     } catch (const DbError& e) {
       reportDbError(e);
       return;
@@ -862,18 +936,35 @@ bool SaleLogic::acceptPayment(const Payment& p) {
 }
 
 void SaleLogic::wholeSaleDiscount(Money k) {
+  const Money before = sumSjxj_;
   try {
+    Transaction tx(db_);
+    int n = 0;
     if (k != kOne) {
-      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :k1, %1), "
-                              "sjxj = ROUND(sl * spsj * :k2, %1), zkl = :k3 WHERE dh = :dh AND "
-                              "bm IN (SELECT bm FROM spzl WHERE COALESCE(tj, 0) = 0)")
-                       .arg(settings_.xsws) + QString::fromLatin1(kUnpaidLines),
-               {{"k1", db_.money(k)}, {"k2", db_.money(k)}, {"k3", db_.money(k)}, {"dh", dh_}});
+      n = db_.execAffected(
+          QStringLiteral("UPDATE SaleDetail_temp SET sjsj = ROUND(spsj * :k1, %1), "
+                         "sjxj = ROUND(sl * spsj * :k2, %1), zkl = :k3 WHERE dh = :dh AND "
+                         "bm IN (SELECT bm FROM spzl WHERE COALESCE(tj, 0) = 0)")
+                  .arg(settings_.xsws) +
+              QString::fromLatin1(kUnpaidLines),
+          {{"k1", db_.money(k)}, {"k2", db_.money(k)}, {"k3", db_.money(k)}, {"dh", dh_}});
     } else {
-      db_.exec(QStringLiteral("UPDATE SaleDetail_temp SET sjsj = spsj, sjxj = sl * spsj, zkl = 1 WHERE dh = :dh") +
-                   QString::fromLatin1(kUnpaidLines),
-               {{"dh", dh_}});
+      n = db_.execAffected(
+          QStringLiteral(
+              "UPDATE SaleDetail_temp SET sjsj = spsj, sjxj = sl * spsj, zkl = 1 WHERE dh = :dh") +
+              QString::fromLatin1(kUnpaidLines),
+          {{"dh", dh_}});
     }
+    if (n > 0) {
+      const Money after = Money::fromVariant(db_.scalar(
+          QStringLiteral("SELECT COALESCE(SUM(sjxj), 0) FROM SaleDetail_temp WHERE dh = :dh"),
+          {{"dh", dh_}}));
+      if (after != before)
+        audit::record(
+            session_, db_,
+            {audit::action::SaleDiscount, dh_, before.toString(2), after.toString(2), {}});
+    }
+    tx.commit();
   } catch (const DbError& e) {
     reportDbError(e);
   }
@@ -899,13 +990,15 @@ bool SaleLogic::finalAmountNeedsPassword(Money typed, Money yingshou) const {
 }
 
 std::optional<Money> SaleLogic::finalAmount(Money typed, Money yingshou) {
-  if (finalAmountNeedsPassword(typed, yingshou)) {
+  const bool belowFloor = finalAmountNeedsPassword(typed, yingshou);
+  if (belowFloor) {
     if (!returnUnlocked_) {
       prompt_.inform(kBelowFloor);
       return std::nullopt;
     }
     returnUnlocked_ = false;
   }
+  const Money before = sumSjxj_;
   struct Line {
     QVariant saleid;
     Money spsj, sl, sjxj;
@@ -954,6 +1047,14 @@ std::optional<Money> SaleLogic::finalAmount(Money typed, Money yingshou) {
                                       {"saleid", l.saleid}});
       if (n != 1) throw DbError(kAlreadyPaid);
     }
+    // Below the floor it is the return password's use; above it a discount of the whole sale.
+    if (belowFloor)
+      audit::record(
+          session_, db_,
+          {audit::action::BelowFloor, dh_, yingshou.toString(2), typed.toString(2), returnReason_});
+    else if (typed != before)
+      audit::record(session_, db_,
+                    {audit::action::SaleDiscount, dh_, before.toString(2), typed.toString(2), {}});
     tx.commit();
   } catch (const DbError& e) {
     reportDbError(e);
@@ -1041,6 +1142,21 @@ bool SaleLogic::post(const Payment& p) {
     }
     // Online the shop's stock follows at once; offline sales reduce it when uploaded.
     if (session_.IsOnline) reduceStockForPaidSale(db_, dh_);
+    // Returns and card money go into the journal with the sale. The returned lines are the
+    // ones on screen, which are read back after every change: no statement of their own.
+    Money returned;
+    if (linesDh_ == dh_)
+      for (int r = 0; r < lines_.rowCount(); ++r)
+        if (Money::fromVariant(lines_.value(r, QStringLiteral("sl"))) < Money())
+          returned += Money::fromVariant(lines_.value(r, QStringLiteral("sjxj")));
+    if (returned < Money())
+      audit::record(session_, db_, {audit::action::Return, dh_, {}, returned.toString(2), {}});
+    if (!p.payCard.isEmpty() && !p.vipxf.isZero())
+      audit::record(session_, db_,
+                    {audit::action::CardPayment, p.payCard, {}, p.vipxf.toString(2), {}});
+    if (toCard)
+      audit::record(session_, db_,
+                    {audit::action::ChangeToCard, p.changeCard, {}, change.toString(2), {}});
     tx.commit();
     if (faultAfterCommit_) faultAfterCommit_();
   } catch (const DbError& e) {
@@ -1082,6 +1198,25 @@ report::ReportData SaleLogic::receiptData(const QString& dh) {
   if (head.next()) data.setMaster(head.record());
   data.setNamed(QStringLiteral("memo_machineid"), session_.MachineNo);
   return data;
+}
+
+void SaleLogic::receiptReprinted(const QString& dh) {
+  try {
+    audit::record(session_, db_, {audit::action::ReceiptReprinted, dh, {}, {}, {}});
+  } catch (const DbError& e) {
+    reportDbError(e);
+  }
+}
+
+bool SaleLogic::openDrawer(const std::function<bool()>& kick) {
+  const auto reason = reasonFor(audit::action::DrawerOpened);
+  if (!reason || !kick()) return false;
+  try {
+    audit::record(session_, db_, {audit::action::DrawerOpened, {}, {}, {}, *reason});
+  } catch (const DbError& e) {
+    reportDbError(e);
+  }
+  return true;
 }
 
 bool SaleLogic::reconnect() {

@@ -40,6 +40,8 @@ struct SaleSettings {
   bool bxsyyy = false;
   bool tjzsyh = false;
   int cbhs = 0;
+  bool czyy = false;  // overrides ask a reason, from czyylb or typed
+  QStringList czyylb;
 };
 
 // What the cashier pays with, as the checkout dialog collects it.
@@ -111,6 +113,7 @@ public:
   void setQuantity(Money q) { quantity_ = q; }
   // The return gate: the return password unlocks one negative line or one final amount below
   // zero or below the discount floor. The configured default is in force until one is set.
+  // A right password asks the reason the shop may want; a cancel leaves the gate shut.
   bool unlockReturn(const QString& typed);
   bool returnUnlocked() const { return returnUnlocked_; }
   bool checkQuantity();  // leaving the box: "请输入正数" and 1 when not positive
@@ -192,6 +195,12 @@ public:
 
   // The posted header and its lines for the receipt, with "memo_machineid".
   report::ReportData receiptData(const QString& dh);
+  // A receipt printed again goes into the journal (a failure to write it is told).
+  void receiptReprinted(const QString& dh);
+
+  // The drawer opened without a sale: asks the reason, runs `kick`, and journals a kick that
+  // worked. False when the person cancelled or the kick failed.
+  bool openDrawer(const std::function<bool()>& kick);
 
   // "重新连接数据库": reopens con1 ("重新连接数据库成功" / "重新连接数据库失败,请检查网络情况")
   // and reloads the open sale. Other sale screens prepare their statements again on next use.
@@ -218,6 +227,8 @@ private:
   bool adoptPaid(const QString& dh);  // takes a sale found paid as posted
   void setDh(const QString& dh);
   void noteChange(LinesChange c);
+  // The reason of an override, as the screen's settings say; nullopt when cancelled.
+  std::optional<QString> reasonFor(const QString& action);
 
   Session& session_;
   Prompt& prompt_;
@@ -237,6 +248,8 @@ private:
   QString lastPaidDh_;
   int preparedGeneration_ = -1;
   bool returnUnlocked_ = false;
+  QString returnReason_;  // given when the return password was entered
+  QString recalledDh_;    // the sale on screen came back from the held ones
   bool foundPaid_ = false;
   std::function<void()> faultAfterCommit_;
   bool lineDisplay_ = true;

@@ -554,10 +554,13 @@ void TFormSaleBase::printReceipt(const QString& dh) {
 }
 
 void TFormSaleBase::openCashBox() {
-  QString error;
-  const auto t = loadTemplateFile(programFile(QStringLiteral("report/OPENCASHBOX.FRF")), &error);
-  if (!t || !PrintWithoutPreview(*t, report::ReportData(), receiptPrinter_, &error))
+  logic_.openDrawer([this] {
+    QString error;
+    const auto t = loadTemplateFile(programFile(QStringLiteral("report/OPENCASHBOX.FRF")), &error);
+    if (t && PrintWithoutPreview(*t, report::ReportData(), receiptPrinter_, &error)) return true;
     prompt_.inform(QStringLiteral("打开钱箱失败：%1").arg(error));
+    return false;
+  });
   edt_tm->setFocus();
 }
 

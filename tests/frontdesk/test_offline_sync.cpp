@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/Audit.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/schema/Schema.h"
 #include "frontdesk/OfflineSync.h"
@@ -320,6 +321,34 @@ TEST_P(OfflineTest, UploadAcrossTransactionsAddsUpExactly) {
   EXPECT_EQ(again.sent, 0);
   EXPECT_EQ(again.alreadyThere, kSales);
   check(kSales);
+}
+
+// An offline till journals in its local database; the records go up with its sales, once.
+TEST_P(OfflineTest, TheTillsJournalGoesUpOnceWithItsSales) {
+  offline::download(db(), *local, QDateTime(session.LoginDate, QTime(8, 0)));
+  auto till = offlineTill();
+  const QString ret = sell(*till, {"100001"}, true, m("-1"));
+  {
+    SaleLogic sale(*till, prompt);
+    EXPECT_TRUE(sale.openDrawer([] { return true; }));
+  }
+  const QString chain = QStringLiteral("07/脱机");
+  EXPECT_EQ(count(*local, "SELECT COUNT(*) FROM audit WHERE chain = :c", {{"c", chain}}), 3);
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM audit"), 0);
+
+  EXPECT_EQ(offline::uploadOfflineSales(db(), *local, {}).auditSent, 3);
+  EXPECT_EQ(offline::uploadOfflineSales(db(), *local, {}).auditSent, 0);
+  const RowSet rows = db().readAll(
+      "SELECT action, object, userid FROM audit WHERE chain = :c ORDER BY seq", {{"c", chain}});
+  ASSERT_EQ(rows.rowCount(), 3);
+  EXPECT_EQ(rows.value(0, "action").toString(), audit::action::ReturnPassword);
+  EXPECT_EQ(rows.value(0, "object").toString(), "100001");
+  EXPECT_EQ(rows.value(1, "action").toString(), audit::action::Return);
+  EXPECT_EQ(rows.value(1, "object").toString(), ret);
+  EXPECT_EQ(rows.value(2, "action").toString(), audit::action::DrawerOpened);
+  EXPECT_EQ(rows.value(2, "userid").toString(), "1001");
+  EXPECT_TRUE(audit::verify(db()).ok);
+  till->con1.reset();
 }
 
 KELVO_DB_TEST(OfflineTest);
