@@ -64,13 +64,13 @@ void fillJournal(Db& db, int records) {
       r.hash = audit::hashOf(r);
       const QString k = QString::number(i - from);
       values << QStringLiteral("(:c%1, :s%1, :t%1, :m%1, :p%1, :u%1, :n%1, :a%1, :o%1, :v%1, :r%1, :h%1, :x%1)").arg(k);
-      p << qMakePair(u"c" + k, QVariant(r.chain)) << qMakePair(u"s" + k, QVariant(r.seq))
-        << qMakePair(u"t" + k, db.toDb(r.ts)) << qMakePair(u"m" + k, QVariant(r.machine))
-        << qMakePair(u"p" + k, QVariant(r.program)) << qMakePair(u"u" + k, QVariant(r.userId))
-        << qMakePair(u"n" + k, QVariant(r.userName)) << qMakePair(u"a" + k, QVariant(r.action))
-        << qMakePair(u"o" + k, QVariant(r.object)) << qMakePair(u"v" + k, QVariant(r.newValue))
-        << qMakePair(u"r" + k, QVariant(r.reason)) << qMakePair(u"h" + k, QVariant(r.prevHash))
-        << qMakePair(u"x" + k, QVariant(r.hash));
+      p << qMakePair(QStringLiteral("c") + k, QVariant(r.chain)) << qMakePair(QStringLiteral("s") + k, QVariant(r.seq))
+        << qMakePair(QStringLiteral("t") + k, db.toDb(r.ts)) << qMakePair(QStringLiteral("m") + k, QVariant(r.machine))
+        << qMakePair(QStringLiteral("p") + k, QVariant(r.program)) << qMakePair(QStringLiteral("u") + k, QVariant(r.userId))
+        << qMakePair(QStringLiteral("n") + k, QVariant(r.userName)) << qMakePair(QStringLiteral("a") + k, QVariant(r.action))
+        << qMakePair(QStringLiteral("o") + k, QVariant(r.object)) << qMakePair(QStringLiteral("v") + k, QVariant(r.newValue))
+        << qMakePair(QStringLiteral("r") + k, QVariant(r.reason)) << qMakePair(QStringLiteral("h") + k, QVariant(r.prevHash))
+        << qMakePair(QStringLiteral("x") + k, QVariant(r.hash));
     }
     db.exec(QStringLiteral("INSERT INTO audit (chain, seq, ts, machine, program, userid, username, action, object, "
                            "newvalue, reason, prevhash, hash) VALUES ") +

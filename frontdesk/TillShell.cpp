@@ -1,5 +1,7 @@
 #include "frontdesk/TillShell.h"
 
+#include "foundation/Audit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -199,8 +201,24 @@ bool unlockTill(Session& session, Prompt& prompt, const QString& typed) {
     prompt.dbError(e.text());
     return false;
   }
+  try {
+    audit::record(session, session.db(), {audit::action::LoginFailed, session.CurrentUserId, {}, {}, lockCaption(session)});
+  } catch (const DbError& e) {
+    prompt.dbError(e.text());
+    return false;
+  }
   prompt.inform(QStringLiteral("密码错误"));
   return false;
+}
+
+bool lockTillNow(Session& session, Prompt& prompt) {
+  try {
+    audit::record(session, session.db(), {audit::action::Locked, session.CurrentUserId});
+    return true;
+  } catch (const DbError& e) {
+    prompt.dbError(e.text());
+    return false;
+  }
 }
 
 RowSet findSalespeople(Db& db, const QString& text) {

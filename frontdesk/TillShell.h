@@ -87,6 +87,9 @@ void downloadReceiptTemplate(Db& db, Prompt& prompt, const QString& targetFile);
 // TFormLock: only the logged-in cashier's password unlocks.
 QString lockCaption(const Session& session);
 bool unlockTill(Session& session, Prompt& prompt, const QString& typed);
+// Journals the lock (a wrong password to unlock is journaled as a failed login). False when the
+// journal cannot be written: the database error was shown.
+bool lockTillNow(Session& session, Prompt& prompt);
 
 // TFormSelectUser: salespeople (set "04") whose name contains the text.
 RowSet findSalespeople(Db& db, const QString& text);

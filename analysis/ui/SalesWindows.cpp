@@ -208,6 +208,7 @@ bool TFormSaleStreamy::reprint() {
     try {
       SaleLogic sale(session_, prompt_);
       ok = PrintWithoutPreview(*t, sale.receiptData(dh), receiptPrinter_, &error);
+      if (ok) sale.receiptReprinted(dh);
     } catch (const DbError& e) {
       ok = false;
       error = e.text();

@@ -645,6 +645,7 @@ void TFormSaleBase::chooseCard() {
 }
 
 void TFormSaleBase::lockTill() {
+  lockTillNow(session_, prompt_);  // the screen locks even when the journal cannot be written
   TFormLock dlg(session_, prompt_, this);
   dlg.exec();
   edt_tm->setFocus();

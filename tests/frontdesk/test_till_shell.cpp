@@ -173,9 +173,18 @@ TEST_P(TillShellTest, LockSalespeopleAndReturnPassword) {
             "('s2', '李小红', :p, '04'), ('c1', '王收银', :p, '03')",
             {{"p", password::md5Hex("x")}});
   EXPECT_EQ(lockCaption(session), "此机已由管理员锁定，请输入密码解锁");
+  EXPECT_TRUE(lockTillNow(session, prompt));
   EXPECT_FALSE(unlockTill(session, prompt, "x"));  // another user's password
   EXPECT_EQ(prompt.last(), "密码错误");
   EXPECT_TRUE(unlockTill(session, prompt, " 123456 "));  // trimmed
+  // The lock and the wrong password are journaled, the unlock itself is not; no password is.
+  const RowSet journal = db().readAll("SELECT action, object, newvalue, reason FROM audit ORDER BY seq");
+  ASSERT_EQ(journal.rowCount(), 2);
+  EXPECT_EQ(journal.value(0, "action").toString(), "锁屏");
+  EXPECT_EQ(journal.value(1, "action").toString(), "登录失败");
+  EXPECT_EQ(journal.value(1, "object").toString(), session.CurrentUserId);
+  for (int i = 0; i < journal.rowCount(); ++i)
+    for (int c = 0; c < journal.columnCount(); ++c) EXPECT_NE(journal.value(i, c).toString(), "x");
 
   RowSet all = findSalespeople(db(), "");
   EXPECT_EQ(all.rowCount(), 2);
