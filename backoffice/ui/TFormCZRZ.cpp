@@ -9,6 +9,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/Busy.h"
+#include "foundation/ui/PicButton.h"
 
 namespace kelvo {
 namespace {
@@ -44,8 +45,7 @@ TFormCZRZ::TFormCZRZ(Session& session, Prompt& prompt, QWidget* parent)
       session_(session),
       prompt_(prompt) {
   thisMonth(session, *this);
-  btn_verify = new QPushButton(QStringLiteral("校验"), this);
-  btn_verify->setObjectName(QStringLiteral("btn_verify"));
+  btn_verify = ui::picButton(this, QStringLiteral("校验"), "btn_verify", QStringLiteral("inure.png"));
   btn_verify->setToolTip(QStringLiteral("检查每台机器的操作日志是否被修改、删除或调换顺序"));
   buttonBar()->insertWidget(2, btn_verify);
   connect(btn_verify, &QPushButton::clicked, this, &TFormCZRZ::verifyJournal);

@@ -53,7 +53,9 @@ TEST_P(SystemSettingsTest, ConfirmingUnchangedOnAFreshDatabaseKeepsWhatIsInForce
   EXPECT_EQ(p.xsws(), 1);
   // Without a shop name the till keeps its own caption.
   EXPECT_FALSE(p.dm().has_value());
-  EXPECT_EQ(rows(), 11);
+  EXPECT_FALSE(p.czyy());
+  EXPECT_EQ(p.czyylb().size(), 5);  // the reasons offered until the shop sets its own
+  EXPECT_EQ(rows(), 13);
   EXPECT_EQ(db().scalar("SELECT remark FROM syspara WHERE paraname = 'cbhs'").toString(), "成本核算方式式");
   AppConfig reread(config.path());
   EXPECT_EQ(reread.backOfficeMachine(), "01");
