@@ -121,6 +121,7 @@ void run(const char* engine, std::unique_ptr<Db> db, int records, const QString&
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured, also into a file
   QCoreApplication::setApplicationName(QStringLiteral("Kelvo_sale"));
   const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
   QTemporaryDir dir;

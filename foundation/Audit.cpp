@@ -58,11 +58,12 @@ QDateTime toMs(const QDateTime& t) {
   return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second(), t.time().msec()));
 }
 
-Row rowOf(const QVariantList& v) {
+// A stored record; its time left unread when `withTime` is false (the check hashes its text).
+Row rowOf(const QVariantList& v, bool withTime = true) {
   Row r;
   r.chain = v.value(0).toString();
   r.seq = v.value(1).toLongLong();
-  r.ts = Db::toDateTime(v.value(2));
+  if (withTime) r.ts = Db::toDateTime(v.value(2));
   r.machine = v.value(3).toString();
   r.program = v.value(4).toString();
   r.userId = v.value(5).toString();
@@ -129,7 +130,10 @@ Writer writerOf(Session& session, Db& db) {
   return w;
 }
 
-QString hashOf(const Row& r) {
+namespace {
+
+// The hash with the time as its fixed text (Db::dateTimeText).
+QString hashWithTime(const Row& r, const QString& time) {
   QCryptographicHash h(QCryptographicHash::Sha256);
   // Each field with its length first: no text can move from one field into the next.
   auto add = [&h](const QString& s) {
@@ -141,12 +145,26 @@ QString hashOf(const Row& r) {
   add(r.prevHash);
   add(r.chain);
   add(QString::number(r.seq));
-  add(Db::dateTimeText(r.ts));
+  add(time);
   for (const QString* s : {&r.machine, &r.program, &r.userId, &r.userName, &r.action, &r.object, &r.oldValue,
                            &r.newValue, &r.reason})
     add(*s);
   return QString::fromLatin1(h.result().toHex());
 }
+
+// The time of a stored record as hashed: the embedded database keeps it as that very text,
+// read as it is (parsing and formatting a million times is most of a check's time).
+QString storedTimeText(const QVariant& v) {
+  if (v.typeId() == QMetaType::QString) {
+    const QString t = v.toString();
+    if (t.size() == 23 && t.at(10) == u' ' && t.at(19) == u'.') return t;
+  }
+  return Db::dateTimeText(Db::toDateTime(v));
+}
+
+}  // namespace
+
+QString hashOf(const Row& r) { return hashWithTime(r, Db::dateTimeText(r.ts)); }
 
 void record(Db& db, const Writer& w, const Entry& e) {
   Row r;
@@ -215,7 +233,7 @@ Verification verify(Db& db, const std::function<void(qint64)>& progress) {
     for (;;) {
       const RowSet rows = part(db, chain, expected - 1);
       for (const QVariantList& v : rows.rows()) {
-        const Row r = rowOf(v);
+        const Row r = rowOf(v, false);
         auto bad = [&](qint64 seq, const QString& problem) {
           out.ok = false;
           out.badChain = chain;
@@ -227,7 +245,7 @@ Verification verify(Db& db, const std::function<void(qint64)>& progress) {
                                          : QStringLiteral("编号重复"));
         else if (r.prevHash != prevHash)
           bad(r.seq, QStringLiteral("不接在前一条之后（插入或调换了顺序）"));
-        else if (hashOf(r) != r.hash)
+        else if (hashWithTime(r, storedTimeText(v.value(2))) != r.hash)
           bad(r.seq, QStringLiteral("的内容被修改"));
         if (!out.ok) break;
         ++out.records;
