@@ -95,8 +95,11 @@ QString insertStatement() {
 
 // The rows of one chain after `afterSeq`, a part at a time.
 RowSet part(Db& db, const QString& chain, qint64 afterSeq) {
+  // The time as the text it is hashed as: no date-time made and formatted again per record.
+  QString columns = kColumns;
+  columns.replace(QStringLiteral(" ts,"), u' ' + db.dialect().dateTimeAsText(QStringLiteral("ts")) + QStringLiteral(" AS ts,"));
   return db.readAll(QStringLiteral("SELECT %1 FROM audit WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT %2")
-                        .arg(kColumns)
+                        .arg(columns)
                         .arg(kPart),
                     {{"chain", chain}, {"after", afterSeq}});
 }
