@@ -14,7 +14,7 @@ constexpr int kBatch = 200;
 
 const char* kMasterColumns =
     "dh, xsdate, xstime, syyid, yyyid, ckid, vipid, js, yingshou, shishou, youhui, shoukuan, zhaohui, shuaka, vipxf, "
-    "vipzc, jf, upload";
+    "vipzc, jf, upload, shiftid";
 const char* kDetailColumns = "dh, bm, sl, jj, spsj, sjsj, ysxj, sjxj, zkl, yyyid, upload";
 
 // The sale numbers into the connection's table for this transaction, a batch per statement.

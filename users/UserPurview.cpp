@@ -99,6 +99,7 @@ const QList<FlagBox>& backOfficeFlagBoxes() {
       {"bbsj", "报表设计", "系统设置"},        {"stsz", "系统设置", "系统设置"},
       {"ryzl", "用户及权限", "系统设置"},      {"cxfxq", "查询分析器", "系统设置"},
       {"upgrade", "数据库升级", "系统设置"},   {"thpwd", "退货密码修改", "密码管理"},
+      {"bccx", "班次查询", "前台销售"},
   };
   static const QList<FlagBox> boxes = makeBoxes(rows, int(std::size(rows)));
   return boxes;
@@ -108,6 +109,7 @@ const QList<FlagBox>& frontDeskFlagBoxes() {
   static const char* const rows[][3] = {
       {"dlsy", "登陆前台收银", ""}, {"qtxsls", "销售流水", ""}, {"qtsphz", "商品汇总", ""},
       {"qtsyhz", "收银汇总", ""},   {"qtkccx", "库存查询", ""}, {"qtxtsz", "系统设置", ""},
+      {"qtkb", "开班交班", ""},     {"qtsfk", "收付款（备用金存取）", ""}, {"qtyjs", "交班前查看应收", ""},
   };
   static const QList<FlagBox> boxes = makeBoxes(rows, int(std::size(rows)));
   return boxes;

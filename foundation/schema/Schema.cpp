@@ -56,8 +56,10 @@ const char* kBackOfficeFlags =
     "syhz spxsls spxshz spxsmx yhkxflscx yhkxfhz yhkxfph gyszl khzl spzl lbzl ckzl ryzl spdb "
     "dbspcx ypdm yhklb yhkzl sjtz cxtj sjtzjl cxtjcx cgjh cgth jhhz cgfk cgjckls pfch pfth pfhz "
     "pfsk pfjckls dbgl spdbcx kcbg pddj pdsr pdsjcx bfgl zygl zybfcx kccx spjcjl rjcl sjkbf bbsj "
-    "stsz thpwd tmdy kcjb qtxsfz sdxst bqdy qtxsrbb cxfxq upgrade";
-const char* kFrontDeskFlags = "dlsy qtxsls qtsphz qtsyhz qtkccx qtxtsz";
+    "stsz thpwd tmdy kcjb qtxsfz sdxst bqdy qtxsrbb cxfxq upgrade bccx";
+// qtkb opens and hands over a shift, qtsfk puts cash in or takes it out of the drawer, qtyjs
+// sees the expected figures before counting.
+const char* kFrontDeskFlags = "dlsy qtxsls qtsphz qtsyhz qtkccx qtxtsz qtkb qtsfk qtyjs";
 
 QList<Column> flagColumns(const QStringList& names) {
   QList<Column> out;
@@ -71,7 +73,7 @@ QList<Table> buildTables() {
   const QList<Column> billKindWarehouse = cols("identify T, ckid T");
   const QList<Column> saleMaster = cols(
       "dh T!, xsdate DT, xstime DT, syyid T, yyyid T, ckid T, vipid T, js I, yingshou D, "
-      "shishou D, youhui D, shoukuan D, zhaohui D, shuaka D, vipxf D, vipzc D, jf D, upload F");
+      "shishou D, youhui D, shoukuan D, zhaohui D, shuaka D, vipxf D, vipzc D, jf D, upload F, shiftid T");
   const QList<Column> saleDetail = cols(
       "saleid ID, dh T!, bm T, sl D, jj D, spsj D, sjsj D, ysxj D, sjxj D, zkl D, yyyid T, upload F");
 
@@ -169,12 +171,37 @@ QList<Table> buildTables() {
 
   // Front-desk sales: open and closed.
   t << Table{"SaleMaster_temp", saleMaster, {"dh"},
-             {idx("ix_salemaster_temp_date", {"xsdate", "js"}), idx("ix_salemaster_temp_upload", {"upload", "js"})}};
+             {idx("ix_salemaster_temp_date", {"xsdate", "js"}), idx("ix_salemaster_temp_upload", {"upload", "js"}),
+              idx("ix_salemaster_temp_shift", {"shiftid"})}};
   t << Table{"SaleDetail_temp", saleDetail, {},
              {idx("ix_saledetail_temp_dh", {"dh"}), idx("ix_saledetail_temp_bm", {"bm"})}};
-  t << Table{"SaleMaster", saleMaster, {"dh"}, {idx("ix_salemaster_date", {"xsdate", "js"})}};
+  t << Table{"SaleMaster", saleMaster, {"dh"},
+             {idx("ix_salemaster_date", {"xsdate", "js"}), idx("ix_salemaster_shift", {"shiftid"})}};
   t << Table{"SaleDetail", saleDetail, {},
              {idx("ix_saledetail_dh", {"dh"}), idx("ix_saledetail_bm", {"bm"})}};
+
+  // Tenders the shop takes. kind says which header amount a payment fills: 0 cash (shoukuan),
+  // 1 bank card and every tender the till does not process itself (shuaka), 2 a card's
+  // balance (vipxf); so the header's amounts keep adding up whatever the tenders.
+  t << Table{"tender",
+             cols("code T!, name T!, kind I!, givechange F, opendrawer F, refund F, counted F, sortno I, active F"),
+             {"code"}, {}};
+  // Each payment of a sale (both while open and after the daily closing): amounts add up to
+  // shishou + zhaohui; ref is what the cashier typed from the slip.
+  t << Table{"salepay", cols("dh T!, seq I!, tender T!, amount D0!, ref T"), {"dh", "seq"},
+             {idx("ix_salepay_tender", {"tender"})}};
+  // Shifts: status 0 open, 1 closed. A closed shift is never changed: zreport keeps the
+  // report as printed; corrections are later shiftevent rows of kind "correction".
+  t << Table{"shift",
+             cols("shiftid T!, machineno T, ckid T, syyid T!, opened DT, closed DT, openfloat D0!, status I!, "
+                  "closerid T, blind F, zreport T, upload F"),
+             {"shiftid"}, {idx("ix_shift_opened", {"opened"}), idx("ix_shift_status", {"status", "machineno"})}};
+  t << Table{"shiftcount", cols("shiftid T!, tender T!, expected D0!, counted D0!, diff D0!, detail T"),
+             {"shiftid", "tender"}, {}};
+  // What happens at the till besides sales: paid in/out, drawer opened, reprint, void...
+  t << Table{"shiftevent",
+             cols("shiftid T!, seq I!, ts DT, userid T, kind T!, tender T, amount D0!, reason T, object T"),
+             {"shiftid", "seq"}, {idx("ix_shiftevent_kind", {"kind"})}};
 
   // Logs.
   t << Table{"spjcjl", cols("bm T, sl D, rq DT, bz T, dh T"), {},
@@ -475,6 +502,34 @@ const QList<UpgradeStep>& upgradeSteps() {
          // Its print layout for a shop made before.
          if (!db.first(QStringLiteral("SELECT 1 FROM report WHERE ReportName = 'CZRZ'")))
            addDefaultReport(db, QStringLiteral("CZRZ"));
+       }},
+      {16, QStringLiteral("收款方式、销售的分项付款、收银班次与交班"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         for (const char* name : {"tender", "salepay", "shift", "shiftcount", "shiftevent"}) {
+           const Table& t = *table(QString::fromLatin1(name));
+           if (d.tableExists(db, t.name)) continue;
+           db.exec(createTable(d, t, t.name));
+           for (const QString& sql : createIndexes(d, t)) db.exec(sql);
+         }
+         for (const char* name : {"SaleMaster_temp", "SaleMaster"})
+           if (!d.columnExists(db, QString::fromLatin1(name), QStringLiteral("shiftid")))
+             db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN shiftid %2").arg(QString::fromLatin1(name), d.textType()));
+         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_salemaster_temp_shift ON SaleMaster_temp (shiftid)"));
+         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_salemaster_shift ON SaleMaster (shiftid)"));
+         // The new rights follow the ones closest to them: whoever sells opens shifts, whoever
+         // sets the till up moves cash and sees the expected figures, the sales summary's users
+         // query shifts.
+         const QList<std::pair<const char*, std::pair<const char*, const char*>>> rights{
+             {"qtqx", {"qtkb", "dlsy"}}, {"qtqx", {"qtsfk", "qtxtsz"}}, {"qtqx", {"qtyjs", "qtxtsz"}},
+             {"qx", {"bccx", "syhz"}}};
+         for (const auto& [tableName, flag] : rights) {
+           const QString t = QString::fromLatin1(tableName), f = QString::fromLatin1(flag.first);
+           if (d.columnExists(db, t, f)) continue;
+           db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT 0").arg(t, f, d.flagType()));
+           db.exec(QStringLiteral("UPDATE %1 SET %2 = %3").arg(t, f, QString::fromLatin1(flag.second)));
+         }
+         addDefaultTenders(db);
        }},
   };
   return steps;

@@ -42,7 +42,7 @@ struct Table {
 const QList<Table>& tables();
 const Table* table(const QString& name);
 
-// The 56 back-office and 6 front-desk permission flags, in the order of the flag window.
+// The 57 back-office and 9 front-desk permission flags, in the order of the flag window.
 const QStringList& backOfficeFlags();
 const QStringList& frontDeskFlags();
 
@@ -52,7 +52,7 @@ QStringList createStatements(const Dialect& dialect);
 // ("codes"), of any length.
 const PartIndex& goodsTextIndex();
 
-constexpr int kSchemaVersion = 15;
+constexpr int kSchemaVersion = 16;
 
 struct UpgradeStep {
   int toVersion;
@@ -87,6 +87,10 @@ Inspection inspect(Db& db);
 // Runs the steps above the stored version, each in its own transaction. Returns the number
 // of steps run; throws DbError from the failing step (earlier steps stay).
 int upgrade(Db& db, const QList<UpgradeStep>& steps, const std::function<void(const QString&)>& log);
+
+// Cash, bank card, card balance and the payment codes, vouchers and credit slips most shops
+// take; a tender already there is kept.
+void addDefaultTenders(Db& db);
 
 // A default template for every report name the programs print (table report).
 void addDefaultReports(Db& db);

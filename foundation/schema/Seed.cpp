@@ -19,7 +19,7 @@ QList<PresetSet> presetSets() {
   return {
       {"01", "系统管理员", backOfficeFlags(), frontDeskFlags()},
       {"02", "经理", managerFlags, frontDeskFlags()},
-      {"03", "收银员", {}, {"dlsy", "qtxsls", "qtsphz", "qtsyhz", "qtkccx"}},
+      {"03", "收银员", {}, {"dlsy", "qtxsls", "qtsphz", "qtsyhz", "qtkccx", "qtkb"}},
       // Salespeople are picked at the till; they do not log in themselves.
       {"04", "营业员", {}, {}},
   };
@@ -40,6 +40,31 @@ void insertFlags(Db& db, const QString& table, const QString& set, const QString
 
 }  // namespace
 
+void addDefaultTenders(Db& db) {
+  // code, name, kind, gives change, opens the drawer, refunds allowed, counted at handover.
+  struct Row {
+    const char* code;
+    const char* name;
+    int kind, change, drawer, refund, counted, active;
+  };
+  static const Row rows[] = {
+      {"01", "现金", 0, 1, 1, 1, 1, 1},   {"02", "银行卡", 1, 0, 0, 1, 1, 1}, {"03", "储值卡", 2, 0, 0, 0, 0, 1},
+      {"04", "微信", 1, 0, 0, 1, 1, 1},   {"05", "支付宝", 1, 0, 0, 1, 1, 1}, {"06", "云闪付", 1, 0, 0, 1, 1, 1},
+      {"07", "代金券", 1, 0, 0, 0, 1, 1}, {"08", "赊账单", 1, 0, 0, 0, 1, 0},
+  };
+  int order = 0;
+  for (const Row& r : rows) {
+    ++order;
+    if (db.first(QStringLiteral("SELECT 1 FROM tender WHERE code = :c"), {{"c", QString::fromLatin1(r.code)}}))
+      continue;
+    db.exec(QStringLiteral("INSERT INTO tender (code, name, kind, givechange, opendrawer, refund, counted, sortno, "
+                           "active) VALUES (:code, :name, :kind, :change, :drawer, :refund, :counted, :sortno, :active)"),
+            {{"code", QString::fromLatin1(r.code)}, {"name", QString::fromUtf8(r.name)}, {"kind", r.kind},
+             {"change", r.change}, {"drawer", r.drawer}, {"refund", r.refund}, {"counted", r.counted},
+             {"sortno", order}, {"active", r.active}});
+  }
+}
+
 namespace {
 
 void create(Db& db, const QString* adminPasswordHash) {
@@ -58,6 +83,7 @@ void create(Db& db, const QString* adminPasswordHash) {
                            "VALUES ('ADMIN', :name, :pwd, '01', :t, 'ADMIN')"),
             {{"name", QStringLiteral("管理员")}, {"pwd", *adminPasswordHash}, {"t", QDateTime::currentDateTime()}});
   addDefaultReports(db);
+  addDefaultTenders(db);
   tx.commit();
 }
 

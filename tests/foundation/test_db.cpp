@@ -118,8 +118,8 @@ TEST_P(SchemaTest, SeedHasPresetSetsAndAdmin) {
   auto admin = db().first("SELECT * FROM qx WHERE purviewid = '01'");
   ASSERT_TRUE(admin);
   for (const QString& f : schema::backOfficeFlags()) EXPECT_EQ(admin->value(f).toInt(), 1) << f.toStdString();
-  EXPECT_EQ(schema::backOfficeFlags().size(), 56);
-  EXPECT_EQ(schema::frontDeskFlags().size(), 6);
+  EXPECT_EQ(schema::backOfficeFlags().size(), 57);
+  EXPECT_EQ(schema::frontDeskFlags().size(), 9);
   EXPECT_EQ(db().scalar("SELECT purviewid FROM usertable WHERE userid = 'ADMIN'").toString(), "01");
   // A set added later with its code only has every flag at 0.
   db().exec("INSERT INTO qx (purviewid) VALUES ('09')");
@@ -253,6 +253,49 @@ TEST_P(SchemaTest, UpgradeLadderRunsEachStepOnce) {
   // Run again without the broken step: nothing left to do.
   EXPECT_EQ(schema::upgrade(db(), steps.mid(0, 2), {}), 0);
   // The shipped ladder on a current database does nothing.
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 0);
+}
+
+// A shop made before tenders and shifts: the step adds them, with the rights given to whoever
+// held the closest right before.
+TEST_P(SchemaTest, AShopMadeBeforeShiftsGetsTendersShiftsAndTheirRights) {
+  for (const char* t : {"tender", "salepay", "shift", "shiftcount", "shiftevent"})
+    db().exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(t)));
+  db().exec("DROP INDEX ix_salemaster_temp_shift");
+  db().exec("DROP INDEX ix_salemaster_shift");
+  db().exec("ALTER TABLE SaleMaster_temp DROP COLUMN shiftid");
+  db().exec("ALTER TABLE SaleMaster DROP COLUMN shiftid");
+  for (const char* f : {"qtkb", "qtsfk", "qtyjs"}) db().exec(QStringLiteral("ALTER TABLE qtqx DROP COLUMN %1").arg(QLatin1String(f)));
+  db().exec("ALTER TABLE qx DROP COLUMN bccx");
+  db().exec("UPDATE qtqx SET dlsy = 1, qtxtsz = 0 WHERE purviewid = '03'");
+  db().exec("UPDATE qx SET syhz = 0 WHERE purviewid = '02'");
+  db().exec("DELETE FROM schema_version");
+  db().exec("INSERT INTO schema_version (version, applied) VALUES (15, :t)", {{"t", QDateTime::currentDateTime()}});
+
+  int later = 0;
+  for (const schema::UpgradeStep& s : schema::upgradeSteps()) later += s.toVersion > 15 ? 1 : 0;
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), later);
+  EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
+
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM tender").toInt(), 8);
+  auto cash = db().first("SELECT name, kind, givechange FROM tender WHERE code = '01'");
+  ASSERT_TRUE(cash);
+  EXPECT_EQ(cash->value("name").toString(), "现金");
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM tender WHERE givechange = 1").toInt(), 1);  // only cash
+  db().exec("INSERT INTO SaleMaster_temp (dh, shiftid) VALUES ('S1', 'B1')");
+  db().exec("INSERT INTO salepay (dh, seq, tender, amount) VALUES ('S1', 1, '05', 12.5)");
+  EXPECT_EQ(db().scalar("SELECT SUM(amount) FROM salepay p JOIN SaleMaster_temp s ON s.dh = p.dh "
+                        "WHERE s.shiftid = 'B1'").toDouble(), 12.5);
+  auto cashier = db().first("SELECT qtkb, qtsfk, qtyjs FROM qtqx WHERE purviewid = '03'");
+  auto admin = db().first("SELECT qtkb, qtsfk, qtyjs FROM qtqx WHERE purviewid = '01'");
+  ASSERT_TRUE(cashier && admin);
+  EXPECT_EQ((QList<int>{cashier->value(0).toInt(), cashier->value(1).toInt(), cashier->value(2).toInt()}),
+            (QList<int>{1, 0, 0}));
+  EXPECT_EQ((QList<int>{admin->value(0).toInt(), admin->value(1).toInt(), admin->value(2).toInt()}),
+            (QList<int>{1, 1, 1}));
+  EXPECT_EQ(db().scalar("SELECT bccx FROM qx WHERE purviewid = '01'").toInt(), 1);
+  EXPECT_EQ(db().scalar("SELECT bccx FROM qx WHERE purviewid = '02'").toInt(), 0);
+  // A second run finds everything in place.
   EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 0);
 }
 

@@ -50,7 +50,7 @@ TEST_P(UserPurviewTest, NewSetHasEveryFlagOffAndRestrictsItsUsers) {
 
   const auto flags = logic.setFlags("10");
   ASSERT_TRUE(flags && flags->frontDesk);
-  EXPECT_EQ(flags->backOffice.size(), 56);
+  EXPECT_EQ(flags->backOffice.size(), 57);
   for (bool on : flags->backOffice) EXPECT_FALSE(on);
   for (bool on : *flags->frontDesk) EXPECT_FALSE(on);
 
@@ -58,7 +58,7 @@ TEST_P(UserPurviewTest, NewSetHasEveryFlagOffAndRestrictsItsUsers) {
   ASSERT_TRUE(logic.addUser(user("3001"), "10"));
   const auto back = backOfficeFlagsOf(db(), "3001");
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->size(), 56);
+  EXPECT_EQ(back->size(), 57);
   for (bool on : *back) EXPECT_FALSE(on);
   prompt.clear();
   EXPECT_FALSE(mayUseTill(frontDeskFlagsOf(db(), "3001"), prompt));

@@ -9,7 +9,7 @@ class QTabWidget;
 
 namespace kelvo {
 
-// "权限资料设置": the 56 back-office and 6 front-desk flags of one set.
+// "权限资料设置": the 57 back-office and 9 front-desk flags of one set.
 class TFormPurviewSet : public QDialog {
   Q_OBJECT
 public:
