@@ -1,6 +1,7 @@
 #include "foundation/Audit.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QHash>
@@ -104,6 +105,61 @@ RowSet part(Db& db, const QString& chain, qint64 afterSeq) {
                     {{"chain", chain}, {"after", afterSeq}});
 }
 
+// The text a record's hash is taken of, as the server builds it from SQL expressions of the
+// fields in hashing order: each field's UTF-8 length, ':', the field (as hashWithTime does).
+// One concat() (a null is an empty text there) costs the server far less than a chain of ||.
+QString hashedText(const QStringList& fields) {
+  QStringList parts;
+  for (const QString& f : fields)
+    parts << QStringLiteral("COALESCE(octet_length(convert_to(CAST(%1 AS text), 'UTF8')), 0), ':', %1").arg(f);
+  return QStringLiteral("concat(%1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+QStringList hashedFields(const QString& prevHash, const QString& seq, const QString& timeText, const QString& alias) {
+  QStringList f{prevHash, alias + QStringLiteral("chain"), seq, timeText};
+  for (const char* c : {"machine", "program", "userid", "username", "action", "object", "oldvalue", "newvalue", "reason"})
+    f << alias + QString::fromLatin1(c);
+  return f;
+}
+
+// Where the server hashes: the next record of a chain numbered, linked and hashed by one
+// statement (one round trip at the till). Empty on the embedded database.
+QString serverInsertStatement(const Dialect& d) {
+  const QString sha = d.sha256Hex(QStringLiteral("x"));
+  if (sha.isEmpty()) return {};
+  QStringList casts;
+  for (const char* c : {"chain", "machine", "program", "userid", "username", "action", "object", "oldvalue",
+                        "newvalue", "reason"})
+    casts << QStringLiteral("CAST(:%1 AS %2) AS %1").arg(QString::fromLatin1(c), d.textType());
+  casts << QStringLiteral("CAST(:ts AS %1) AS ts").arg(d.dateTimeType());
+  const QString seq = QStringLiteral("COALESCE(last.seq, 0) + 1");
+  const QString hash =
+      d.sha256Hex(hashedText(hashedFields(QStringLiteral("last.hash"), seq, d.dateTimeAsText(QStringLiteral("v.ts")),
+                                          QStringLiteral("v."))));
+  return QStringLiteral(
+             "WITH v AS (SELECT %1) INSERT INTO audit (%2) "
+             "SELECT v.chain, %3, v.ts, v.machine, v.program, v.userid, v.username, v.action, v.object, v.oldvalue, "
+             "v.newvalue, v.reason, last.hash, %4 FROM v LEFT JOIN LATERAL "
+             "(SELECT a.seq, a.hash FROM audit a WHERE a.chain = v.chain ORDER BY a.seq DESC LIMIT 1) last ON true "
+             "ON CONFLICT (chain, seq) DO NOTHING")
+      .arg(casts.join(QStringLiteral(", ")), kColumns, seq, hash);
+}
+
+// A part of a chain as the server checks it: number, link, and whether the stored hash is the
+// hash of the stored fields. Empty statement on the embedded database.
+QString serverCheckStatement(const Dialect& d) {
+  const QString hash =
+      d.sha256Hex(hashedText(hashedFields(QStringLiteral("prevhash"), QStringLiteral("seq"), QStringLiteral("t.ts"), {})));
+  if (hash.isEmpty()) return {};
+  // The time's text made once per record.
+  return QStringLiteral("SELECT seq, prevhash, hash, %1 = CAST(hash AS text) AS ok FROM audit "
+                        "CROSS JOIN LATERAL (SELECT %3 AS ts) t "
+                        "WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT %2")
+      .arg(hash)
+      .arg(kPart)
+      .arg(d.dateTimeAsText(QStringLiteral("audit.ts")));
+}
+
 }  // namespace
 
 const QStringList& overrideActions() {
@@ -182,6 +238,16 @@ void record(Db& db, const Writer& w, const Entry& e) {
   r.newValue = e.newValue;
   r.reason = e.reason;
   r.ts = toMs(serverTime(db, w.localNow.isValid() ? w.localNow : QDateTime::currentDateTime()));
+  if (const QString sql = serverInsertStatement(db.dialect()); !sql.isEmpty()) {
+    // One statement is atomic on its own: no transaction of its own is needed.
+    Params p = paramsOf(db, r);
+    p.erase(std::remove_if(p.begin(), p.end(),
+                           [](const auto& kv) { return kv.first == u"seq" || kv.first == u"prevhash" || kv.first == u"hash"; }),
+            p.end());
+    for (int attempt = 0; attempt < kTries; ++attempt)
+      if (db.execAffected(sql, p) == 1) return;
+    throw DbError(QStringLiteral("操作日志无法写入：本机的记录编号一直被占用（%1）").arg(r.chain));
+  }
   Transaction t(db);
   for (int attempt = 0; attempt < kTries; ++attempt) {
     const auto head = db.first(
@@ -229,14 +295,28 @@ Verification verify(Db& db, const std::function<void(qint64)>& progress) {
   Verification out;
   const RowSet chains = db.readAll(QStringLiteral("SELECT DISTINCT chain FROM audit ORDER BY chain"));
   out.chains = chains.rowCount();
+  const QString serverCheck = serverCheckStatement(db.dialect());
   for (int c = 0; c < chains.rowCount() && out.ok; ++c) {
     const QString chain = chains.value(c, 0).toString();
     qint64 expected = 1;
     QString prevHash;
     for (;;) {
-      const RowSet rows = part(db, chain, expected - 1);
+      // Where the server hashes, it checks each record's hash itself and sends the links only.
+      const RowSet rows = serverCheck.isEmpty()
+                              ? part(db, chain, expected - 1)
+                              : db.readAll(serverCheck, {{"chain", chain}, {"after", expected - 1}});
       for (const QVariantList& v : rows.rows()) {
-        const Row r = rowOf(v, false);
+        Row r;
+        bool hashOk;
+        if (serverCheck.isEmpty()) {
+          r = rowOf(v, false);
+          hashOk = hashWithTime(r, storedTimeText(v.value(2))) == r.hash;
+        } else {
+          r.seq = v.value(0).toLongLong();
+          r.prevHash = v.value(1).toString();
+          r.hash = v.value(2).toString();
+          hashOk = v.value(3).toBool();
+        }
         auto bad = [&](qint64 seq, const QString& problem) {
           out.ok = false;
           out.badChain = chain;
@@ -248,7 +328,7 @@ Verification verify(Db& db, const std::function<void(qint64)>& progress) {
                                          : QStringLiteral("编号重复"));
         else if (r.prevHash != prevHash)
           bad(r.seq, QStringLiteral("不接在前一条之后（插入或调换了顺序）"));
-        else if (hashWithTime(r, storedTimeText(v.value(2))) != r.hash)
+        else if (!hashOk)
           bad(r.seq, QStringLiteral("的内容被修改"));
         if (!out.ok) break;
         ++out.records;

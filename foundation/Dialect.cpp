@@ -905,6 +905,9 @@ public:
   std::optional<QDateTime> serverNow(Db& db) const override {
     return Db::toDateTime(db.scalar(QStringLiteral("SELECT LOCALTIMESTAMP")));
   }
+  QString sha256Hex(const QString& e) const override {
+    return QStringLiteral("encode(sha256(convert_to(%1, 'UTF8')), 'hex')").arg(e);
+  }
 
   bool tableExists(Db& db, const QString& table) const override {
     return db.first(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE "

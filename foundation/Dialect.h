@@ -144,6 +144,12 @@ public:
   // The database server's own date and time; none for the embedded database, whose machine's
   // clock is the shop's.
   virtual std::optional<QDateTime> serverNow(Db&) const { return std::nullopt; }
+  // The SHA-256 of a text's UTF-8 bytes as lower-case hex, computed by the server; empty
+  // where the engine has none (the embedded database: this process hashes as fast).
+  virtual QString sha256Hex(const QString& textExpr) const {
+    Q_UNUSED(textExpr);
+    return {};
+  }
 
   // Appended to a SELECT to lock its rows for the rest of the transaction; empty where the
   // write transaction already excludes every other writer.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <atomic>
 #include <thread>
@@ -67,6 +68,25 @@ TEST_P(AuditTest, ARecordHoldsWhoWhatWhenAndChainsOnThePreviousOne) {
     EXPECT_EQ(ts, clock.now());  // the machine is the shop's clock
   else
     EXPECT_LT(std::abs(ts.secsTo(QDateTime::currentDateTime())), 120);  // the server's, not the fixed clock
+  // Whoever hashed the record (the server, where it can), the program's own formula agrees:
+  // a chain uploaded from a till's embedded database verifies the same way.
+  for (int i = 0; i < rows.rowCount(); ++i) {
+    audit::Row r;
+    r.chain = rows.value(i, "chain").toString();
+    r.seq = rows.value(i, "seq").toLongLong();
+    r.ts = Db::toDateTime(rows.value(i, "ts"));
+    r.machine = rows.value(i, "machine").toString();
+    r.program = QCoreApplication::applicationName();
+    r.userId = rows.value(i, "userid").toString();
+    r.userName = rows.value(i, "username").toString();
+    r.action = rows.value(i, "action").toString();
+    r.object = rows.value(i, "object").toString();
+    r.oldValue = rows.value(i, "oldvalue").toString();
+    r.newValue = rows.value(i, "newvalue").toString();
+    r.reason = rows.value(i, "reason").toString();
+    r.prevHash = rows.value(i, "prevhash").toString();
+    EXPECT_EQ(audit::hashOf(r), rows.value(i, "hash").toString()) << i;
+  }
   const audit::Verification v = audit::verify(db());
   EXPECT_TRUE(v.ok) << v.text().toStdString();
   EXPECT_EQ(v.records, 2);
