@@ -1,12 +1,12 @@
 #include "foundation/Audit.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QSysInfo>
+#include <algorithm>
 
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
@@ -19,7 +19,8 @@ namespace kelvo::audit {
 namespace {
 
 const QString kColumns = QStringLiteral(
-    "chain, seq, ts, machine, program, userid, username, action, object, oldvalue, newvalue, reason, prevhash, hash");
+    "chain, seq, ts, machine, program, userid, username, action, object, oldvalue, newvalue, "
+    "reason, prevhash, hash");
 // Parts of a long chain read at a time while verifying or uploading.
 constexpr int kPart = 20000;
 // A writer that lost the race for the next number of its chain tries again this often.
@@ -42,7 +43,8 @@ QDateTime serverTime(Db& db, const QDateTime& localNow) {
   {
     QMutexLocker lock(&offsetsLock);
     const auto it = offsets.constFind(&db);
-    if (it != offsets.cend() && it->engine == db.engine() && it->connection == db.connectionName() && it->generation == db.generation() &&
+    if (it != offsets.cend() && it->engine == db.engine() &&
+        it->connection == db.connectionName() && it->generation == db.generation() &&
         it->taken.secsTo(real) < 600)
       return real.addMSecs(it->ms);
   }
@@ -56,7 +58,8 @@ QDateTime serverTime(Db& db, const QDateTime& localNow) {
 
 // Millisecond time as both engines store and give it back.
 QDateTime toMs(const QDateTime& t) {
-  return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second(), t.time().msec()));
+  return QDateTime(t.date(),
+                   QTime(t.time().hour(), t.time().minute(), t.time().second(), t.time().msec()));
 }
 
 // A stored record; its time left unread when `withTime` is false (the check hashes its text).
@@ -89,8 +92,10 @@ Params paramsOf(const Db& db, const Row& r) {
 
 QString insertStatement() {
   return QStringLiteral(
-             "INSERT INTO audit (%1) VALUES (:chain, :seq, :ts, :machine, :program, :userid, :username, :action, "
-             ":object, :oldvalue, :newvalue, :reason, :prevhash, :hash) ON CONFLICT (chain, seq) DO NOTHING")
+             "INSERT INTO audit (%1) VALUES (:chain, :seq, :ts, :machine, :program, :userid, "
+             ":username, :action, "
+             ":object, :oldvalue, :newvalue, :reason, :prevhash, :hash) ON CONFLICT (chain, seq) "
+             "DO NOTHING")
       .arg(kColumns);
 }
 
@@ -98,11 +103,14 @@ QString insertStatement() {
 RowSet part(Db& db, const QString& chain, qint64 afterSeq) {
   // The time as the text it is hashed as: no date-time made and formatted again per record.
   QString columns = kColumns;
-  columns.replace(QStringLiteral(" ts,"), u' ' + db.dialect().dateTimeAsText(QStringLiteral("ts")) + QStringLiteral(" AS ts,"));
-  return db.readAll(QStringLiteral("SELECT %1 FROM audit WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT %2")
-                        .arg(columns)
-                        .arg(kPart),
-                    {{"chain", chain}, {"after", afterSeq}});
+  columns.replace(QStringLiteral(" ts,"), u' ' + db.dialect().dateTimeAsText(QStringLiteral("ts")) +
+                                              QStringLiteral(" AS ts,"));
+  return db.readAll(
+      QStringLiteral(
+          "SELECT %1 FROM audit WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT %2")
+          .arg(columns)
+          .arg(kPart),
+      {{"chain", chain}, {"after", afterSeq}});
 }
 
 // The text a record's hash is taken of, as the server builds it from SQL expressions of the
@@ -111,13 +119,17 @@ RowSet part(Db& db, const QString& chain, qint64 afterSeq) {
 QString hashedText(const QStringList& fields) {
   QStringList parts;
   for (const QString& f : fields)
-    parts << QStringLiteral("COALESCE(octet_length(convert_to(CAST(%1 AS text), 'UTF8')), 0), ':', %1").arg(f);
+    parts << QStringLiteral(
+                 "COALESCE(octet_length(convert_to(CAST(%1 AS text), 'UTF8')), 0), ':', %1")
+                 .arg(f);
   return QStringLiteral("concat(%1)").arg(parts.join(QStringLiteral(", ")));
 }
 
-QStringList hashedFields(const QString& prevHash, const QString& seq, const QString& timeText, const QString& alias) {
+QStringList hashedFields(const QString& prevHash, const QString& seq, const QString& timeText,
+                         const QString& alias) {
   QStringList f{prevHash, alias + QStringLiteral("chain"), seq, timeText};
-  for (const char* c : {"machine", "program", "userid", "username", "action", "object", "oldvalue", "newvalue", "reason"})
+  for (const char* c : {"machine", "program", "userid", "username", "action", "object", "oldvalue",
+                        "newvalue", "reason"})
     f << alias + QString::fromLatin1(c);
   return f;
 }
@@ -128,19 +140,21 @@ QString serverInsertStatement(const Dialect& d) {
   const QString sha = d.sha256Hex(QStringLiteral("x"));
   if (sha.isEmpty()) return {};
   QStringList casts;
-  for (const char* c : {"chain", "machine", "program", "userid", "username", "action", "object", "oldvalue",
-                        "newvalue", "reason"})
+  for (const char* c : {"chain", "machine", "program", "userid", "username", "action", "object",
+                        "oldvalue", "newvalue", "reason"})
     casts << QStringLiteral("CAST(:%1 AS %2) AS %1").arg(QString::fromLatin1(c), d.textType());
   casts << QStringLiteral("CAST(:ts AS %1) AS ts").arg(d.dateTimeType());
   const QString seq = QStringLiteral("COALESCE(last.seq, 0) + 1");
-  const QString hash =
-      d.sha256Hex(hashedText(hashedFields(QStringLiteral("last.hash"), seq, d.dateTimeAsText(QStringLiteral("v.ts")),
-                                          QStringLiteral("v."))));
+  const QString hash = d.sha256Hex(
+      hashedText(hashedFields(QStringLiteral("last.hash"), seq,
+                              d.dateTimeAsText(QStringLiteral("v.ts")), QStringLiteral("v."))));
   return QStringLiteral(
              "WITH v AS (SELECT %1) INSERT INTO audit (%2) "
-             "SELECT v.chain, %3, v.ts, v.machine, v.program, v.userid, v.username, v.action, v.object, v.oldvalue, "
+             "SELECT v.chain, %3, v.ts, v.machine, v.program, v.userid, v.username, v.action, "
+             "v.object, v.oldvalue, "
              "v.newvalue, v.reason, last.hash, %4 FROM v LEFT JOIN LATERAL "
-             "(SELECT a.seq, a.hash FROM audit a WHERE a.chain = v.chain ORDER BY a.seq DESC LIMIT 1) last ON true "
+             "(SELECT a.seq, a.hash FROM audit a WHERE a.chain = v.chain ORDER BY a.seq DESC LIMIT "
+             "1) last ON true "
              "ON CONFLICT (chain, seq) DO NOTHING")
       .arg(casts.join(QStringLiteral(", ")), kColumns, seq, hash);
 }
@@ -148,13 +162,14 @@ QString serverInsertStatement(const Dialect& d) {
 // A part of a chain as the server checks it: number, link, and whether the stored hash is the
 // hash of the stored fields. Empty statement on the embedded database.
 QString serverCheckStatement(const Dialect& d) {
-  const QString hash =
-      d.sha256Hex(hashedText(hashedFields(QStringLiteral("prevhash"), QStringLiteral("seq"), QStringLiteral("t.ts"), {})));
+  const QString hash = d.sha256Hex(hashedText(
+      hashedFields(QStringLiteral("prevhash"), QStringLiteral("seq"), QStringLiteral("t.ts"), {})));
   if (hash.isEmpty()) return {};
   // The time's text made once per record.
-  return QStringLiteral("SELECT seq, prevhash, hash, %1 = CAST(hash AS text) AS ok FROM audit "
-                        "CROSS JOIN LATERAL (SELECT %3 AS ts) t "
-                        "WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT %2")
+  return QStringLiteral(
+             "SELECT seq, prevhash, hash, %1 = CAST(hash AS text) AS ok FROM audit "
+             "CROSS JOIN LATERAL (SELECT %3 AS ts) t "
+             "WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT %2")
       .arg(hash)
       .arg(kPart)
       .arg(d.dateTimeAsText(QStringLiteral("audit.ts")));
@@ -163,9 +178,9 @@ QString serverCheckStatement(const Dialect& d) {
 }  // namespace
 
 const QStringList& overrideActions() {
-  static const QStringList a{action::ReturnPassword, action::Return,       action::LineDiscount,
-                             action::SaleDiscount,   action::BelowFloor,   action::LineDeleted,
-                             action::SaleVoided,     action::HeldVoided,   action::DrawerOpened,
+  static const QStringList a{action::ReturnPassword,  action::Return,     action::LineDiscount,
+                             action::SaleDiscount,    action::BelowFloor, action::LineDeleted,
+                             action::SaleVoided,      action::HeldVoided, action::DrawerOpened,
                              action::ReceiptReprinted};
   return a;
 }
@@ -178,14 +193,16 @@ QString Writer::chain() const {
 
 Writer writerOf(Session& session, Db& db) {
   Writer w;
-  w.machine = session.MachineNo.trimmed().isEmpty() ? QSysInfo::machineHostName() : session.MachineNo.trimmed();
+  w.machine = session.MachineNo.trimmed().isEmpty() ? QSysInfo::machineHostName()
+                                                    : session.MachineNo.trimmed();
   w.program = QCoreApplication::applicationName();
   w.userId = session.CurrentUserId;
   w.userName = session.CurrentUserName;
   w.localNow = session.clock().now();
   // The till's local database: its con_local, or its working connection while offline.
-  w.localDatabase = (session.con_local && &db == session.con_local.get() && session.con1.get() != &db) ||
-                    (!session.IsOnline && &db == session.con1.get());
+  w.localDatabase =
+      (session.con_local && &db == session.con_local.get() && session.con1.get() != &db) ||
+      (!session.IsOnline && &db == session.con1.get());
   return w;
 }
 
@@ -205,8 +222,8 @@ QString hashWithTime(const Row& r, const QString& time) {
   add(r.chain);
   add(QString::number(r.seq));
   add(time);
-  for (const QString* s : {&r.machine, &r.program, &r.userId, &r.userName, &r.action, &r.object, &r.oldValue,
-                           &r.newValue, &r.reason})
+  for (const QString* s : {&r.machine, &r.program, &r.userId, &r.userName, &r.action, &r.object,
+                           &r.oldValue, &r.newValue, &r.reason})
     add(*s);
   return QString::fromLatin1(h.result().toHex());
 }
@@ -223,7 +240,9 @@ QString storedTimeText(const QVariant& v) {
 
 }  // namespace
 
-QString hashOf(const Row& r) { return hashWithTime(r, Db::dateTimeText(r.ts)); }
+QString hashOf(const Row& r) {
+  return hashWithTime(r, Db::dateTimeText(r.ts));
+}
 
 void record(Db& db, const Writer& w, const Entry& e) {
   Row r;
@@ -242,7 +261,10 @@ void record(Db& db, const Writer& w, const Entry& e) {
     // One statement is atomic on its own: no transaction of its own is needed.
     Params p = paramsOf(db, r);
     p.erase(std::remove_if(p.begin(), p.end(),
-                           [](const auto& kv) { return kv.first == u"seq" || kv.first == u"prevhash" || kv.first == u"hash"; }),
+                           [](const auto& kv) {
+                             return kv.first == u"seq" || kv.first == u"prevhash" ||
+                                    kv.first == u"hash";
+                           }),
             p.end());
     for (int attempt = 0; attempt < kTries; ++attempt)
       if (db.execAffected(sql, p) == 1) return;
@@ -250,9 +272,10 @@ void record(Db& db, const Writer& w, const Entry& e) {
   }
   Transaction t(db);
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    const auto head = db.first(
-        QStringLiteral("SELECT seq, hash FROM audit WHERE chain = :chain ORDER BY seq DESC LIMIT 1"),
-        {{"chain", r.chain}});
+    const auto head =
+        db.first(QStringLiteral(
+                     "SELECT seq, hash FROM audit WHERE chain = :chain ORDER BY seq DESC LIMIT 1"),
+                 {{"chain", r.chain}});
     r.seq = head ? head->value(0).toLongLong() + 1 : 1;
     r.prevHash = head ? head->value(1).toString() : QString();
     r.hash = hashOf(r);
@@ -278,7 +301,9 @@ std::optional<QString> overrideReason(bool ask, const QStringList& reasons, Prom
   return prompt.askReason(QStringLiteral("请选择或输入原因：%1").arg(action), reasons);
 }
 
-void record(Session& session, Db& db, const Entry& entry) { record(db, writerOf(session, db), entry); }
+void record(Session& session, Db& db, const Entry& entry) {
+  record(db, writerOf(session, db), entry);
+}
 
 QString Verification::text() const {
   const QString done = QStringLiteral("共校验 %1 条记录（%2 个链），用时 %3 秒。")
@@ -286,14 +311,19 @@ QString Verification::text() const {
                            .arg(chains)
                            .arg(QString::number(elapsedMs / 1000.0, 'f', 2));
   if (ok) return QStringLiteral("操作日志完整，没有被修改。") + done;
-  return QStringLiteral("操作日志被改动：链 %1 第 %2 条记录%3。").arg(badChain).arg(badSeq).arg(problem) + done;
+  return QStringLiteral("操作日志被改动：链 %1 第 %2 条记录%3。")
+             .arg(badChain)
+             .arg(badSeq)
+             .arg(problem) +
+         done;
 }
 
 Verification verify(Db& db, const std::function<void(qint64)>& progress) {
   QElapsedTimer timer;
   timer.start();
   Verification out;
-  const RowSet chains = db.readAll(QStringLiteral("SELECT DISTINCT chain FROM audit ORDER BY chain"));
+  const RowSet chains =
+      db.readAll(QStringLiteral("SELECT DISTINCT chain FROM audit ORDER BY chain"));
   out.chains = chains.rowCount();
   const QString serverCheck = serverCheckStatement(db.dialect());
   for (int c = 0; c < chains.rowCount() && out.ok; ++c) {
@@ -302,9 +332,10 @@ Verification verify(Db& db, const std::function<void(qint64)>& progress) {
     QString prevHash;
     for (;;) {
       // Where the server hashes, it checks each record's hash itself and sends the links only.
-      const RowSet rows = serverCheck.isEmpty()
-                              ? part(db, chain, expected - 1)
-                              : db.readAll(serverCheck, {{"chain", chain}, {"after", expected - 1}});
+      const RowSet rows =
+          serverCheck.isEmpty()
+              ? part(db, chain, expected - 1)
+              : db.readAll(serverCheck, {{"chain", chain}, {"after", expected - 1}});
       for (const QVariantList& v : rows.rows()) {
         Row r;
         bool hashOk;
@@ -346,14 +377,16 @@ Verification verify(Db& db, const std::function<void(qint64)>& progress) {
 int upload(Db& from, Db& to) {
   int added = 0;
   Transaction t(to);
-  const RowSet chains = from.readAll(QStringLiteral("SELECT DISTINCT chain FROM audit ORDER BY chain"));
+  const RowSet chains =
+      from.readAll(QStringLiteral("SELECT DISTINCT chain FROM audit ORDER BY chain"));
   for (int c = 0; c < chains.rowCount(); ++c) {
     const QString chain = chains.value(c, 0).toString();
     // The main database has every record of this chain up to its last one: a record is
     // sent once, and one sent before is left as it is.
-    qint64 after = to.scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM audit WHERE chain = :chain"),
-                             {{"chain", chain}})
-                       .toLongLong();
+    qint64 after =
+        to.scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM audit WHERE chain = :chain"),
+                  {{"chain", chain}})
+            .toLongLong();
     for (;;) {
       const RowSet rows = part(from, chain, after);
       for (const QVariantList& v : rows.rows()) {

@@ -12,6 +12,8 @@ public:
   TFormCZRZ(Session& session, Prompt& prompt, QWidget* parent = nullptr);
   // "校验": walks every machine's chain and tells the outcome.
   void verifyJournal();
+  // The records about one bill or goods, of every date.
+  void showObject(const QString& object);
 
 private:
   Session& session_;

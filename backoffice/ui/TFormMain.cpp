@@ -20,12 +20,14 @@
 #include <memory>
 
 #include "backoffice/ui/AdminWindows.h"
+#include "backoffice/ui/TFormCZRZ.h"
 #include "backoffice/ui/TFormDAOHANG.h"
 #include "backoffice/ui/WindowStrip.h"
 #include "bills/Pricing.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/JournalLink.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/SysPara.h"
@@ -124,6 +126,15 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
 
   buildMenu();
   buildToolbar();
+  // Bills and goods reach the journal's records about them through this window (its right
+  // applies as from the menu).
+  ui::setJournalOpener(this, [this](const QString& object) {
+    const QString name = QStringLiteral("actCZRZ");
+    run(name);
+    if (QMdiSubWindow* sub = childWindow(name))
+      if (auto* journal = sub->widget()->findChild<TFormCZRZ*>(); journal || (journal = qobject_cast<TFormCZRZ*>(sub->widget())))
+        journal->showObject(object);
+  });
 
   connect(mdi_, &QMdiArea::subWindowActivated, pnl1_, [this](QMdiSubWindow* w) {
     if (w) pnl1_->highlight(w);

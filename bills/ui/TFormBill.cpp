@@ -15,6 +15,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/Busy.h"
+#include "foundation/ui/JournalLink.h"
 #include "foundation/ui/Keys.h"
 #include "foundation/ui/Printing.h"
 #include "masterdata/ui/FormKit.h"
@@ -111,6 +112,14 @@ TFormBill::TFormBill(const BillType& type, QList<GridColumn> columns, Session& s
   }
   toolbar_->addWidget(btn_print);
   btn_excel = tool(QStringLiteral("导出"), "btn_excel", QStringLiteral("excel.png"), &TFormBill::exportLines);
+  if (ui::hasJournalOpener()) {
+    btn_journal = ui::picButton(this, QStringLiteral("日志"), "btn_journal", QStringLiteral("ls.PNG"));
+    btn_journal->setToolTip(QStringLiteral("操作日志中关于此单据的记录"));
+    connect(btn_journal, &QPushButton::clicked, this, [this] {
+      if (!logic_.header().dh.isEmpty()) ui::openJournal(logic_.header().dh);
+    });
+    toolbar_->addWidget(btn_journal);
+  }
   toolbar_->addStretch();
   btn_close = ui::picButton(this, QStringLiteral("退出"), "btn_close", QStringLiteral("close.png"));
   connect(btn_close, &QPushButton::clicked, this, &QWidget::close);

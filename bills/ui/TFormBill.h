@@ -62,6 +62,7 @@ class TFormBill : public QWidget {
   QPushButton* btn_inure;
   QPushButton* btn_print;
   QPushButton* btn_excel;
+  QPushButton* btn_journal = nullptr;  // "日志": the journal's records of this bill (back office only)
   QLineEdit* edt_dh;
   QLineEdit* edt_ckid;
   QLineEdit* edt_ckname;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/JournalLink.h"
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -196,9 +197,17 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   connect(movements, &QAction::triggered, this, [this] {
     if (openMovementLog) openMovementLog(DBGridEh1->currentValue("bm").toString());
   });
+  if (ui::hasJournalOpener()) {
+    QAction* journal = pm_goods->addAction(QStringLiteral("操作日志"));
+    journal->setObjectName(QStringLiteral("N_czrz"));
+    connect(journal, &QAction::triggered, this, [this] {
+      const QString bm = DBGridEh1->currentValue("bm").toString();
+      if (!bm.isEmpty()) ui::openJournal(bm);
+    });
+  }
   DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(DBGridEh1->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (openMovementLog) pm_goods->popup(DBGridEh1->view()->viewport()->mapToGlobal(at));
+    if (openMovementLog || ui::hasJournalOpener()) pm_goods->popup(DBGridEh1->view()->viewport()->mapToGlobal(at));
   });
   conditionChanged();
 }

@@ -26,9 +26,12 @@
 #include "foundation/ui/Printing.h"
 #include "backoffice/ui/TFormMain.h"
 #include "backoffice/ui/TFormSysSet.h"
+#include "bills/PurchaseReceipt.h"
+#include "bills/ui/TFormBill.h"
 #include "foundation/AppConfig.h"
 #include "foundation/schema/Schema.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/JournalLink.h"
 #include "support/DbFixture.h"
 #include "support/XlsxRead.h"
 
@@ -182,6 +185,46 @@ TEST_P(AdminWindowsTest, MenuHoldsTheAdministrationItemsAndASetWithoutFlagsCanno
 }  // namespace
 
 // The owner finds a cashier's void, drawer opening and return in "操作日志", checks the
+// A bill's "日志" button and the goods list's "操作日志" open the journal on that bill or
+// goods only, of every date; the same windows outside the back office have neither.
+TEST_P(AdminWindowsTest, ABillAndAGoodsLeadToTheirOwnJournalRecords) {
+  {
+    TFormBill alone(purchaseReceipt(), session, prompt);
+    EXPECT_EQ(alone.btn_journal, nullptr);
+  }
+  backoffice::TFormMain main(session, prompt, *config);
+  main.resize(1000, 700);
+  main.show();
+  main.prepare();
+  main.run("actCGJH");
+  ASSERT_TRUE(main.childWindow("actCGJH"));
+  auto* bill = main.childWindow("actCGJH")->widget()->findChild<TFormBill*>();
+  if (!bill) bill = qobject_cast<TFormBill*>(main.childWindow("actCGJH")->widget());
+  ASSERT_TRUE(bill);
+  ASSERT_TRUE(bill->btn_journal);
+  EXPECT_FALSE(bill->btn_journal->icon().isNull());
+  bill->btn_add->click();
+  const QString dh = bill->logic().header().dh;
+  ASSERT_FALSE(dh.isEmpty());
+  audit::record(session, db(), {audit::action::BillPosted, dh, {}, {}, {}});
+  audit::record(session, db(), {audit::action::BillPosted, dh + "9", {}, {}, {}});
+  audit::record(session, db(), {audit::action::GoodsPriceChanged, "100001", "3.50", "3.80", {}});
+  bill->btn_journal->click();
+  ASSERT_TRUE(main.childWindow("actCZRZ"));
+  auto* journal = main.childWindow("actCZRZ")->widget()->findChild<TFormCZRZ*>();
+  if (!journal) journal = qobject_cast<TFormCZRZ*>(main.childWindow("actCZRZ")->widget());
+  ASSERT_TRUE(journal);
+  journal->finishLoading();
+  ASSERT_EQ(journal->grid()->visibleRows().size(), 1);
+  EXPECT_EQ(journal->grid()->currentValue("object").toString(), dh);
+
+  ui::openJournal("100001");  // as the goods list's pop-up item does
+  journal->finishLoading();
+  ASSERT_EQ(journal->grid()->visibleRows().size(), 1);
+  EXPECT_EQ(journal->grid()->currentValue("newvalue").toString(), "3.80");
+  EXPECT_EQ(prompt.dbErrors, QStringList());
+}
+
 // journal, prints and exports it.
 TEST_P(AdminWindowsTest, TheOwnerFindsTheOverridesChecksAndExportsTheJournal) {
   Session till(clock);
