@@ -217,6 +217,7 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
       if (!counted) continue;
       mode.post << t.nsecsElapsed() / 1e6;
       mode.postRequests += s.db().serverRequests() - before;
+      s.db().checkpointIfIdle();  // the till's idle moment after a checkout, as its timer runs it
     }
   }
   auto median = [](QList<double> v) {

@@ -1,6 +1,8 @@
 #include "foundation/Db.h"
 
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -122,6 +124,7 @@ void Db::reopen() {
   // The new session has none of the old one's statements and work tables.
   forgetStatements(false);
   relaxedNow_ = false;  // a new session starts with the durable setting
+  checkpointOwed_ = false;
   doneOnce_.clear();
   pendingOnce_.clear();
   if (!d.open()) {
@@ -375,12 +378,36 @@ RelaxedCommits::RelaxedCommits(Db& db) : db_(db), counted_(db.relaxAllowed_) {
   if (on.isEmpty()) return;
   for (const QString& s : on) db_.exec(s);
   db_.relaxedNow_ = true;
+  db_.checkpointOwed_ = !db_.dialect().idleCheckpoint().isEmpty();
 }
 
 // The connection stays relaxed until the next write outside a guard or transaction: the
 // reads between two lines cost nothing.
 RelaxedCommits::~RelaxedCommits() {
-  if (counted_) --db_.relaxed_;
+  if (!counted_) return;
+  --db_.relaxed_;
+  db_.scheduleIdleCheckpoint();
+}
+
+bool Db::checkpointIfIdle() {
+  if (depth_ > 0 || !checkpointOwed_) return false;
+  if (!execQuietly(dialect_->idleCheckpoint())) return false;
+  ++idleCheckpoints_;
+  return true;
+}
+
+void Db::scheduleIdleCheckpoint() {
+  if (!checkpointOwed_ || !QThread::currentThread()->eventDispatcher()) return;
+  if (!idleTimer_) {
+    idleTimer_ = std::make_unique<QTimer>();
+    idleTimer_->setSingleShot(true);
+    QObject::connect(idleTimer_.get(), &QTimer::timeout, [this] {
+      // Still in a transaction (a checkout waiting for the cashier): after it instead.
+      if (depth_ > 0) idleTimer_->start(idleDelayMs_);
+      else checkpointIfIdle();
+    });
+  }
+  if (idleTimer_->thread() == QThread::currentThread()) idleTimer_->start(idleDelayMs_);
 }
 
 QSqlQuery Db::exec(const QString& sql, const Params& params) {
@@ -542,6 +569,7 @@ void Db::commit() {
     throw DbError(text, QStringLiteral("COMMIT"));
   }
   for (const QString& sql : once) doneOnce_.insert(sql);
+  scheduleIdleCheckpoint();
 }
 
 void Db::rollback() {

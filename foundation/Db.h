@@ -18,6 +18,8 @@
 #include "foundation/Money.h"
 #include "foundation/RowSet.h"
 
+class QTimer;
+
 namespace kelvo {
 
 enum class Engine { SQLite, PostgreSQL };
@@ -135,6 +137,12 @@ public:
   // Off: the guard changes nothing, every commit waits for the disk (for comparing in the
   // benches).
   void allowRelaxedCommits(bool on) { relaxAllowed_ = on; }
+  // After relaxed commits the embedded database's log is copied into the file only here:
+  // a moment after the last line or checkout (a timer, where the thread has an event loop)
+  // and never inside a transaction, so no checkout pays for it. True when it ran.
+  bool checkpointIfIdle();
+  int idleCheckpoints() const { return idleCheckpoints_; }
+  void setIdleCheckpointDelay(int ms) { idleDelayMs_ = ms; }
 
   // Values as the engine stores them: date-times as fixed text, flags as integers, money
   // as exact text for PostgreSQL.
@@ -195,6 +203,11 @@ private:
   int relaxed_ = 0;  // guards open; counted only while relaxing is allowed
   bool relaxAllowed_ = true;
   bool relaxedNow_ = false;  // the session's own setting is relaxed (SQLite)
+  void scheduleIdleCheckpoint();
+  bool checkpointOwed_ = false;  // this session's commits no longer checkpoint by themselves
+  int idleCheckpoints_ = 0;
+  int idleDelayMs_ = 1000;
+  std::unique_ptr<QTimer> idleTimer_;
 };
 
 // The lines of an open sale: each statement written under this guard (outside a transaction)

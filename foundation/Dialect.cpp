@@ -215,13 +215,14 @@ public:
   }
 
   // In WAL mode a commit under NORMAL is not synced; the next commit under FULL syncs the
-  // log with every frame before it. Nor do line commits copy the log into the database (the
-  // automatic checkpoint, which syncs the file, would fall on every few hundredth line): the
-  // next durable commit does, when the log has grown past its usual size.
+  // log with every frame before it. No commit of this connection copies the log into the
+  // database any more (the automatic checkpoint, which syncs the file, would fall on a line
+  // or on the checkout): Db::checkpointIfIdle does, when the till is idle.
   QStringList relaxCommits(bool on) const override {
     if (on) return {QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA wal_autocheckpoint=0")};
-    return {QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA wal_autocheckpoint=1000")};
+    return {QStringLiteral("PRAGMA synchronous=FULL")};
   }
+  QString idleCheckpoint() const override { return QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"); }
   bool keptStatementsForwardOnly() const override { return true; }
 
   QString timeOfDayText(const QString& e) const override {

@@ -75,6 +75,9 @@ public:
   // Commits of the lines of an open sale that need not wait for the disk: settings of the
   // connection switching that on and off (outside a transaction), or text put after each
   // statement that commits on its own.
+  // Copies the log of commits into the database file without waiting for readers; empty
+  // where the engine does it by itself.
+  virtual QString idleCheckpoint() const { return {}; }
   virtual QStringList relaxCommits(bool on) const {
     Q_UNUSED(on);
     return {};

@@ -3,6 +3,8 @@
 //                                                     (a backup::RestoreStep as a number)
 //   kelvo_test_child write <database> <statement>     runs the statement and ends without
 //                                                     closing the database
+//   kelvo_test_child till <database> <lines>         writes a sale's lines as the till does,
+//                                                     pays it, says "paid" and waits to be killed
 // It ends with kStopped where it stopped, 0 when it ran to the end, 1 on an error.
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "backoffice/Backup.h"
 #include "foundation/Clock.h"
 #include "foundation/Db.h"
+#include "foundation/Transaction.h"
 
 using namespace kelvo;
 
@@ -39,6 +42,27 @@ int main(int argc, char** argv) {
       auto db = Db::open(s, QStringLiteral("child"));
       db->exec(args[2]);
       ::_exit(kStopped);
+    }
+    if (args[0] == u"till") {
+      ConnectionSettings s;
+      s.engine = Engine::SQLite;
+      s.database = args[1];
+      auto db = Db::open(s, QStringLiteral("child"));
+      db->setIdleCheckpointDelay(20);
+      db->exec(QStringLiteral("INSERT INTO SaleMaster_temp (dh, js) VALUES ('K1', 0)"));
+      for (int i = 0; i < args[2].toInt(); ++i) {
+        RelaxedCommits relaxed(*db);
+        db->exec(QStringLiteral("INSERT INTO SaleDetail_temp (dh, bm, sl) VALUES ('K1', :bm, 1)"),
+                 {{"bm", QString::number(100000 + i)}});
+      }
+      {
+        Transaction checkout(*db);
+        db->exec(QStringLiteral("UPDATE SaleMaster_temp SET js = 1 WHERE dh = 'K1'"));
+        checkout.commit();
+      }
+      std::printf("paid\n");
+      std::fflush(stdout);
+      return app.exec();  // the idle checkpoint runs here, until the kill
     }
   } catch (const DbError& e) {
     std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
