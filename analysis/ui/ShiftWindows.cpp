@@ -1,6 +1,7 @@
 #include "analysis/ui/ShiftWindows.h"
 
 #include <QBrush>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSaveFile>
