@@ -298,6 +298,7 @@ TEST_P(ShiftTest, ASecondClosingIsRefusedWithTheCloserAndTime) {
   second.CurrentUserId = "1002";
   ScriptedPrompt secondPrompt;
   ShiftLogic mine(session, prompt), theirs(second, secondPrompt);
+  prompt.clear();
   ASSERT_TRUE(theirs.close(id, {{"01", m("100"), {}}}));
   EXPECT_FALSE(mine.close(id, {{"01", m("90"), {}}}));
   const auto row = db().first("SELECT closerid, closed FROM shift WHERE shiftid = :id", {{"id", id}});
