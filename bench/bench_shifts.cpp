@@ -121,6 +121,7 @@ void run(const char* engine, std::unique_ptr<Db> db) {
                         "VALUES ('ZSHIFT', '99', '1001', :t, 200, 0)"),
          {{"t", QDateTime(QDate(2026, 12, 12), QTime(8, 0))}});
   fillShift(d, QStringLiteral("ZSHIFT"));
+  d.exec(QStringLiteral("ANALYZE"));  // as the server's own statistics would be by then
   QList<double> times;
   QElapsedTimer t;
   QString report;
@@ -133,6 +134,7 @@ void run(const char* engine, std::unique_ptr<Db> db) {
               static_cast<long long>(report.size()));
 
   fillYear(d);
+  d.exec(QStringLiteral("ANALYZE"));
   times.clear();
   for (int i = 0; i < 11; ++i) {
     QueryLogic q(d, prompt, shiftquery::shifts());

@@ -78,7 +78,7 @@ TFormSysSet::TFormSysSet(Session& session, AppConfig& config, Prompt& prompt, QW
   mmo_sfkyy = new QPlainTextEdit(this);
   mmo_sfkyy->setObjectName(QStringLiteral("mmo_sfkyy"));
   mmo_sfkyy->setAccessibleName(QStringLiteral("收付款的原因"));
-  mmo_sfkyy->setMaximumHeight(60);
+  mmo_sfkyy->setMaximumHeight(50);
   auto* payReasonsLabel = new QLabel(QStringLiteral("收付款的原因（每行一个）"), this);
   payReasonsLabel->setBuddy(mmo_sfkyy);
   auto* pageLayout = new QVBoxLayout(page);
@@ -87,10 +87,15 @@ TFormSysSet::TFormSysSet(Session& session, AppConfig& config, Prompt& prompt, QW
     pageLayout->addWidget(c);
   pageLayout->addWidget(reasonsLabel);
   pageLayout->addWidget(mmo_czyylb);
-  pageLayout->addWidget(chk_zdkb);
-  pageLayout->addWidget(chk_mdjb);
-  pageLayout->addWidget(payReasonsLabel);
-  pageLayout->addWidget(mmo_sfkyy);
+  // Shifts: the two settings on one row, the reasons beside their label (the window fits 1024x768).
+  auto* shiftRow = new QHBoxLayout;
+  shiftRow->addWidget(chk_zdkb);
+  shiftRow->addWidget(chk_mdjb);
+  pageLayout->addLayout(shiftRow);
+  auto* payReasonsRow = new QHBoxLayout;
+  payReasonsRow->addWidget(payReasonsLabel);
+  payReasonsRow->addWidget(mmo_sfkyy, 1);
+  pageLayout->addLayout(payReasonsRow);
   pageLayout->addStretch();
 
   btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/ok.png"))), QStringLiteral("确定"), this);
