@@ -5,7 +5,8 @@ namespace kelvo::shiftquery {
 QueryDefinition shifts() {
   QueryDefinition def;
   def.select = QStringLiteral(
-      "SELECT s.shiftid, s.machineno, s.syyid, u.username, s.opened, s.closed, s.openfloat, s.status, "
+      "SELECT s.shiftid, s.machineno, s.syyid, u.username, s.opened, s.closed, s.openfloat, "
+      "s.status, "
       "CASE WHEN s.status = 0 THEN '未交班' ELSE '已交班' END AS statusname, "
       "(SELECT SUM(c.diff) FROM shiftcount c WHERE c.shiftid = s.shiftid) AS diff, s.closerid "
       "FROM shift s LEFT OUTER JOIN usertable u ON u.userid = s.syyid");
@@ -25,7 +26,8 @@ QueryDefinition shifts() {
 QueryDefinition cashierSummary() {
   QueryDefinition def;
   def.select = QStringLiteral(
-      "SELECT x.syyid, u.username, COUNT(*) AS shifts, SUM(CASE WHEN x.diff < 0 THEN 1 ELSE 0 END) AS shorts, "
+      "SELECT x.syyid, u.username, COUNT(*) AS shifts, SUM(CASE WHEN x.diff < 0 THEN 1 ELSE 0 END) "
+      "AS shorts, "
       "SUM(CASE WHEN x.diff < 0 THEN x.diff ELSE 0 END) AS shortamount, "
       "SUM(CASE WHEN x.diff > 0 THEN 1 ELSE 0 END) AS overs, "
       "SUM(CASE WHEN x.diff > 0 THEN x.diff ELSE 0 END) AS overamount "

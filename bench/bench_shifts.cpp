@@ -24,8 +24,10 @@ constexpr int kTills = 10;
 constexpr int kShiftsPerDay = 2;
 
 class QuietPrompt : public Prompt {
-public:
-  void inform(const QString& text, const QString&) override { std::printf("  told: %s\n", qPrintable(text)); }
+ public:
+  void inform(const QString& text, const QString&) override {
+    std::printf("  told: %s\n", qPrintable(text));
+  }
   bool confirm(const QString&) override { return true; }
   void dbError(const QString& text) override { std::printf("  error: %s\n", qPrintable(text)); }
 };
@@ -69,7 +71,8 @@ void fillShift(Db& db, const QString& shiftId) {
       pays << QVariantList{dh, 1, QStringLiteral("05"), amount};
     } else if (i % 7 == 0) {
       heads << QVariantList{dh, day, 1, amount, 0.0, 10.0, 0.0, amount - 10, 0.0, shiftId};
-      pays << QVariantList{dh, 1, QStringLiteral("01"), 10.0} << QVariantList{dh, 2, QStringLiteral("02"), amount - 10};
+      pays << QVariantList{dh, 1, QStringLiteral("01"), 10.0}
+           << QVariantList{dh, 2, QStringLiteral("02"), amount - 10};
     } else {
       heads << QVariantList{dh, day, 1, amount, 0.0, 100.0, 100.0 - amount, 0.0, 0.0, shiftId};
       pays << QVariantList{dh, 1, QStringLiteral("01"), 100.0};
@@ -77,7 +80,8 @@ void fillShift(Db& db, const QString& shiftId) {
   }
   Transaction t(db);
   insertRows(db,
-             QStringLiteral("INSERT INTO SaleMaster_temp (dh, xsdate, js, shishou, youhui, shoukuan, zhaohui, shuaka, "
+             QStringLiteral("INSERT INTO SaleMaster_temp (dh, xsdate, js, shishou, youhui, "
+                            "shoukuan, zhaohui, shuaka, "
                             "vipxf, shiftid) VALUES "),
              10, heads);
   insertRows(db, QStringLiteral("INSERT INTO salepay (dh, seq, tender, amount) VALUES "), 4, pays);
@@ -92,10 +96,16 @@ void fillYear(Db& db) {
     for (int till = 1; till <= kTills; ++till)
       for (int k = 0; k < kShiftsPerDay; ++k) {
         const QDateTime opened = start.addDays(d).addSecs(k * 6 * 3600 + till * 60);
-        const QString id = opened.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(till, 2, 10, QChar(u'0')) +
+        const QString id = opened.toString(QStringLiteral("yyyyMMdd")) +
+                           QStringLiteral("%1").arg(till, 2, 10, QChar(u'0')) +
                            opened.toString(QStringLiteral("HHmmss"));
-        shifts << QVariantList{id, QStringLiteral("%1").arg(till, 2, 10, QChar(u'0')), QStringLiteral("%1").arg(1000 + till),
-                               opened, opened.addSecs(6 * 3600 - 60), 200.0, 1};
+        shifts << QVariantList{id,
+                               QStringLiteral("%1").arg(till, 2, 10, QChar(u'0')),
+                               QStringLiteral("%1").arg(1000 + till),
+                               opened,
+                               opened.addSecs(6 * 3600 - 60),
+                               200.0,
+                               1};
         const double diff = (d + till + k) % 11 == 0 ? -5.0 : 0.0;
         counts << QVariantList{id, QStringLiteral("01"), 1200.0, 1200.0 + diff, diff}
                << QVariantList{id, QStringLiteral("02"), 800.0, 800.0, 0.0}
@@ -103,9 +113,13 @@ void fillYear(Db& db) {
       }
   Transaction t(db);
   insertRows(db,
-             QStringLiteral("INSERT INTO shift (shiftid, machineno, syyid, opened, closed, openfloat, status) VALUES "), 7,
-             shifts);
-  insertRows(db, QStringLiteral("INSERT INTO shiftcount (shiftid, tender, expected, counted, diff) VALUES "), 5, counts);
+             QStringLiteral("INSERT INTO shift (shiftid, machineno, syyid, opened, closed, "
+                            "openfloat, status) VALUES "),
+             7, shifts);
+  insertRows(
+      db,
+      QStringLiteral("INSERT INTO shiftcount (shiftid, tender, expected, counted, diff) VALUES "),
+      5, counts);
   t.commit();
 }
 
@@ -130,8 +144,8 @@ void run(const char* engine, std::unique_ptr<Db> db) {
     report = shift::zReport(d, QStringLiteral("ZSHIFT"));
     times << t.nsecsElapsed() / 1e6;
   }
-  std::printf("%-10s Z report of a %d-sale shift: %.1f ms median (%lld characters)\n", engine, kSales, median(times),
-              static_cast<long long>(report.size()));
+  std::printf("%-10s Z report of a %d-sale shift: %.1f ms median (%lld characters)\n", engine,
+              kSales, median(times), static_cast<long long>(report.size()));
 
   fillYear(d);
   d.exec(QStringLiteral("ANALYZE"));
@@ -141,10 +155,11 @@ void run(const char* engine, std::unique_ptr<Db> db) {
     t.start();
     q.open(DateRange(QDate(2026, 1, 1), QDate(2026, 12, 31)), 0, QString(), QString(), {}, 100);
     times << t.nsecsElapsed() / 1e6;
-    if (i == 0 && q.rows().rowCount() != 100) std::printf("  first screen has %d rows\n", q.rows().rowCount());
+    if (i == 0 && q.rows().rowCount() != 100)
+      std::printf("  first screen has %d rows\n", q.rows().rowCount());
   }
-  std::printf("%-10s shift query, a year of %d tills (%d shifts), first screen: %.1f ms median\n", engine, kTills,
-              365 * kTills * kShiftsPerDay, median(times));
+  std::printf("%-10s shift query, a year of %d tills (%d shifts), first screen: %.1f ms median\n",
+              engine, kTills, 365 * kTills * kShiftsPerDay, median(times));
   times.clear();
   for (int i = 0; i < 5; ++i) {
     QueryLogic q(d, prompt, shiftquery::cashierSummary());

@@ -18,11 +18,14 @@ namespace {
 
 // The shift's paid sales, open or moved by the daily closing; `p` prefixes the two parameters.
 QString shiftSales(const QString& p, Params& params, const QString& shiftId) {
-  params << qMakePair(p + QStringLiteral("a"), QVariant(shiftId)) << qMakePair(p + QStringLiteral("b"), QVariant(shiftId));
+  params << qMakePair(p + QStringLiteral("a"), QVariant(shiftId))
+         << qMakePair(p + QStringLiteral("b"), QVariant(shiftId));
   return QStringLiteral(
-             "(SELECT dh, shishou, youhui, zhaohui, vipzc, shoukuan, shuaka, vipxf FROM SaleMaster_temp "
+             "(SELECT dh, shishou, youhui, zhaohui, vipzc, shoukuan, shuaka, vipxf FROM "
+             "SaleMaster_temp "
              "WHERE shiftid = :%1a AND js = 1 UNION ALL "
-             "SELECT dh, shishou, youhui, zhaohui, vipzc, shoukuan, shuaka, vipxf FROM SaleMaster WHERE shiftid = :%1b)")
+             "SELECT dh, shishou, youhui, zhaohui, vipzc, shoukuan, shuaka, vipxf FROM SaleMaster "
+             "WHERE shiftid = :%1b)")
       .arg(p);
 }
 
@@ -31,15 +34,20 @@ QString shiftSales(const QString& p, Params& params, const QString& shiftId) {
 // tenders were recorded) counts its header's amounts under the first tender of each kind.
 QString netPayments(Params& params, const QString& shiftId) {
   auto firstOfKind = [](int k) {
-    return QStringLiteral("(SELECT code FROM tender WHERE kind = %1 ORDER BY sortno, code LIMIT 1)").arg(k);
+    return QStringLiteral("(SELECT code FROM tender WHERE kind = %1 ORDER BY sortno, code LIMIT 1)")
+        .arg(k);
   };
-  const QString noRows = QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM salepay c WHERE c.dh = h.dh)");
+  const QString noRows =
+      QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM salepay c WHERE c.dh = h.dh)");
   return QStringLiteral(
-             "SELECT p.dh, p.tender, p.amount - CASE WHEN p.seq = (SELECT MIN(c.seq) FROM salepay c "
-             "JOIN tender ct ON ct.code = c.tender WHERE c.dh = p.dh AND COALESCE(ct.givechange, 0) <> 0) "
+             "SELECT p.dh, p.tender, p.amount - CASE WHEN p.seq = (SELECT MIN(c.seq) FROM salepay "
+             "c "
+             "JOIN tender ct ON ct.code = c.tender WHERE c.dh = p.dh AND COALESCE(ct.givechange, "
+             "0) <> 0) "
              "THEN COALESCE(h.zhaohui, 0) - COALESCE(h.vipzc, 0) ELSE 0 END AS net "
              "FROM salepay p JOIN %1 h ON h.dh = p.dh "
-             "UNION ALL SELECT h.dh, %2, COALESCE(h.shoukuan, 0) - COALESCE(h.zhaohui, 0) + COALESCE(h.vipzc, 0) "
+             "UNION ALL SELECT h.dh, %2, COALESCE(h.shoukuan, 0) - COALESCE(h.zhaohui, 0) + "
+             "COALESCE(h.vipzc, 0) "
              "FROM %3 h%8 "
              "UNION ALL SELECT h.dh, %4, COALESCE(h.shuaka, 0) FROM %5 h%8 "
              "UNION ALL SELECT h.dh, %6, COALESCE(h.vipxf, 0) FROM %7 h%8")
@@ -74,19 +82,23 @@ QString line3(const QString& a, const QString& b, const QString& c) {
 const QString kRule = QString(32, u'-');
 
 QString eventName(const QString& k) {
-  static const QMap<QString, QString> names = {
-      {kind::PaidIn, QStringLiteral("收款")},       {kind::PaidOut, QStringLiteral("付款")},
-      {kind::Drawer, QStringLiteral("无销售开钱箱")}, {kind::Reprint, QStringLiteral("重打小票")},
-      {kind::Void, QStringLiteral("整单作废")},     {kind::DeleteLine, QStringLiteral("删除已扫商品")},
-      {kind::Recall, QStringLiteral("取回挂单")},   {kind::Correction, QStringLiteral("更正")}};
+  static const QMap<QString, QString> names = {{kind::PaidIn, QStringLiteral("收款")},
+                                               {kind::PaidOut, QStringLiteral("付款")},
+                                               {kind::Drawer, QStringLiteral("无销售开钱箱")},
+                                               {kind::Reprint, QStringLiteral("重打小票")},
+                                               {kind::Void, QStringLiteral("整单作废")},
+                                               {kind::DeleteLine, QStringLiteral("删除已扫商品")},
+                                               {kind::Recall, QStringLiteral("取回挂单")},
+                                               {kind::Correction, QStringLiteral("更正")}};
   return names.value(k, k);
 }
 
 }  // namespace
 
 const QList<Money>& denominations() {
-  static const QList<Money> d = {Money::fromUnits(1000000), Money::fromUnits(500000), Money::fromUnits(200000),
-                                 Money::fromUnits(100000),  Money::fromUnits(50000),  Money::fromUnits(10000),
+  static const QList<Money> d = {Money::fromUnits(1000000), Money::fromUnits(500000),
+                                 Money::fromUnits(200000),  Money::fromUnits(100000),
+                                 Money::fromUnits(50000),   Money::fromUnits(10000),
                                  Money::fromUnits(5000),    Money::fromUnits(1000)};
   return d;
 }
@@ -94,55 +106,67 @@ const QList<Money>& denominations() {
 QString denominationDetail(const QList<int>& pieces) {
   QStringList parts;
   for (int i = 0; i < pieces.size() && i < denominations().size(); ++i)
-    if (pieces[i] != 0) parts << denominations()[i].toString(denominations()[i] < Money::fromUnits(10000) ? 1 : 0) +
-                                     QStringLiteral("×") + QString::number(pieces[i]);
+    if (pieces[i] != 0)
+      parts << denominations()[i].toString(denominations()[i] < Money::fromUnits(10000) ? 1 : 0) +
+                   QStringLiteral("×") + QString::number(pieces[i]);
   return parts.join(u' ');
 }
 
 Money denominationTotal(const QList<int>& pieces) {
   Money total;
-  for (int i = 0; i < pieces.size() && i < denominations().size(); ++i) total += denominations()[i] * pieces[i];
+  for (int i = 0; i < pieces.size() && i < denominations().size(); ++i)
+    total += denominations()[i] * pieces[i];
   return total;
 }
 
 QString openShiftOf(Db& db, const QString& machineNo) {
-  return db.scalar(QStringLiteral("SELECT shiftid FROM shift WHERE status = 0 AND machineno = :m ORDER BY opened DESC "
-                                  "LIMIT 1"),
-                   {{"m", machineNo}})
+  return db
+      .scalar(
+          QStringLiteral(
+              "SELECT shiftid FROM shift WHERE status = 0 AND machineno = :m ORDER BY opened DESC "
+              "LIMIT 1"),
+          {{"m", machineNo}})
       .toString();
 }
 
-void recordEvent(Session& session, Db& db, const QString& kind, const QString& reason, const QString& object,
-                 const QString& tender, Money amount) {
+void recordEvent(Session& session, Db& db, const QString& kind, const QString& reason,
+                 const QString& object, const QString& tender, Money amount) {
   // One statement: the row goes to the till's open shift only, never to a closed one.
-  db.exec(QStringLiteral("INSERT INTO shiftevent (shiftid, seq, ts, userid, kind, tender, amount, reason, object) "
-                         "SELECT s.shiftid, COALESCE((SELECT MAX(e.seq) FROM shiftevent e WHERE e.shiftid = s.shiftid), 0) + 1, "
-                         ":ts, :u, :kind, :tender, :amount, :reason, :object FROM shift s "
-                         "WHERE s.status = 0 AND s.machineno = :m"),
-          {{"ts", audit::serverNow(db, session.clock().now())},
-           {"u", session.CurrentUserId},
-           {"kind", kind},
-           {"tender", tender.isEmpty() ? QVariant() : QVariant(tender)},
-           {"amount", db.money(amount)},
-           {"reason", reason.isEmpty() ? QVariant() : QVariant(reason)},
-           {"object", object.isEmpty() ? QVariant() : QVariant(object)},
-           {"m", session.MachineNo}});
+  db.exec(
+      QStringLiteral(
+          "INSERT INTO shiftevent (shiftid, seq, ts, userid, kind, tender, amount, reason, object) "
+          "SELECT s.shiftid, COALESCE((SELECT MAX(e.seq) FROM shiftevent e WHERE e.shiftid = "
+          "s.shiftid), 0) + 1, "
+          ":ts, :u, :kind, :tender, :amount, :reason, :object FROM shift s "
+          "WHERE s.status = 0 AND s.machineno = :m"),
+      {{"ts", audit::serverNow(db, session.clock().now())},
+       {"u", session.CurrentUserId},
+       {"kind", kind},
+       {"tender", tender.isEmpty() ? QVariant() : QVariant(tender)},
+       {"amount", db.money(amount)},
+       {"reason", reason.isEmpty() ? QVariant() : QVariant(reason)},
+       {"object", object.isEmpty() ? QVariant() : QVariant(object)},
+       {"m", session.MachineNo}});
 }
 
 QList<TenderFigure> figures(Db& db, const QString& shiftId) {
   Params p;
   const QString net = netPayments(p, shiftId);
-  p << qMakePair(QStringLiteral("e"), QVariant(shiftId)) << qMakePair(QStringLiteral("f"), QVariant(shiftId));
+  p << qMakePair(QStringLiteral("e"), QVariant(shiftId))
+    << qMakePair(QStringLiteral("f"), QVariant(shiftId));
   // Every tender with something in the shift, and those counted at handover; cash first.
   QSqlQuery q = db.exec(
       QStringLiteral(
-          "SELECT t.code, t.name, t.kind, t.counted, COALESCE(x.sales, 0), COALESCE(x.salesamt, 0), "
-          "COALESCE(x.returns, 0), COALESCE(x.returnamt, 0), COALESCE(ev.amt, 0), x.tender, ev.tender "
+          "SELECT t.code, t.name, t.kind, t.counted, COALESCE(x.sales, 0), COALESCE(x.salesamt, "
+          "0), "
+          "COALESCE(x.returns, 0), COALESCE(x.returnamt, 0), COALESCE(ev.amt, 0), x.tender, "
+          "ev.tender "
           "FROM tender t "
           "LEFT JOIN (SELECT n.tender, COUNT(DISTINCT CASE WHEN n.net > 0 THEN n.dh END) AS sales, "
           "SUM(CASE WHEN n.net > 0 THEN n.net ELSE 0 END) AS salesamt, "
           "COUNT(DISTINCT CASE WHEN n.net < 0 THEN n.dh END) AS returns, "
-          "SUM(CASE WHEN n.net < 0 THEN n.net ELSE 0 END) AS returnamt FROM (%1) n GROUP BY n.tender) x "
+          "SUM(CASE WHEN n.net < 0 THEN n.net ELSE 0 END) AS returnamt FROM (%1) n GROUP BY "
+          "n.tender) x "
           "ON x.tender = t.code "
           "LEFT JOIN (SELECT tender, SUM(amount) AS amt FROM shiftevent WHERE shiftid = :e "
           "AND kind IN ('paidin', 'paidout') GROUP BY tender) ev ON ev.tender = t.code "
@@ -168,7 +192,8 @@ QList<TenderFigure> figures(Db& db, const QString& shiftId) {
   }
   q.finish();
   // The float lies in the first cash tender's drawer.
-  const auto head = db.first(QStringLiteral("SELECT openfloat FROM shift WHERE shiftid = :f"), {{"f", shiftId}});
+  const auto head =
+      db.first(QStringLiteral("SELECT openfloat FROM shift WHERE shiftid = :f"), {{"f", shiftId}});
   for (TenderFigure& f : out)
     if (f.kind == 0) {
       if (head) f.expected += Money::fromVariant(head->value(0));
@@ -179,8 +204,10 @@ QList<TenderFigure> figures(Db& db, const QString& shiftId) {
 
 QString zReport(Db& db, const QString& shiftId) {
   const auto h = db.first(
-      QStringLiteral("SELECT s.shiftid, s.machineno, s.ckid, s.syyid, u.username, s.opened, s.closed, s.openfloat, "
-                     "s.status, s.closerid, c.username FROM shift s LEFT JOIN usertable u ON u.userid = s.syyid "
+      QStringLiteral("SELECT s.shiftid, s.machineno, s.ckid, s.syyid, u.username, s.opened, "
+                     "s.closed, s.openfloat, "
+                     "s.status, s.closerid, c.username FROM shift s LEFT JOIN usertable u ON "
+                     "u.userid = s.syyid "
                      "LEFT JOIN usertable c ON c.userid = s.closerid WHERE s.shiftid = :id"),
       {{"id", shiftId}});
   if (!h) return {};
@@ -192,7 +219,8 @@ QString zReport(Db& db, const QString& shiftId) {
   out << line(QStringLiteral("机号/仓库"), h->value(1).toString() + u'/' + h->value(2).toString());
   out << line(QStringLiteral("收银员"), h->value(3).toString() + u' ' + h->value(4).toString());
   out << line(QStringLiteral("开班"), timeText(h->value(5)));
-  out << line(QStringLiteral("交班"), h->value(8).toInt() == 1 ? timeText(h->value(6)) : QStringLiteral("未交班"));
+  out << line(QStringLiteral("交班"),
+              h->value(8).toInt() == 1 ? timeText(h->value(6)) : QStringLiteral("未交班"));
   if (h->value(8).toInt() == 1 && h->value(9).toString() != h->value(3).toString())
     out << line(QStringLiteral("交班人"), h->value(9).toString() + u' ' + h->value(10).toString());
   out << line(QStringLiteral("备用金"), Money::fromVariant(h->value(7)).toString(2));
@@ -212,29 +240,35 @@ QString zReport(Db& db, const QString& shiftId) {
   }
   Params sp;
   const QString sales = shiftSales(QStringLiteral("z"), sp, shiftId);
-  const auto totals = db.first(QStringLiteral("SELECT SUM(CASE WHEN shishou >= 0 THEN 1 ELSE 0 END), "
-                                              "SUM(CASE WHEN shishou < 0 THEN 1 ELSE 0 END), "
-                                              "COALESCE(SUM(youhui), 0) FROM %1 h")
-                                   .arg(sales),
-                               sp);
-  out << line(QStringLiteral("销售笔数/金额"),
-              QString::number(totals ? totals->value(0).toInt() : 0) + u'/' + salesTotal.toString(2));
-  out << line(QStringLiteral("退货笔数/金额"),
-              QString::number(totals ? totals->value(1).toInt() : 0) + u'/' + returnsTotal.toString(2));
-  out << line(QStringLiteral("优惠金额"), Money::fromVariant(totals ? totals->value(2) : QVariant()).toString(2));
+  const auto totals =
+      db.first(QStringLiteral("SELECT SUM(CASE WHEN shishou >= 0 THEN 1 ELSE 0 END), "
+                              "SUM(CASE WHEN shishou < 0 THEN 1 ELSE 0 END), "
+                              "COALESCE(SUM(youhui), 0) FROM %1 h")
+                   .arg(sales),
+               sp);
+  out << line(
+      QStringLiteral("销售笔数/金额"),
+      QString::number(totals ? totals->value(0).toInt() : 0) + u'/' + salesTotal.toString(2));
+  out << line(
+      QStringLiteral("退货笔数/金额"),
+      QString::number(totals ? totals->value(1).toInt() : 0) + u'/' + returnsTotal.toString(2));
+  out << line(QStringLiteral("优惠金额"),
+              Money::fromVariant(totals ? totals->value(2) : QVariant()).toString(2));
   out << kRule;
 
   // The till's events counted by kind; paid in and out one by one with their reasons.
   QMap<QString, int> counts;
   QStringList moves;
-  QSqlQuery ev = db.exec(QStringLiteral("SELECT kind, tender, amount, reason, ts FROM shiftevent WHERE shiftid = :id "
-                                        "ORDER BY seq"),
-                         {{"id", shiftId}});
+  QSqlQuery ev = db.exec(
+      QStringLiteral("SELECT kind, tender, amount, reason, ts FROM shiftevent WHERE shiftid = :id "
+                     "ORDER BY seq"),
+      {{"id", shiftId}});
   while (ev.next()) {
     const QString k = ev.value(0).toString();
     ++counts[k];
     if (k == kind::PaidIn || k == kind::PaidOut || k == kind::Correction)
-      moves << line(eventName(k) + u' ' + ev.value(3).toString(), Money::fromVariant(ev.value(2)).toString(2));
+      moves << line(eventName(k) + u' ' + ev.value(3).toString(),
+                    Money::fromVariant(ev.value(2)).toString(2));
   }
   ev.finish();
   for (const QString& k : {kind::DeleteLine, kind::Void, kind::Recall, kind::Drawer, kind::Reprint})
@@ -247,8 +281,9 @@ QString zReport(Db& db, const QString& shiftId) {
 
   // The count as stored at closing; before it, the expected figures only.
   QMap<QString, QSqlRecord> counted;
-  QSqlQuery c = db.exec(QStringLiteral("SELECT tender, expected, counted, diff FROM shiftcount WHERE shiftid = :id"),
-                        {{"id", shiftId}});
+  QSqlQuery c = db.exec(
+      QStringLiteral("SELECT tender, expected, counted, diff FROM shiftcount WHERE shiftid = :id"),
+      {{"id", shiftId}});
   while (c.next()) counted.insert(c.value(0).toString(), c.record());
   c.finish();
   out << line3(QStringLiteral("应有/实点"), QString(), QStringLiteral("差额"));
@@ -278,12 +313,15 @@ QByteArray receiptBytes(const QString& text) {
 
 ShiftLogic::ShiftLogic(Session& session, Prompt& prompt) : session_(session), prompt_(prompt) {}
 
-QString ShiftLogic::current() { return shift::openShiftOf(session_.db(), session_.MachineNo); }
+QString ShiftLogic::current() {
+  return shift::openShiftOf(session_.db(), session_.MachineNo);
+}
 
 Money ShiftLogic::carriedFloat() {
-  const QVariant v = session_.db().scalar(
-      QStringLiteral("SELECT openfloat FROM shift WHERE status = 1 AND machineno = :m ORDER BY closed DESC LIMIT 1"),
-      {{"m", session_.MachineNo}});
+  const QVariant v =
+      session_.db().scalar(QStringLiteral("SELECT openfloat FROM shift WHERE status = 1 AND "
+                                          "machineno = :m ORDER BY closed DESC LIMIT 1"),
+                           {{"m", session_.MachineNo}});
   return Money::fromVariant(v);
 }
 
@@ -304,16 +342,19 @@ QString ShiftLogic::openIn(Db& db, Money openFloat, bool told) {
     // Numbered as sales are (date, machine, time): no two tills can give the same number.
     const QDateTime now = audit::serverNow(db, session_.clock().now());
     QDateTime t = now;
-    const QString prefix = session_.workDate().toString(QStringLiteral("yyyyMMdd")) + session_.MachineNo;
+    const QString prefix =
+        session_.workDate().toString(QStringLiteral("yyyyMMdd")) + session_.MachineNo;
     for (int i = 0; i < 3600; ++i, t = t.addSecs(1)) {
       const QString candidate = prefix + t.toString(QStringLiteral("HHmmss"));
-      if (!db.first(QStringLiteral("SELECT 1 FROM shift WHERE shiftid = :id"), {{"id", candidate}})) {
+      if (!db.first(QStringLiteral("SELECT 1 FROM shift WHERE shiftid = :id"),
+                    {{"id", candidate}})) {
         id = candidate;
         break;
       }
     }
     if (id.isEmpty()) throw DbError(QStringLiteral("no free shift number"));
-    db.exec(QStringLiteral("INSERT INTO shift (shiftid, machineno, ckid, syyid, opened, openfloat, status, blind, upload) "
+    db.exec(QStringLiteral("INSERT INTO shift (shiftid, machineno, ckid, syyid, opened, openfloat, "
+                           "status, blind, upload) "
                            "VALUES (:id, :m, :ck, :u, :t, :f, 0, :b, :up)"),
             {{"id", id},
              {"m", session_.MachineNo},
@@ -350,7 +391,9 @@ QString ShiftLogic::shiftForSale() {
   return openIn(db, carriedFloat(), false);
 }
 
-QStringList ShiftLogic::reasons() { return SysPara(session_.db()).sfkyy(); }
+QStringList ShiftLogic::reasons() {
+  return SysPara(session_.db()).sfkyy();
+}
 
 bool ShiftLogic::payInOut(bool in, Money amount, const QString& reason) {
   if (amount <= Money()) {
@@ -368,10 +411,12 @@ bool ShiftLogic::payInOut(bool in, Money amount, const QString& reason) {
       prompt_.inform(shift::kOpenFirst);
       return false;
     }
-    const QString cash = db.scalar(QStringLiteral("SELECT code FROM tender WHERE kind = 0 ORDER BY sortno, code LIMIT 1"))
-                             .toString();
-    shift::recordEvent(session_, db, in ? shift::kind::PaidIn : shift::kind::PaidOut, reason.trimmed(), {}, cash,
-                       in ? amount : -amount);
+    const QString cash =
+        db.scalar(QStringLiteral(
+                      "SELECT code FROM tender WHERE kind = 0 ORDER BY sortno, code LIMIT 1"))
+            .toString();
+    shift::recordEvent(session_, db, in ? shift::kind::PaidIn : shift::kind::PaidOut,
+                       reason.trimmed(), {}, cash, in ? amount : -amount);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return false;
@@ -404,33 +449,43 @@ bool ShiftLogic::close(const QString& shiftId, const QList<Count>& counts) {
   try {
     Transaction tx(db);
     // The shift's row, locked: a second closing waits here and then finds it closed.
-    const auto row = db.first(QStringLiteral("SELECT status, closerid, closed FROM shift WHERE shiftid = :id") +
-                                  db.dialect().lockRowsSuffix(),
-                              {{"id", shiftId}});
+    const auto row =
+        db.first(QStringLiteral("SELECT status, closerid, closed FROM shift WHERE shiftid = :id") +
+                     db.dialect().lockRowsSuffix(),
+                 {{"id", shiftId}});
     if (!row || row->value(0).toInt() != 0) return refuseClosed(row);
     QMap<QString, Count> byTender;
     for (const Count& c : counts) byTender.insert(c.tender, c);
     for (const shift::TenderFigure& f : shift::figures(db, shiftId)) {
       // A tender not counted at handover is taken as expected.
       const auto it = byTender.constFind(f.tender);
-      const Money counted = f.counted && it != byTender.cend() ? it->counted : f.counted ? Money() : f.expected;
-      db.exec(QStringLiteral("INSERT INTO shiftcount (shiftid, tender, expected, counted, diff, detail) "
-                             "VALUES (:id, :t, :e, :c, :d, :detail)"),
+      const Money counted = f.counted && it != byTender.cend() ? it->counted
+                            : f.counted                        ? Money()
+                                                               : f.expected;
+      db.exec(QStringLiteral(
+                  "INSERT INTO shiftcount (shiftid, tender, expected, counted, diff, detail) "
+                  "VALUES (:id, :t, :e, :c, :d, :detail)"),
               {{"id", shiftId},
                {"t", f.tender},
                {"e", db.money(f.expected)},
                {"c", db.money(counted)},
                {"d", db.money(counted - f.expected)},
-               {"detail", it != byTender.cend() && !it->detail.isEmpty() ? QVariant(it->detail) : QVariant()}});
+               {"detail", it != byTender.cend() && !it->detail.isEmpty() ? QVariant(it->detail)
+                                                                         : QVariant()}});
     }
-    const int n = db.execAffected(
-        QStringLiteral("UPDATE shift SET status = 1, closed = :t, closerid = :u WHERE shiftid = :id AND status = 0"),
-        {{"t", audit::serverNow(db, session_.clock().now())}, {"u", session_.CurrentUserId}, {"id", shiftId}});
+    const int n =
+        db.execAffected(QStringLiteral("UPDATE shift SET status = 1, closed = :t, closerid = :u "
+                                       "WHERE shiftid = :id AND status = 0"),
+                        {{"t", audit::serverNow(db, session_.clock().now())},
+                         {"u", session_.CurrentUserId},
+                         {"id", shiftId}});
     if (n != 1) throw DbError(QStringLiteral("shift closed meanwhile"));
     // The report from the rows just written, stored with them.
     const QString report = shift::zReport(db, shiftId);
-    db.exec(QStringLiteral("UPDATE shift SET zreport = :z WHERE shiftid = :id AND status = 1 AND zreport IS NULL"),
-            {{"z", report}, {"id", shiftId}});
+    db.exec(
+        QStringLiteral(
+            "UPDATE shift SET zreport = :z WHERE shiftid = :id AND status = 1 AND zreport IS NULL"),
+        {{"z", report}, {"id", shiftId}});
     if (fault_) fault_();
     tx.commit();
     lastReport_ = report;
@@ -438,7 +493,8 @@ bool ShiftLogic::close(const QString& shiftId, const QList<Count>& counts) {
     // Another screen or till may have closed it between our read and write.
     try {
       const auto row =
-          db.first(QStringLiteral("SELECT status, closerid, closed FROM shift WHERE shiftid = :id"), {{"id", shiftId}});
+          db.first(QStringLiteral("SELECT status, closerid, closed FROM shift WHERE shiftid = :id"),
+                   {{"id", shiftId}});
       if (row && row->value(0).toInt() != 0) return refuseClosed(row);
     } catch (const DbError&) {
     }
@@ -448,7 +504,8 @@ bool ShiftLogic::close(const QString& shiftId, const QList<Count>& counts) {
   return true;
 }
 
-bool ShiftLogic::correct(const QString& shiftId, const QString& tender, Money amount, const QString& reason) {
+bool ShiftLogic::correct(const QString& shiftId, const QString& tender, Money amount,
+                         const QString& reason) {
   if (amount.isZero()) {
     prompt_.inform(shift::kAmountPositive);
     return false;
@@ -456,9 +513,12 @@ bool ShiftLogic::correct(const QString& shiftId, const QString& tender, Money am
   Db& db = session_.db();
   try {
     const int n = db.execAffected(
-        QStringLiteral("INSERT INTO shiftevent (shiftid, seq, ts, userid, kind, tender, amount, reason) "
-                       "SELECT s.shiftid, COALESCE((SELECT MAX(e.seq) FROM shiftevent e WHERE e.shiftid = s.shiftid), 0) + 1, "
-                       ":ts, :u, :kind, :tender, :amount, :reason FROM shift s WHERE s.shiftid = :id AND s.status = 1"),
+        QStringLiteral(
+            "INSERT INTO shiftevent (shiftid, seq, ts, userid, kind, tender, amount, reason) "
+            "SELECT s.shiftid, COALESCE((SELECT MAX(e.seq) FROM shiftevent e WHERE e.shiftid = "
+            "s.shiftid), 0) + 1, "
+            ":ts, :u, :kind, :tender, :amount, :reason FROM shift s WHERE s.shiftid = :id AND "
+            "s.status = 1"),
         {{"ts", audit::serverNow(db, session_.clock().now())},
          {"u", session_.CurrentUserId},
          {"kind", shift::kind::Correction},

@@ -79,7 +79,7 @@ QByteArray receiptBytes(const QString& text);
 }  // namespace shift
 
 class ShiftLogic {
-public:
+ public:
   ShiftLogic(Session& session, Prompt& prompt);
 
   QString current();  // this till's open shift, empty when none
@@ -115,7 +115,7 @@ public:
   // Tests: runs inside the closing transaction after the counts are written.
   void setFaultBeforeCommit(std::function<void()> f) { fault_ = std::move(f); }
 
-private:
+ private:
   QString openIn(Db& db, Money openFloat, bool told);
 
   Session& session_;

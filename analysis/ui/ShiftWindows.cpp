@@ -25,22 +25,24 @@ void monthOf(QueryWindow* w, const QDate& today) {
 }  // namespace
 
 TFormBCCX::TFormBCCX(Session& session, Prompt& prompt, QWidget* parent)
-    : QueryWindow(session, prompt, shiftquery::shifts(),
-                  {QStringLiteral("TFormBCCX"), QStringLiteral("班次查询"),
-                   {{QStringLiteral("shiftid"), QStringLiteral("班次号")},
-                    {QStringLiteral("statusname"), QStringLiteral("状态")},
-                    {QStringLiteral("machineno"), QStringLiteral("机号")},
-                    {QStringLiteral("syyid"), QStringLiteral("收银员编号")},
-                    {QStringLiteral("username"), QStringLiteral("收银员")},
-                    {QStringLiteral("opened"), QStringLiteral("开班时间"), GridColumn::Format::DateTime},
-                    {QStringLiteral("closed"), QStringLiteral("交班时间"), GridColumn::Format::DateTime},
-                    {QStringLiteral("openfloat"), QStringLiteral("备用金"), GridColumn::Format::Money},
-                    {QStringLiteral("diff"), QStringLiteral("差额"), GridColumn::Format::Money,
-                     GridColumn::Footer::Sum},
-                    {QStringLiteral("status"), QString(), GridColumn::Format::Integer, GridColumn::Footer::None, 0,
-                     false}},
-                   QString()},
-                  parent),
+    : QueryWindow(
+          session, prompt, shiftquery::shifts(),
+          {QStringLiteral("TFormBCCX"),
+           QStringLiteral("班次查询"),
+           {{QStringLiteral("shiftid"), QStringLiteral("班次号")},
+            {QStringLiteral("statusname"), QStringLiteral("状态")},
+            {QStringLiteral("machineno"), QStringLiteral("机号")},
+            {QStringLiteral("syyid"), QStringLiteral("收银员编号")},
+            {QStringLiteral("username"), QStringLiteral("收银员")},
+            {QStringLiteral("opened"), QStringLiteral("开班时间"), GridColumn::Format::DateTime},
+            {QStringLiteral("closed"), QStringLiteral("交班时间"), GridColumn::Format::DateTime},
+            {QStringLiteral("openfloat"), QStringLiteral("备用金"), GridColumn::Format::Money},
+            {QStringLiteral("diff"), QStringLiteral("差额"), GridColumn::Format::Money,
+             GridColumn::Footer::Sum},
+            {QStringLiteral("status"), QString(), GridColumn::Format::Integer,
+             GridColumn::Footer::None, 0, false}},
+           QString()},
+          parent),
       session_(session),
       prompt_(prompt) {
   monthOf(this, session.clock().today());
@@ -66,8 +68,8 @@ QString TFormBCCX::chosenReport() {
   if (row < 0) return {};
   const QString id = grid()->data().value(row, QStringLiteral("shiftid")).toString();
   try {
-    const QVariant stored =
-        session_.db().scalar(QStringLiteral("SELECT zreport FROM shift WHERE shiftid = :id"), {{"id", id}});
+    const QVariant stored = session_.db().scalar(
+        QStringLiteral("SELECT zreport FROM shift WHERE shiftid = :id"), {{"id", id}});
     if (!stored.isNull() && !stored.toString().isEmpty()) return stored.toString();
     return shift::zReport(session_.db(), id);
   } catch (const DbError& e) {
@@ -83,7 +85,8 @@ void TFormBCCX::reprint() {
     return;
   }
   QString error;
-  if (!frontdesk::printShiftReport(text, QString(), &error)) prompt_.inform(QStringLiteral("打印失败：%1").arg(error));
+  if (!frontdesk::printShiftReport(text, QString(), &error))
+    prompt_.inform(QStringLiteral("打印失败：%1").arg(error));
 }
 
 bool TFormBCCX::exportReport(const QString& file) {
@@ -95,10 +98,11 @@ bool TFormBCCX::exportReport(const QString& file) {
   QString target = file;
   if (target.isEmpty()) {
     const int row = grid()->currentRow();
-    target = files::saveFileName(
-        this, QStringLiteral("导出交班报表"),
-        QStringLiteral("Z%1.txt").arg(grid()->data().value(row, QStringLiteral("shiftid")).toString()),
-        QStringLiteral("文本文件 (*.txt)"));
+    target =
+        files::saveFileName(this, QStringLiteral("导出交班报表"),
+                            QStringLiteral("Z%1.txt").arg(
+                                grid()->data().value(row, QStringLiteral("shiftid")).toString()),
+                            QStringLiteral("文本文件 (*.txt)"));
     if (target.isEmpty()) return false;
   }
   QSaveFile out(target);
@@ -111,19 +115,20 @@ bool TFormBCCX::exportReport(const QString& file) {
 
 TFormBCHZ::TFormBCHZ(Session& session, Prompt& prompt, QWidget* parent)
     : QueryWindow(session, prompt, shiftquery::cashierSummary(),
-                  {QStringLiteral("TFormBCHZ"), QStringLiteral("收银员长短款汇总"),
+                  {QStringLiteral("TFormBCHZ"),
+                   QStringLiteral("收银员长短款汇总"),
                    {{QStringLiteral("syyid"), QStringLiteral("收银员编号")},
                     {QStringLiteral("username"), QStringLiteral("收银员")},
-                    {QStringLiteral("shifts"), QStringLiteral("班次数"), GridColumn::Format::Integer,
-                     GridColumn::Footer::Sum},
-                    {QStringLiteral("shorts"), QStringLiteral("短款次数"), GridColumn::Format::Integer,
-                     GridColumn::Footer::Sum},
-                    {QStringLiteral("shortamount"), QStringLiteral("短款金额"), GridColumn::Format::Money,
-                     GridColumn::Footer::Sum},
-                    {QStringLiteral("overs"), QStringLiteral("长款次数"), GridColumn::Format::Integer,
-                     GridColumn::Footer::Sum},
-                    {QStringLiteral("overamount"), QStringLiteral("长款金额"), GridColumn::Format::Money,
-                     GridColumn::Footer::Sum}},
+                    {QStringLiteral("shifts"), QStringLiteral("班次数"),
+                     GridColumn::Format::Integer, GridColumn::Footer::Sum},
+                    {QStringLiteral("shorts"), QStringLiteral("短款次数"),
+                     GridColumn::Format::Integer, GridColumn::Footer::Sum},
+                    {QStringLiteral("shortamount"), QStringLiteral("短款金额"),
+                     GridColumn::Format::Money, GridColumn::Footer::Sum},
+                    {QStringLiteral("overs"), QStringLiteral("长款次数"),
+                     GridColumn::Format::Integer, GridColumn::Footer::Sum},
+                    {QStringLiteral("overamount"), QStringLiteral("长款金额"),
+                     GridColumn::Format::Money, GridColumn::Footer::Sum}},
                    QString()},
                   parent) {
   monthOf(this, session.clock().today());

@@ -8,7 +8,7 @@ namespace kelvo {
 
 class TFormBCCX : public QueryWindow {
   Q_OBJECT
-public:
+ public:
   TFormBCCX(Session& session, Prompt& prompt, QWidget* parent = nullptr);
   // The chosen shift's Z report: the text stored at its closing, or for an open shift the
   // figures so far. Empty without a chosen row.
@@ -17,14 +17,14 @@ public:
   // Writes the report to `file` (asks for one when empty); false after a message.
   bool exportReport(const QString& file = {});
 
-private:
+ private:
   Session& session_;
   Prompt& prompt_;
 };
 
 class TFormBCHZ : public QueryWindow {
   Q_OBJECT
-public:
+ public:
   TFormBCHZ(Session& session, Prompt& prompt, QWidget* parent = nullptr);
 };
 

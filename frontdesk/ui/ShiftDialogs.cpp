@@ -170,7 +170,8 @@ TFormJB::TFormJB(Session& session, Prompt& prompt, const QString& receiptPrinter
     prompt.dbError(e.text());
   }
   auto* v = new QVBoxLayout(this);
-  auto* title = new QLabel(shiftId_.isEmpty() ? shift::kNoShift : QStringLiteral("班次：%1").arg(shiftId_), this);
+  auto* title = new QLabel(
+      shiftId_.isEmpty() ? shift::kNoShift : QStringLiteral("班次：%1").arg(shiftId_), this);
   v->addWidget(title);
 
   // Cash by denomination; typing a total instead is as good.

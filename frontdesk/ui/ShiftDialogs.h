@@ -26,13 +26,13 @@ bool printShiftReport(const QString& text, const QString& receiptPrinter, QStrin
 
 class TFormKB : public QDialog {
   Q_OBJECT
-public:
+ public:
   TFormKB(Session& session, Prompt& prompt, QWidget* parent = nullptr);
   QLineEdit* floatBox() const { return edt_float; }
   void accept() override;
   const QString& openedShift() const { return opened_; }
 
-private:
+ private:
   ShiftLogic logic_;
   Prompt& prompt_;
   QLineEdit* edt_float = nullptr;
@@ -41,14 +41,14 @@ private:
 
 class TFormSFK : public QDialog {
   Q_OBJECT
-public:
+ public:
   TFormSFK(Session& session, Prompt& prompt, QWidget* parent = nullptr);
   QRadioButton* inButton() const { return rb_in; }
   QLineEdit* amountBox() const { return edt_amount; }
   QComboBox* reasonBox() const { return cbb_reason; }
   void accept() override;
 
-private:
+ private:
   ShiftLogic logic_;
   Prompt& prompt_;
   QRadioButton* rb_in = nullptr;
@@ -59,8 +59,9 @@ private:
 
 class TFormJB : public QDialog {
   Q_OBJECT
-public:
-  TFormJB(Session& session, Prompt& prompt, const QString& receiptPrinter, QWidget* parent = nullptr);
+ public:
+  TFormJB(Session& session, Prompt& prompt, const QString& receiptPrinter,
+          QWidget* parent = nullptr);
   bool hasShift() const { return !shiftId_.isEmpty(); }
   QList<QSpinBox*> pieceBoxes() const { return pieces_; }
   QLineEdit* countedBox(const QString& tender) const;
@@ -68,7 +69,7 @@ public:
   void accept() override;  // "交班"
   void reveal();           // "显示应有": after the count in a blind count
 
-private:
+ private:
   void piecesChanged();
   void showDifferences();
   QList<ShiftLogic::Count> counts() const;

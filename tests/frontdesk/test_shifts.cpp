@@ -16,7 +16,9 @@ using namespace kelvo;
 using namespace kelvo::test;
 
 namespace {
-Money m(const char* s) { return *Money::parse(s); }
+Money m(const char* s) {
+  return *Money::parse(s);
+}
 
 struct Pay {
   const char* tender;
@@ -25,15 +27,18 @@ struct Pay {
 
 // A paid sale as the checkout writes it: the header with its shift and one row per payment
 // (cash rows hold what was tendered, the change is the header's zhaohui).
-void addSale(Db& db, const QString& table, const QString& dh, const QString& shiftId, const char* shishou,
-             const char* youhui, const char* zhaohui, const QList<Pay>& pays, int js = 1) {
+void addSale(Db& db, const QString& table, const QString& dh, const QString& shiftId,
+             const char* shishou, const char* youhui, const char* zhaohui, const QList<Pay>& pays,
+             int js = 1) {
   Money shoukuan, shuaka, vipxf;
   for (const Pay& p : pays) {
     const QString t = p.tender;
     (t == u"01" ? shoukuan : t == u"03" ? vipxf : shuaka) += m(p.amount);
   }
-  db.exec(QStringLiteral("INSERT INTO %1 (dh, xsdate, xstime, syyid, ckid, js, yingshou, shishou, youhui, shoukuan, "
-                         "zhaohui, shuaka, vipxf, upload, shiftid) VALUES (:dh, :d, :t, '1001', '02', :js, :ys, :ss, "
+  db.exec(QStringLiteral("INSERT INTO %1 (dh, xsdate, xstime, syyid, ckid, js, yingshou, shishou, "
+                         "youhui, shoukuan, "
+                         "zhaohui, shuaka, vipxf, upload, shiftid) VALUES (:dh, :d, :t, '1001', "
+                         "'02', :js, :ys, :ss, "
                          ":yh, :sk, :zh, :sh, :vx, 1, :shift)")
               .arg(table),
           {{"dh", dh},
@@ -50,11 +55,14 @@ void addSale(Db& db, const QString& table, const QString& dh, const QString& shi
            {"shift", shiftId}});
   int seq = 0;
   for (const Pay& p : pays)
-    db.exec(QStringLiteral("INSERT INTO salepay (dh, seq, tender, amount) VALUES (:dh, :s, :t, :a)"),
-            {{"dh", dh}, {"s", ++seq}, {"t", QString(p.tender)}, {"a", db.money(m(p.amount))}});
+    db.exec(
+        QStringLiteral("INSERT INTO salepay (dh, seq, tender, amount) VALUES (:dh, :s, :t, :a)"),
+        {{"dh", dh}, {"s", ++seq}, {"t", QString(p.tender)}, {"a", db.money(m(p.amount))}});
 }
 
-QString money(const QVariant& v) { return Money::fromVariant(v).toString(2); }
+QString money(const QVariant& v) {
+  return Money::fromVariant(v).toString(2);
+}
 
 // The report's lines as read, spacing aside.
 QStringList lines(const QString& report) {
@@ -65,7 +73,7 @@ QStringList lines(const QString& report) {
 }  // namespace
 
 class ShiftTest : public DbTest {
-protected:
+ protected:
   void SetUp() override {
     DbTest::SetUp();
     if (IsSkipped()) return;
@@ -74,7 +82,8 @@ protected:
     session.TillWarehouseId = "02";
     session.LoginDate = QDate(2026, 12, 12);
     db().exec("INSERT INTO ckzl (ckid, ckname) VALUES ('02', '门店')");
-    db().exec("INSERT INTO spzl (bm, tm, pm, sj, hyj, jj) VALUES ('100001', '6901', '可乐', 3, 3, 2)");
+    db().exec(
+        "INSERT INTO spzl (bm, tm, pm, sj, hyj, jj) VALUES ('100001', '6901', '可乐', 3, 3, 2)");
   }
   void setPara(const char* name, const char* value) { SetSysPara(db(), name, value, {}); }
   QString openShift(const char* openFloat) {
@@ -113,7 +122,8 @@ TEST_P(ShiftTest, OpenPayInAndOutCloseThenCorrect) {
     EXPECT_EQ(logic.payInOut(c.in, m(c.amount), c.reason), c.refusal.isEmpty()) << c.amount;
     EXPECT_EQ(prompt.messages, c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
   }
-  const RowSet ev = db().readAll("SELECT seq, kind, tender, amount, reason, userid FROM shiftevent ORDER BY seq");
+  const RowSet ev =
+      db().readAll("SELECT seq, kind, tender, amount, reason, userid FROM shiftevent ORDER BY seq");
   ASSERT_EQ(ev.rowCount(), 2);
   EXPECT_EQ(ev.value(0, "kind").toString(), shift::kind::PaidIn);
   EXPECT_EQ(money(ev.value(0, "amount")), "50.00");
@@ -129,12 +139,15 @@ TEST_P(ShiftTest, OpenPayInAndOutCloseThenCorrect) {
   EXPECT_EQ(figs[0].expected, m("230"));
   prompt.clear();
   ASSERT_TRUE(logic.close(id, {{"01", m("230"), shift::denominationDetail({2, 0, 1, 1})}}));
-  auto head = db().first("SELECT status, closerid, zreport FROM shift WHERE shiftid = :id", {{"id", id}});
+  auto head =
+      db().first("SELECT status, closerid, zreport FROM shift WHERE shiftid = :id", {{"id", id}});
   EXPECT_EQ(head->value(0).toInt(), 1);
   EXPECT_EQ(head->value(1).toString(), "1001");
   EXPECT_EQ(head->value(2).toString(), logic.lastReport());
-  auto cash = db().first("SELECT expected, counted, diff, detail FROM shiftcount WHERE shiftid = :id AND tender = '01'",
-                         {{"id", id}});
+  auto cash = db().first(
+      "SELECT expected, counted, diff, detail FROM shiftcount WHERE shiftid = :id AND tender = "
+      "'01'",
+      {{"id", id}});
   EXPECT_EQ(money(cash->value(0)), "230.00");
   EXPECT_EQ(money(cash->value(2)), "0.00");
   EXPECT_EQ(cash->value(3).toString(), QStringLiteral("100×2 20×1 10×1"));
@@ -145,7 +158,8 @@ TEST_P(ShiftTest, OpenPayInAndOutCloseThenCorrect) {
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM shiftevent").toInt(), 2);
   EXPECT_TRUE(logic.correct(id, "01", m("-5"), "点错"));
   EXPECT_EQ(money(db().scalar("SELECT amount FROM shiftevent WHERE kind = 'correction'")), "-5.00");
-  EXPECT_EQ(db().scalar("SELECT zreport FROM shift WHERE shiftid = :id", {{"id", id}}).toString(), logic.lastReport());
+  EXPECT_EQ(db().scalar("SELECT zreport FROM shift WHERE shiftid = :id", {{"id", id}}).toString(),
+            logic.lastReport());
   // The next shift may take the float over.
   EXPECT_EQ(logic.carriedFloat(), m("200"));
 }
@@ -166,9 +180,10 @@ TEST_P(ShiftTest, SellingNeedsAnOpenShiftUnlessTheShopOpensOneByItself) {
     sale.deleteCurrentLine();
     sale.receiptReprinted("X1");
     EXPECT_TRUE(sale.openDrawer([] { return true; }));
-    EXPECT_EQ(db().readAll("SELECT kind FROM shiftevent WHERE shiftid = :id ORDER BY seq", {{"id", id}})
-                  .rowCount(),
-              3);
+    EXPECT_EQ(
+        db().readAll("SELECT kind FROM shiftevent WHERE shiftid = :id ORDER BY seq", {{"id", id}})
+            .rowCount(),
+        3);
     ASSERT_TRUE(ShiftLogic(session, prompt).close(id, {{"01", m("100"), {}}}));
     prompt.clear();
     sale.discardOpenSale();
@@ -183,7 +198,8 @@ TEST_P(ShiftTest, SellingNeedsAnOpenShiftUnlessTheShopOpensOneByItself) {
   const auto opened = db().first("SELECT shiftid, openfloat FROM shift WHERE status = 0");
   ASSERT_TRUE(opened);
   EXPECT_EQ(money(opened->value(1)), "100.00");
-  EXPECT_EQ(db().scalar("SELECT shiftid FROM SaleMaster_temp WHERE dh = :dh", {{"dh", sale.dh()}}).toString(),
+  EXPECT_EQ(db().scalar("SELECT shiftid FROM SaleMaster_temp WHERE dh = :dh", {{"dh", sale.dh()}})
+                .toString(),
             opened->value(0).toString());
   EXPECT_TRUE(prompt.messages.isEmpty());
 }
@@ -207,13 +223,15 @@ TEST_P(ShiftTest, BlindCountHidesExpectedAndAShortageIsStored) {
   const QString id = openShift("100");
   addSale(db(), "SaleMaster_temp", "S1", id, "45.50", "0", "4.50", {{"01", "50"}});
   ASSERT_TRUE(logic.close(id, {{"01", m("140.00"), {}}}));
-  auto cash = db().first("SELECT expected, counted, diff FROM shiftcount WHERE shiftid = :id AND tender = '01'",
-                         {{"id", id}});
+  auto cash = db().first(
+      "SELECT expected, counted, diff FROM shiftcount WHERE shiftid = :id AND tender = '01'",
+      {{"id", id}});
   EXPECT_EQ(money(cash->value(0)), "145.50");
   EXPECT_EQ(money(cash->value(1)), "140.00");
   EXPECT_EQ(money(cash->value(2)), "-5.50");
   EXPECT_EQ(db().scalar("SELECT blind FROM shift WHERE shiftid = :id", {{"id", id}}).toInt(), 1);
-  EXPECT_TRUE(lines(logic.lastReport()).contains(QStringLiteral("短款 -5.50"))) << logic.lastReport().toStdString();
+  EXPECT_TRUE(lines(logic.lastReport()).contains(QStringLiteral("短款 -5.50")))
+      << logic.lastReport().toStdString();
 }
 
 TEST_P(ShiftTest, ZReportFiguresAreSumsOfTheStoredRows) {
@@ -233,8 +251,8 @@ TEST_P(ShiftTest, ZReportFiguresAreSumsOfTheStoredRows) {
   addSale(db(), "SaleMaster_temp", "O1", "OTHER", "7.00", "0", "0", {{"01", "7"}});
   ASSERT_TRUE(logic.payInOut(true, m("50"), "补充零钱"));
   ASSERT_TRUE(logic.payInOut(false, m("20"), "存入银行"));
-  for (const QString& k : {shift::kind::Drawer, shift::kind::Reprint, shift::kind::Reprint, shift::kind::Void,
-                           shift::kind::DeleteLine})
+  for (const QString& k : {shift::kind::Drawer, shift::kind::Reprint, shift::kind::Reprint,
+                           shift::kind::Void, shift::kind::DeleteLine})
     shift::recordEvent(session, db(), k);
 
   struct Expect {
@@ -247,9 +265,9 @@ TEST_P(ShiftTest, ZReportFiguresAreSumsOfTheStoredRows) {
   };
   const Expect table[] = {
       {"01", 4, "128.30", 1, "-30.00", "328.30"},  // 200 + 95 + 20 + 3.30 + 10 - 30 + 50 - 20
-      {"02", 1, "50.00", 0, "0.00", "50.00"},      {"03", 1, "38.50", 0, "0.00", "38.50"},
-      {"04", 1, "30.00", 1, "-12.00", "18.00"},    {"05", 1, "40.00", 0, "0.00", "40.00"},
-      {"06", 0, "0.00", 0, "0.00", "0.00"},        {"07", 0, "0.00", 0, "0.00", "0.00"},
+      {"02", 1, "50.00", 0, "0.00", "50.00"},     {"03", 1, "38.50", 0, "0.00", "38.50"},
+      {"04", 1, "30.00", 1, "-12.00", "18.00"},   {"05", 1, "40.00", 0, "0.00", "40.00"},
+      {"06", 0, "0.00", 0, "0.00", "0.00"},       {"07", 0, "0.00", 0, "0.00", "0.00"},
   };
   const auto figs = logic.figures();
   ASSERT_EQ(figs.size(), int(std::size(table)));
@@ -265,26 +283,30 @@ TEST_P(ShiftTest, ZReportFiguresAreSumsOfTheStoredRows) {
   }
 
   // Counted: cash short 8.30, the card balance not counted (taken as expected).
-  ASSERT_TRUE(logic.close(id, {{"01", m("320"), {}}, {"02", m("50"), {}}, {"04", m("18"), {}}, {"05", m("41"), {}}}));
+  ASSERT_TRUE(logic.close(
+      id, {{"01", m("320"), {}}, {"02", m("50"), {}}, {"04", m("18"), {}}, {"05", m("41"), {}}}));
   const QString report = logic.lastReport();
   const QStringList reportLines = lines(report);
   for (const char* expectedLine :
-       {"备用金 200.00", "优惠金额 6.70", "销售笔数/金额 5/286.80", "退货笔数/金额 2/-42.00", "删除已扫商品 1",
-        "整单作废 1", "无销售开钱箱 1", "重打小票 2", "取回挂单 0", "付款 存入银行 -20.00", "收款 补充零钱 50.00",
-        "现金 4 128.30", "现金 1 -30.00", "微信 1 -12.00", "现金 应有 328.30", "短款 -8.30", "长款 1.00",
-        "储值卡 应有 38.50"})
-    EXPECT_TRUE(reportLines.contains(QString::fromUtf8(expectedLine))) << expectedLine << "\n" << report.toStdString();
-  const RowSet counts = db().readAll("SELECT tender, diff FROM shiftcount WHERE shiftid = :id ORDER BY tender",
-                                     {{"id", id}});
+       {"备用金 200.00", "优惠金额 6.70", "销售笔数/金额 5/286.80", "退货笔数/金额 2/-42.00",
+        "删除已扫商品 1", "整单作废 1", "无销售开钱箱 1", "重打小票 2", "取回挂单 0",
+        "付款 存入银行 -20.00", "收款 补充零钱 50.00", "现金 4 128.30", "现金 1 -30.00",
+        "微信 1 -12.00", "现金 应有 328.30", "短款 -8.30", "长款 1.00", "储值卡 应有 38.50"})
+    EXPECT_TRUE(reportLines.contains(QString::fromUtf8(expectedLine))) << expectedLine << "\n"
+                                                                       << report.toStdString();
+  const RowSet counts = db().readAll(
+      "SELECT tender, diff FROM shiftcount WHERE shiftid = :id ORDER BY tender", {{"id", id}});
   QStringList diffs;
   for (int r = 0; r < counts.rowCount(); ++r)
     diffs << counts.value(r, "tender").toString() + u'=' + money(counts.value(r, "diff"));
-  EXPECT_EQ(diffs, QStringList({"01=-8.30", "02=0.00", "03=0.00", "04=0.00", "05=1.00", "06=0.00", "07=0.00"}));
+  EXPECT_EQ(diffs, QStringList({"01=-8.30", "02=0.00", "03=0.00", "04=0.00", "05=1.00", "06=0.00",
+                                "07=0.00"}));
 
   // Reprinted after the daily closing moved the sales: the same bytes.
   DailyClosing(session, prompt).close(QDate(2026, 12, 12));
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM SaleMaster_temp WHERE dh = 'S1'").toInt(), 0);
-  const QString stored = db().scalar("SELECT zreport FROM shift WHERE shiftid = :id", {{"id", id}}).toString();
+  const QString stored =
+      db().scalar("SELECT zreport FROM shift WHERE shiftid = :id", {{"id", id}}).toString();
   EXPECT_EQ(shift::receiptBytes(stored), shift::receiptBytes(report));
   EXPECT_EQ(shift::zReport(db(), id), report);
 }
@@ -301,11 +323,15 @@ TEST_P(ShiftTest, ASecondClosingIsRefusedWithTheCloserAndTime) {
   prompt.clear();
   ASSERT_TRUE(theirs.close(id, {{"01", m("100"), {}}}));
   EXPECT_FALSE(mine.close(id, {{"01", m("90"), {}}}));
-  const auto row = db().first("SELECT closerid, closed FROM shift WHERE shiftid = :id", {{"id", id}});
+  const auto row =
+      db().first("SELECT closerid, closed FROM shift WHERE shiftid = :id", {{"id", id}});
   EXPECT_EQ(prompt.messages,
-            QStringList{shift::kClosedBy.arg("1002", Db::toDateTime(row->value(1)).toString("yyyy-MM-dd HH:mm:ss"))});
-  EXPECT_EQ(money(db().scalar("SELECT counted FROM shiftcount WHERE shiftid = :id AND tender = '01'", {{"id", id}})),
-            "100.00");
+            QStringList{shift::kClosedBy.arg(
+                "1002", Db::toDateTime(row->value(1)).toString("yyyy-MM-dd HH:mm:ss"))});
+  EXPECT_EQ(
+      money(db().scalar("SELECT counted FROM shiftcount WHERE shiftid = :id AND tender = '01'",
+                        {{"id", id}})),
+      "100.00");
 }
 
 TEST_P(ShiftTest, KilledDuringTheClosingTheShiftStaysOpenAndClosesAfterwards) {
@@ -314,12 +340,14 @@ TEST_P(ShiftTest, KilledDuringTheClosingTheShiftStaysOpenAndClosesAfterwards) {
   const ConnectionSettings& s = scratch->settings();
   QProcess p;
   p.start(QDir(QCoreApplication::applicationDirPath()).filePath("kelvo_test_child"),
-          {"closeshift", GetParam() == Engine::PostgreSQL ? "pg" : "sqlite", s.host, QString::number(s.port),
-           s.database, s.user, s.password, scratch->schema(), session.MachineNo, "1001", id, "120"});
+          {"closeshift", GetParam() == Engine::PostgreSQL ? "pg" : "sqlite", s.host,
+           QString::number(s.port), s.database, s.user, s.password, scratch->schema(),
+           session.MachineNo, "1001", id, "120"});
   ASSERT_TRUE(p.waitForFinished(120000));
   ASSERT_EQ(p.exitCode(), 42) << p.readAllStandardError().toStdString();
   // Nothing of the closing is there: no count, no report, still open.
-  auto head = db().first("SELECT status, closed, zreport FROM shift WHERE shiftid = :id", {{"id", id}});
+  auto head =
+      db().first("SELECT status, closed, zreport FROM shift WHERE shiftid = :id", {{"id", id}});
   EXPECT_EQ(head->value(0).toInt(), 0);
   EXPECT_TRUE(head->value(1).isNull());
   EXPECT_TRUE(head->value(2).isNull());
@@ -356,7 +384,8 @@ TEST_P(ShiftTest, AnOfflineShiftUploadedTwiceIsStoredOnce) {
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM shiftevent").toInt(), 1);
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM shiftcount").toInt(),
             local->scalar("SELECT COUNT(*) FROM shiftcount").toInt());
-  auto head = db().first("SELECT status, zreport, machineno FROM shift WHERE shiftid = :id", {{"id", id}});
+  auto head =
+      db().first("SELECT status, zreport, machineno FROM shift WHERE shiftid = :id", {{"id", id}});
   EXPECT_EQ(head->value(0).toInt(), 1);
   EXPECT_EQ(head->value(1).toString(), logic.lastReport());
   EXPECT_EQ(head->value(2).toString(), "07");

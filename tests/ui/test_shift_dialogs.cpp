@@ -22,7 +22,7 @@ using namespace kelvo;
 using namespace kelvo::test;
 
 class ShiftDialogsTest : public DbTest {
-protected:
+ protected:
   void SetUp() override {
     DbTest::SetUp();
     if (IsSkipped()) return;
@@ -90,10 +90,14 @@ TEST_P(ShiftDialogsTest, OpenPayOutHandOverAndFindTheShift) {
   EXPECT_EQ(jb.findChild<QLabel*>("lbl_diff_01")->text(), QStringLiteral("短款 -5.00"));
   prompt.answers = {true};
   jb.accept();
-  const QString stored = db().scalar("SELECT zreport FROM shift WHERE shiftid = :id AND status = 1", {{"id", id}}).toString();
+  const QString stored =
+      db().scalar("SELECT zreport FROM shift WHERE shiftid = :id AND status = 1", {{"id", id}})
+          .toString();
   ASSERT_FALSE(stored.isEmpty());
   EXPECT_EQ(fileBytes(printer), shift::receiptBytes(stored));
-  EXPECT_EQ(db().scalar("SELECT detail FROM shiftcount WHERE shiftid = :id AND tender = '01'", {{"id", id}}).toString(),
+  EXPECT_EQ(db().scalar("SELECT detail FROM shiftcount WHERE shiftid = :id AND tender = '01'",
+                        {{"id", id}})
+                .toString(),
             QStringLiteral("10×7 1×5"));
 
   // Another shift still open lists first; the short one stands out; its report exports as stored.
