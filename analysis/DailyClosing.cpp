@@ -53,6 +53,40 @@ QString DailyClosing::stillOpenReason(const RowSet& dates, int row) {
   return kStillOpen.arg(held).arg(unfinished);
 }
 
+RowSet DailyClosing::openShifts(const QDate& date) {
+  const DateCondition opened =
+      dateRangeCondition(QStringLiteral("s.opened"), DateRange(date, date), QStringLiteral("o"));
+  const DateCondition sold = dateRangeCondition(QStringLiteral("h.xsdate"), DateRange(date, date), QStringLiteral("x"));
+  QSqlQuery q = session_.db().exec(
+      QStringLiteral("SELECT s.shiftid, s.machineno, s.syyid, u.username, s.opened FROM shift s "
+                     "LEFT JOIN usertable u ON u.userid = s.syyid WHERE s.status = 0 AND (") +
+          opened.sql + QStringLiteral(" OR EXISTS (SELECT 1 FROM SaleMaster_temp h WHERE h.shiftid = s.shiftid AND ") +
+          sold.sql + QStringLiteral(")) ORDER BY s.machineno, s.opened"),
+      opened.params + sold.params);
+  return RowSet::fromQuery(q);
+}
+
+bool DailyClosing::mayClose(const QDate& date) {
+  if (!date.isValid()) return true;  // the closing itself tells there is nothing
+  RowSet open;
+  try {
+    open = openShifts(date);
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  if (open.isEmpty()) return true;
+  QStringList lines;
+  for (int r = 0; r < open.rowCount(); ++r)
+    lines << QStringLiteral("机号%1 %2 %3 %4")
+                 .arg(open.value(r, "machineno").toString(), open.value(r, "shiftid").toString(),
+                      open.value(r, "username").toString().isEmpty() ? open.value(r, "syyid").toString()
+                                                                     : open.value(r, "username").toString(),
+                      Db::toDateTime(open.value(r, "opened")).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+  return prompt_.confirm(
+      kShiftsOpen.arg(date.toString(QStringLiteral("yyyy-MM-dd"))).arg(open.rowCount()).arg(lines.join(u'\n')));
+}
+
 int DailyClosing::close(const QDate& date) {
   if (!date.isValid()) {
     prompt_.inform(kNothingToClose);

@@ -38,6 +38,15 @@ public:
   // The reason a date of openDates() stays after closing; empty when nothing would stay.
   static QString stillOpenReason(const RowSet& dates, int row);
 
+  // Shifts still open that opened on `date` or hold a sale of it: shiftid, machineno, syyid,
+  // username, opened.
+  RowSet openShifts(const QDate& date);
+  static inline const QString kShiftsOpen =
+      QStringLiteral("%1还有%2个班次未交班：\n%3\n这些班次的销售仍会日结，确定要日结吗？");
+  // Before the closing: with shifts still open, lists them and asks; false when the person
+  // says no (or the list cannot be read: shown).
+  bool mayClose(const QDate& date);
+
   // "日结" of `date`: the number of sales moved; 0 when none (told), -1 on a database error
   // (shown; nothing moved). An invalid date is "没有数据可日结".
   int close(const QDate& date);

@@ -50,6 +50,9 @@ QList<std::pair<QString, QString>> journalTexts(const SystemSettingsValues& v) {
           {QStringLiteral("kctx"), yesNo(v.kctx)},
           {QStringLiteral("czyy"), yesNo(v.czyy)},
           {QStringLiteral("czyylb"), v.czyylb.join(u'\n')},
+          {QStringLiteral("zdkb"), yesNo(v.zdkb)},
+          {QStringLiteral("mdjb"), yesNo(v.mdjb)},
+          {QStringLiteral("sfkyy"), v.sfkyy.join(u'\n')},
           {QStringLiteral("useskin"), yesNo(v.skin)},
           {QStringLiteral("machine"), v.machine}};
 }
@@ -79,6 +82,9 @@ SystemSettingsValues SystemSettings::load() {
   v.kctx = readOr<bool>(false, [&] { return p.kctx(); });
   v.czyy = readOr<bool>(false, [&] { return p.czyy(); });
   v.czyylb = readOr<QStringList>({}, [&] { return p.czyylb(); });
+  v.zdkb = readOr<bool>(true, [&] { return p.zdkb(); });
+  v.mdjb = readOr<bool>(false, [&] { return p.mdjb(); });
+  v.sfkyy = readOr<QStringList>({}, [&] { return p.sfkyy(); });
   return v;
 }
 
@@ -113,6 +119,9 @@ bool SystemSettings::save(const SystemSettingsValues& v) {
   after.czyylb.clear();
   for (const QString& r : v.czyylb)
     if (!r.trimmed().isEmpty()) after.czyylb << r.trimmed();
+  after.sfkyy.clear();
+  for (const QString& r : v.sfkyy)
+    if (!r.trimmed().isEmpty()) after.sfkyy << r.trimmed();
   Db& db = session_.db();
   try {
     Transaction tx(db);
@@ -138,6 +147,9 @@ bool SystemSettings::save(const SystemSettingsValues& v) {
     SetSysPara(db, QStringLiteral("kctx"), flagText(v.kctx), QStringLiteral("库存提醒"));
     SetSysPara(db, QStringLiteral("czyy"), flagText(v.czyy), QStringLiteral("收银特殊操作须填原因"));
     SetSysPara(db, QStringLiteral("czyylb"), after.czyylb.join(u'\n'), QStringLiteral("收银特殊操作的原因"));
+    SetSysPara(db, QStringLiteral("zdkb"), flagText(v.zdkb), QStringLiteral("收银时自动开班"));
+    SetSysPara(db, QStringLiteral("mdjb"), flagText(v.mdjb), QStringLiteral("交班盲点"));
+    SetSysPara(db, QStringLiteral("sfkyy"), after.sfkyy.join(u'\n'), QStringLiteral("收付款的原因"));
     for (qsizetype i = 0; i < now.size(); ++i)
       if (was[i].second != now[i].second)
         audit::record(session_, db, {audit::action::SettingsChanged, now[i].first, was[i].second, now[i].second});

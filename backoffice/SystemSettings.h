@@ -30,6 +30,9 @@ struct SystemSettingsValues {
   bool kctx = false;
   bool czyy = false;     // till overrides ask for a reason
   QStringList czyylb;    // the reasons offered, one a line
+  bool zdkb = true;      // selling without a shift opens one by itself
+  bool mdjb = false;     // blind count at handover
+  QStringList sfkyy;     // reasons of cash put in or taken out, one a line
 };
 
 // The shop-wide parameters and this machine's two configuration keys.

@@ -191,6 +191,8 @@ QString Writer::chain() const {
   return localDatabase ? machine + QStringLiteral("/脱机") : machine;
 }
 
+QDateTime serverNow(Db& db, const QDateTime& localNow) { return toMs(serverTime(db, localNow)); }
+
 Writer writerOf(Session& session, Db& db) {
   Writer w;
   w.machine = session.MachineNo.trimmed().isEmpty() ? QSysInfo::machineHostName()

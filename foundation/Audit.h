@@ -84,6 +84,10 @@ struct Writer {
 // The writer of `session` on `db` (the till's local database when it is session.con_local).
 Writer writerOf(Session& session, Db& db);
 
+// The database server's time (an offset kept per connection, refreshed now and then); the
+// embedded database has no server: `localNow`. For decisions several machines share.
+QDateTime serverNow(Db& db, const QDateTime& localNow);
+
 // Appends one record to the writer's chain on `db`, within the caller's transaction when
 // there is one (a posting and its record commit or roll back together). Throws DbError.
 void record(Db& db, const Writer& writer, const Entry& entry);

@@ -75,6 +75,20 @@ int SysPara::cbhs() const {
 bool SysPara::kctx() const { return flag("kctx", false); }
 std::optional<QString> SysPara::tuiHuoPwd() const { return raw(QStringLiteral("TuiHuoPWD")); }
 bool SysPara::czyy() const { return flag("czyy", false); }
+bool SysPara::zdkb() const { return flag("zdkb", true); }
+
+bool SysPara::mdjb() const { return flag("mdjb", false); }
+
+QStringList SysPara::sfkyy() const {
+  const auto stored = raw(QStringLiteral("sfkyy"));
+  if (!stored) return {QStringLiteral("补充零钱"), QStringLiteral("存入银行"), QStringLiteral("日常支出"),
+                       QStringLiteral("其他")};
+  QStringList out;
+  for (const QString& line : stored->split(u'\n'))
+    if (!line.trimmed().isEmpty()) out << line.trimmed();
+  return out;
+}
+
 QStringList SysPara::czyylb() const {
   const auto stored = raw(QStringLiteral("czyylb"));
   if (!stored) return {QStringLiteral("顾客退货"), QStringLiteral("收银错误"), QStringLiteral("顾客取消"),

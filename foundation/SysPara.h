@@ -33,6 +33,9 @@ public:
   std::optional<QString> tuiHuoPwd() const;  // stored return password, none without a row
   bool czyy() const;          // till overrides ask for a reason, no
   QStringList czyylb() const; // the shop's reasons to choose from (one per line)
+  bool zdkb() const;          // a shift opens by itself when selling starts without one, yes
+  bool mdjb() const;          // blind count: expected figures hidden until counted, no
+  QStringList sfkyy() const;  // reasons of cash put in or taken out (one per line)
 
   static bool readFlag(const QString& value);  // "-1" or any non-zero number is yes
 

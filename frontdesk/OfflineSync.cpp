@@ -265,6 +265,85 @@ bool registerTill(Db& main, Db& local, const QString& machineNo, QString* reason
   return true;
 }
 
+int uploadShifts(Db& main, Db& local) {
+  QSqlQuery q = local.exec(QStringLiteral("SELECT shiftid, machineno, ckid, syyid, opened, closed, openfloat, status, "
+                                          "closerid, blind, zreport FROM shift WHERE upload = 0 ORDER BY shiftid"));
+  QList<QSqlRecord> shifts;
+  while (q.next()) shifts << q.record();
+  q.finish();
+  if (shifts.isEmpty()) return 0;
+  auto when = [](const QVariant& v) {
+    const QDateTime dt = Db::toDateTime(v);
+    return dt.isValid() ? QVariant(dt) : QVariant();
+  };
+  auto money = [&](const QVariant& v) { return main.money(Money::fromVariant(v)); };
+  int sent = 0;
+  QStringList closed;
+  {
+    Transaction tx(main);
+    for (const QSqlRecord& s : shifts) {
+      const QString id = s.value("shiftid").toString();
+      const bool isClosed = s.value("status").toInt() == 1;
+      const auto there = main.first(QStringLiteral("SELECT status FROM shift WHERE shiftid = :id"), {{"id", id}});
+      if (!there) {
+        main.exec(QStringLiteral("INSERT INTO shift (shiftid, machineno, ckid, syyid, opened, closed, openfloat, status, "
+                                 "closerid, blind, zreport, upload) VALUES (:id, :m, :ck, :u, :o, :c, :f, :st, :cl, :b, "
+                                 ":z, 1)"),
+                  {{"id", id},
+                   {"m", s.value("machineno")},
+                   {"ck", s.value("ckid")},
+                   {"u", s.value("syyid")},
+                   {"o", when(s.value("opened"))},
+                   {"c", when(s.value("closed"))},
+                   {"f", money(s.value("openfloat"))},
+                   {"st", s.value("status").toInt()},
+                   {"cl", s.value("closerid")},
+                   {"b", s.value("blind").toInt()},
+                   {"z", s.value("zreport")}});
+        ++sent;
+      } else if (isClosed && there->value(0).toInt() == 0) {
+        // Sent while open, closed since: the closing follows, once.
+        main.exec(QStringLiteral("UPDATE shift SET status = 1, closed = :c, closerid = :cl, zreport = :z "
+                                 "WHERE shiftid = :id AND status = 0"),
+                  {{"c", when(s.value("closed"))}, {"cl", s.value("closerid")}, {"z", s.value("zreport")}, {"id", id}});
+        ++sent;
+      }
+      QSqlQuery ev = local.exec(QStringLiteral("SELECT seq, ts, userid, kind, tender, amount, reason, object FROM "
+                                               "shiftevent WHERE shiftid = :id ORDER BY seq"),
+                                {{"id", id}});
+      while (ev.next())
+        main.exec(QStringLiteral("INSERT INTO shiftevent (shiftid, seq, ts, userid, kind, tender, amount, reason, object) "
+                                 "VALUES (:id, :seq, :ts, :u, :k, :t, :a, :r, :o) ON CONFLICT (shiftid, seq) DO NOTHING"),
+                  {{"id", id},
+                   {"seq", ev.value(0).toLongLong()},
+                   {"ts", when(ev.value(1))},
+                   {"u", ev.value(2)},
+                   {"k", ev.value(3)},
+                   {"t", ev.value(4)},
+                   {"a", money(ev.value(5))},
+                   {"r", ev.value(6)},
+                   {"o", ev.value(7)}});
+      QSqlQuery co = local.exec(
+          QStringLiteral("SELECT tender, expected, counted, diff, detail FROM shiftcount WHERE shiftid = :id"), {{"id", id}});
+      while (co.next())
+        main.exec(QStringLiteral("INSERT INTO shiftcount (shiftid, tender, expected, counted, diff, detail) "
+                                 "VALUES (:id, :t, :e, :c, :d, :x) ON CONFLICT (shiftid, tender) DO NOTHING"),
+                  {{"id", id},
+                   {"t", co.value(0)},
+                   {"e", money(co.value(1))},
+                   {"c", money(co.value(2))},
+                   {"d", money(co.value(3))},
+                   {"x", co.value(4)}});
+      if (isClosed) closed << id;
+    }
+    tx.commit();
+  }
+  // A closed shift is final: marked once sent. An open one goes again with its later rows.
+  for (const QString& id : closed)
+    local.exec(QStringLiteral("UPDATE shift SET upload = 1 WHERE shiftid = :id AND status = 1"), {{"id", id}});
+  return sent;
+}
+
 UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(const QString&)>& status,
                                 const std::function<void()>& rowCopied, const std::function<void(UploadPoint)>& fault) {
   auto say = [&](const QString& s) {
@@ -274,10 +353,11 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
   try {
     QSqlQuery heads = local.exec(QStringLiteral(
         "SELECT dh, xstime, xsdate, syyid, yyyid, shoukuan, zhaohui, shuaka, yingshou, shishou, youhui, ckid, "
-        "vipid, js, jf, vipxf, vipzc FROM SaleMaster_temp WHERE upload = 0 AND js = 1 ORDER BY dh"));
+        "vipid, js, jf, vipxf, vipzc, shiftid FROM SaleMaster_temp WHERE upload = 0 AND js = 1 ORDER BY dh"));
     QList<QSqlRecord> sales;
     while (heads.next()) sales << heads.record();
     if (sales.isEmpty()) {
+      result.shiftsSent = uploadShifts(main, local);
       result.auditSent = audit::upload(local, main);
       say(kNothingToUpload);
       return result;
@@ -302,7 +382,7 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
     };
     RowInserter insertHeads(main, QStringLiteral("SaleMaster_temp"),
                             {"dh", "xstime", "xsdate", "syyid", "yyyid", "shoukuan", "zhaohui", "shuaka", "yingshou",
-                             "shishou", "youhui", "ckid", "vipid", "js", "jf", "vipxf", "vipzc"},
+                             "shishou", "youhui", "ckid", "vipid", "js", "jf", "vipxf", "vipzc", "shiftid"},
                             QStringLiteral("upload"), QStringLiteral("1"));
     RowInserter insertLines(main, QStringLiteral("SaleDetail_temp"),
                             {"dh", "bm", "sl", "jj", "spsj", "sjsj", "ysxj", "sjxj", "zkl", "yyyid"},
@@ -359,7 +439,7 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
                            money(h.value("shuaka")), money(h.value("yingshou")), money(h.value("shishou")),
                            money(h.value("youhui")), text(h.value("ckid")), text(h.value("vipid")),
                            h.value("js").toInt(), money(h.value("jf")), money(h.value("vipxf")),
-                           money(h.value("vipzc"))});
+                           money(h.value("vipzc")), h.value("shiftid").isNull() ? QVariant() : h.value("shiftid")});
         }
         insertHeads.flush();
         if (!sending.isEmpty()) {
@@ -394,6 +474,7 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
     // Lines follow their header's mark; a refused sale keeps its lines unsent too.
     local.exec(QStringLiteral("UPDATE SaleDetail_temp SET upload = 1 WHERE upload = 0 AND dh IN "
                               "(SELECT dh FROM SaleMaster_temp WHERE upload = 1)"));
+    result.shiftsSent = uploadShifts(main, local);
     // The journal after the sales it speaks of; the main database takes a record once.
     result.auditSent = audit::upload(local, main);
     if (!result.refused.isEmpty()) {

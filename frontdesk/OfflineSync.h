@@ -42,6 +42,7 @@ struct UploadResult {
   int alreadyThere = 0; // sales the main database already held (sent before): only marked
   QStringList refused;  // numbers the main database holds with other content: kept, not marked
   int auditSent = 0;    // journal records the main database did not hold yet
+  int shiftsSent = 0;   // shifts written or closed in the main database
 };
 
 // The till's identity: made once in its local database, registered in the main database
@@ -62,6 +63,10 @@ enum class UploadPoint { AfterHeader, BeforeMainCommit, AfterMainCommit };
 // loses a sale nor sends it twice. Stock leaves the main database's warehouses for the
 // sales written. The till's journal follows, each record once. Reports only through the
 // status text.
+// The till's shifts with their counts and events, each row once; a shift sent while open
+// has its closing sent later. Returns the shifts written or closed. Throws DbError.
+int uploadShifts(Db& main, Db& local);
+
 UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(const QString&)>& status,
                                 const std::function<void()>& rowCopied = {},
                                 const std::function<void(UploadPoint)>& fault = {});

@@ -1,4 +1,5 @@
 #include "frontdesk/SaleLogic.h"
+#include "frontdesk/ShiftLogic.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -148,8 +149,8 @@ void SaleLogic::prepareStatements() {
       db_, QStringLiteral("SELECT dh FROM SaleMaster_temp WHERE dh >= :a AND dh <= :b UNION ALL "
                           "SELECT dh FROM SaleMaster WHERE dh >= :c AND dh <= :d"));
   insertHeader_ = std::make_unique<Prepared>(
-      db_, QStringLiteral("INSERT INTO SaleMaster_temp (dh, xstime, xsdate, syyid, yyyid, ckid, vipid, upload) "
-                          "VALUES (:dh, :xstime, :xsdate, :syyid, NULL, :ckid, :vipid, :upload)"));
+      db_, QStringLiteral("INSERT INTO SaleMaster_temp (dh, xstime, xsdate, syyid, yyyid, ckid, vipid, upload, shiftid) "
+                          "VALUES (:dh, :xstime, :xsdate, :syyid, NULL, :ckid, :vipid, :upload, :shiftid)"));
   preparedGeneration_ = db_.generation();
 }
 
@@ -410,7 +411,8 @@ void SaleLogic::ensureHeader() {
                       // A card chosen before the first line belongs to the sale too, so holding
                       // and recalling it keeps the card.
                       {"vipid", card_.vipid.isEmpty() ? QVariant() : QVariant(card_.vipid)},
-                      {"upload", session_.IsOnline ? 1 : 0}});
+                      {"upload", session_.IsOnline ? 1 : 0},
+                      {"shiftid", shiftId_.isEmpty() ? QVariant() : QVariant(shiftId_)}});
   setDh(dh);
 }
 
@@ -472,6 +474,14 @@ SaleLogic::EntryResult SaleLogic::enterOrdinary(const QString& text, bool panel)
     return EntryResult::Refused;
   }
   try {
+    // A new sale belongs to the till's open shift: none (and none opened by itself) refuses it.
+    if (dh_.isEmpty()) {
+      shiftId_ = ShiftLogic(session_, prompt_).shiftForSale();
+      if (shiftId_.isEmpty()) {
+        quantity_ = kOne;
+        return EntryResult::Refused;
+      }
+    }
     // A line of an open sale is not money yet: its commit does not wait for the disk.
     RelaxedCommits relaxed(db_);
     // A panel's code is the goods' own code, never a price-embedded barcode.
@@ -696,8 +706,10 @@ void SaleLogic::deleteCurrentLine() {
         QStringLiteral("DELETE FROM SaleDetail_temp WHERE dh = :dh AND saleid = :saleid") +
             QString::fromLatin1(kUnpaidLines),
         {{"dh", dh_}, {"saleid", saleid}});
-    if (n == 1)
+    if (n == 1) {
       audit::record(session_, db_, {audit::action::LineDeleted, bm, plain(sl), {}, *reason});
+      shift::recordEvent(session_, db_, shift::kind::DeleteLine, *reason, bm);
+    }
     tx.commit();
     if (n == 0 && adoptPaid(dh_)) {
       prompt_.inform(kAlreadyPaid);
@@ -737,6 +749,7 @@ bool SaleLogic::deleteSale() {
   try {
     if (!deleteUnpaid(db_, dh_, QStringLiteral("0, 2"), [&] {
           audit::record(session_, db_, {action, dh_, amount.toString(2), {}, *reason});
+          shift::recordEvent(session_, db_, shift::kind::Void, *reason, dh_, {}, amount);
         })) {
       // Paid by a commit whose answer was lost, or on another screen: it is kept.
       if (!adoptPaid(dh_)) clearSale(false);
@@ -758,8 +771,10 @@ void SaleLogic::discardOpenSale() {
     const bool any = linesDh_ == dh_ && !lines_.isEmpty();
     const Money amount = sumSjxj_;
     deleteUnpaid(db_, dh_, QStringLiteral("0, 2"), [&] {
-      if (any)
+      if (any) {
         audit::record(session_, db_, {audit::action::SaleVoided, dh_, amount.toString(2), {}, {}});
+        shift::recordEvent(session_, db_, shift::kind::Void, {}, dh_, {}, amount);
+      }
     });
   } catch (const DbError&) {
     // Left for the next start of this till, which offers it again.
@@ -837,6 +852,12 @@ bool SaleLogic::recall(const HeldSale& sale) {
       return false;
     }
     audit::record(session_, db_, {audit::action::HeldRecalled, sale.dh, {}, {}, {}});
+    shift::recordEvent(session_, db_, shift::kind::Recall, {}, sale.dh);
+    // Paid now, it is this shift's sale.
+    const QString open = shift::openShiftOf(db_, session_.MachineNo);
+    if (!open.isEmpty())
+      db_.exec(QStringLiteral("UPDATE SaleMaster_temp SET shiftid = :s WHERE dh = :dh AND js = 0"),
+               {{"s", open}, {"dh", sale.dh}});
     tx.commit();
   } catch (const DbError& e) {
     reportDbError(e);
@@ -903,6 +924,7 @@ void SaleLogic::offerLeftOpenSales() {
       deleteUnpaid(db_, dh, QStringLiteral("0"), [&] {
         audit::record(session_, db_,
                       {audit::action::CrashSaleVoided, dh, total.toString(2), {}, *reason});
+        shift::recordEvent(session_, db_, shift::kind::Void, *reason, dh, {}, total);
       });
     } catch (const DbError& e) {
       reportDbError(e);
@@ -1202,7 +1224,10 @@ report::ReportData SaleLogic::receiptData(const QString& dh) {
 
 void SaleLogic::receiptReprinted(const QString& dh) {
   try {
+    Transaction tx(db_);
     audit::record(session_, db_, {audit::action::ReceiptReprinted, dh, {}, {}, {}});
+    shift::recordEvent(session_, db_, shift::kind::Reprint, {}, dh);
+    tx.commit();
   } catch (const DbError& e) {
     reportDbError(e);
   }
@@ -1212,7 +1237,10 @@ bool SaleLogic::openDrawer(const std::function<bool()>& kick) {
   const auto reason = reasonFor(audit::action::DrawerOpened);
   if (!reason || !kick()) return false;
   try {
+    Transaction tx(db_);
     audit::record(session_, db_, {audit::action::DrawerOpened, {}, {}, {}, *reason});
+    shift::recordEvent(session_, db_, shift::kind::Drawer, *reason);
+    tx.commit();
   } catch (const DbError& e) {
     reportDbError(e);
   }

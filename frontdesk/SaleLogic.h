@@ -250,6 +250,7 @@ private:
   bool returnUnlocked_ = false;
   QString returnReason_;  // given when the return password was entered
   QString recalledDh_;    // the sale on screen came back from the held ones
+  QString shiftId_;       // the shift the next sale's header belongs to
   bool foundPaid_ = false;
   std::function<void()> faultAfterCommit_;
   bool lineDisplay_ = true;

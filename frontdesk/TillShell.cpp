@@ -43,6 +43,9 @@ QList<TillButton>& buttons() {
       {"btn_stock",      "库存查询",     "pic/stock.png",  -1,  false,  "qtkccx",  false},
       {"btn_diaobo",     "仓库调拨",     "pic/dbgl.PNG",   -1,  false,  {},        true},
       {"btn_TOUCH",      "收银(触摸)",   "pic/TOUCH.PNG",  -1,  false,  {},        false},
+      {"btn_kb",         "开班",         "pic/ok.png",     -1,  false,  "qtkb",    false},
+      {"btn_jb",         "交班",         "pic/SYHZ.PNG",   -1,  false,  "qtkb",    false},
+      {"btn_sfk",        "收付款",       "pic/dh_pfsk.png", -1, false,  "qtsfk",   false},
   };
   // clang-format on
   return b;

@@ -6,6 +6,7 @@
 #include "analysis/ui/ClosingWindows.h"
 #include "analysis/ui/SalesGroupWindows.h"
 #include "analysis/ui/SalesWindows.h"
+#include "analysis/ui/ShiftWindows.h"
 #include "foundation/ReportPrint.h"
 
 namespace kelvo {
@@ -24,6 +25,8 @@ QList<ActionDef> analysisActions() {
       {"actYHKXFLSCX",     "优惠卡消费明细查询", "前台销售", "yhkxflscx", child([](AppContext& c) { return new TFormYHKXFLSCX(c.session, c.prompt); })},
       {"actYHKXFHZ",       "优惠卡消费汇总",     "前台销售", "yhkxfhz",   child([](AppContext& c) { return new TFormYHKXFHZ(c.session, c.prompt); })},
       {"actYHKXFPH",       "优惠卡消费排行",     "前台销售", "yhkxfph",   child([](AppContext& c) { return new TFormYHKXFPH(c.session, c.prompt); })},
+      {"actBCCX",          "班次查询",           "前台销售", "bccx",      child([](AppContext& c) { return new TFormBCCX(c.session, c.prompt); })},
+      {"actBCHZ",          "收银员长短款汇总",   "前台销售", "bccx",      child([](AppContext& c) { return new TFormBCHZ(c.session, c.prompt); })},
       {"N69",              "日结记录",           "系统设置", "",          child([](AppContext& c) { return new TFormRJJL(c.session, c.prompt); })},
       {"actRJCL",          "日结处理",           "系统设置", "rjcl",      modal([](AppContext& c) { return new TFormRJCL(c.session, c.prompt, c.window); })},
   };

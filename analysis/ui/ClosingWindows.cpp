@@ -86,7 +86,8 @@ void TFormRJCL::closeChosen() {
   const QDate day = QDate::fromString(dbedt_xsdata->text(), QStringLiteral("yyyy-MM-dd"));
   DBGridEh1->setEnabled(false);
   btn_rj->setEnabled(false);
-  logic_.close(day);  // tells its own outcome
+  // Shifts still open on the day are listed and the person asked first.
+  if (logic_.mayClose(day)) logic_.close(day);  // tells its own outcome
   DBGridEh1->setEnabled(true);
   btn_rj->setEnabled(true);
   refresh();

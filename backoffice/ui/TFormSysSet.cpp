@@ -73,12 +73,29 @@ TFormSysSet::TFormSysSet(Session& session, AppConfig& config, Prompt& prompt, QW
   mmo_czyylb->setMaximumHeight(80);
   auto* reasonsLabel = new QLabel(QStringLiteral("可选的原因（每行一个）"), this);
   reasonsLabel->setBuddy(mmo_czyylb);
+  chk_zdkb = check("chk_zdkb", QStringLiteral("收银时没有开班则自动开班"));
+  chk_mdjb = check("chk_mdjb", QStringLiteral("交班盲点（清点后才显示应有金额）"));
+  mmo_sfkyy = new QPlainTextEdit(this);
+  mmo_sfkyy->setObjectName(QStringLiteral("mmo_sfkyy"));
+  mmo_sfkyy->setAccessibleName(QStringLiteral("收付款的原因"));
+  mmo_sfkyy->setMaximumHeight(50);
+  auto* payReasonsLabel = new QLabel(QStringLiteral("收付款的原因（每行一个）"), this);
+  payReasonsLabel->setBuddy(mmo_sfkyy);
   auto* pageLayout = new QVBoxLayout(page);
   pageLayout->addLayout(form);
   for (QCheckBox* c : {chk_skin, chk_daohang, chk_SeeMe, chk_BXSYYY, chk_TJZSYH, chk_kctx, chk_czyy})
     pageLayout->addWidget(c);
   pageLayout->addWidget(reasonsLabel);
   pageLayout->addWidget(mmo_czyylb);
+  // Shifts: the two settings on one row, the reasons beside their label (the window fits 1024x768).
+  auto* shiftRow = new QHBoxLayout;
+  shiftRow->addWidget(chk_zdkb);
+  shiftRow->addWidget(chk_mdjb);
+  pageLayout->addLayout(shiftRow);
+  auto* payReasonsRow = new QHBoxLayout;
+  payReasonsRow->addWidget(payReasonsLabel);
+  payReasonsRow->addWidget(mmo_sfkyy, 1);
+  pageLayout->addLayout(payReasonsRow);
   pageLayout->addStretch();
 
   btn_ok = new QPushButton(QIcon(programFile(QStringLiteral("pic/ok.png"))), QStringLiteral("确定"), this);
@@ -117,6 +134,9 @@ void TFormSysSet::display(const SystemSettingsValues& v) {
   chk_kctx->setChecked(v.kctx);
   chk_czyy->setChecked(v.czyy);
   mmo_czyylb->setPlainText(v.czyylb.join(u'\n'));
+  chk_zdkb->setChecked(v.zdkb);
+  chk_mdjb->setChecked(v.mdjb);
+  mmo_sfkyy->setPlainText(v.sfkyy.join(u'\n'));
 }
 
 SystemSettingsValues TFormSysSet::values() const {
@@ -137,6 +157,9 @@ SystemSettingsValues TFormSysSet::values() const {
   v.kctx = chk_kctx->isChecked();
   v.czyy = chk_czyy->isChecked();
   v.czyylb = mmo_czyylb->toPlainText().split(u'\n');
+  v.zdkb = chk_zdkb->isChecked();
+  v.mdjb = chk_mdjb->isChecked();
+  v.sfkyy = mmo_sfkyy->toPlainText().split(u'\n');
   return v;
 }
 

@@ -36,6 +36,9 @@ class TFormSysSet : public QDialog {
   QCheckBox* chk_kctx;
   QCheckBox* chk_czyy = nullptr;
   QPlainTextEdit* mmo_czyylb = nullptr;
+  QCheckBox* chk_zdkb = nullptr;
+  QCheckBox* chk_mdjb = nullptr;
+  QPlainTextEdit* mmo_sfkyy = nullptr;
   QPushButton* btn_ok;
   QPushButton* btn_cancel;
 

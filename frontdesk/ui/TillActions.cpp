@@ -4,6 +4,8 @@
 #include "bills/ui/Actions.h"
 #include "frontdesk/ui/TFormDownLoad.h"
 #include "frontdesk/ui/TFormMain.h"
+#include "frontdesk/ui/ShiftDialogs.h"
+#include "foundation/ReportPrint.h"
 
 namespace kelvo::frontdesk {
 namespace {
@@ -26,6 +28,22 @@ QList<TillAction> frontdeskTillActions() {
       {"btn_down", {},
        [](TillContext& c) {
          TFormDownLoad dlg(c.session, c.prompt, c.window);
+         dlg.exec();
+       }},
+      // Shifts: the buttons carry the till rights (qtkb, qtsfk) in the launcher's table.
+      {"btn_kb", {},
+       [](TillContext& c) {
+         TFormKB dlg(c.session, c.prompt, c.window);
+         dlg.exec();
+       }},
+      {"btn_jb", {},
+       [](TillContext& c) {
+         TFormJB dlg(c.session, c.prompt, receiptPrinter(c.config), c.window);
+         dlg.exec();
+       }},
+      {"btn_sfk", {},
+       [](TillContext& c) {
+         TFormSFK dlg(c.session, c.prompt, c.window);
          dlg.exec();
        }},
   };

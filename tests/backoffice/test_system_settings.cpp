@@ -55,7 +55,11 @@ TEST_P(SystemSettingsTest, ConfirmingUnchangedOnAFreshDatabaseKeepsWhatIsInForce
   EXPECT_FALSE(p.dm().has_value());
   EXPECT_FALSE(p.czyy());
   EXPECT_EQ(p.czyylb().size(), 5);  // the reasons offered until the shop sets its own
-  EXPECT_EQ(rows(), 13);
+  // Shifts: opened by themselves when selling starts, no blind count, the offered reasons.
+  EXPECT_TRUE(p.zdkb());
+  EXPECT_FALSE(p.mdjb());
+  EXPECT_EQ(p.sfkyy().size(), 4);
+  EXPECT_EQ(rows(), 16);
   EXPECT_EQ(db().scalar("SELECT remark FROM syspara WHERE paraname = 'cbhs'").toString(), "成本核算方式式");
   AppConfig reread(config.path());
   EXPECT_EQ(reread.backOfficeMachine(), "01");

@@ -28,6 +28,7 @@ public:
   // A second connection to the same database (for two machines working at once).
   std::unique_ptr<Db> connectAgain(const QString& name);
   const ConnectionSettings& settings() const { return settings_; }
+  const QString& schema() const { return schema_; }  // PostgreSQL: the test's own schema
 
 private:
   Engine engine_;

@@ -153,8 +153,12 @@ TEST_P(AnalysisWindowsTest, ClosingWindowClosesTheChosenDateAndSaysWhatStays) {
   ASSERT_EQ(w.grid()->data().rowCount(), 1);
   EXPECT_EQ(w.dateBox()->text(), "2026-12-12");
   EXPECT_EQ(w.reasonLabel()->text(), DailyClosing::kStillOpen.arg(1).arg(0));
+  // The till's shift is still open: the closing asks first, and nothing else is said.
+  prompt.answers = {true};
   w.findChild<QPushButton*>("btn_rj")->click();
-  EXPECT_TRUE(prompt.messages.isEmpty()) << prompt.messages.join(u'|').toStdString();
+  ASSERT_EQ(prompt.questions.size(), 1);
+  EXPECT_TRUE(prompt.questions[0].startsWith(QStringLiteral("2026-12-12还有1个班次未交班")));
+  EXPECT_EQ(prompt.messages, prompt.questions);
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM SaleMaster").toInt(), 1);
   // The held sale keeps its date in the list.
   ASSERT_EQ(w.grid()->data().rowCount(), 1);
