@@ -87,7 +87,9 @@ QueryDefinition saleStreamHeads(SalesData data, std::optional<QString> forcedCas
     Parts p;
     p.select = QStringLiteral(
                    "SELECT dh, xsdate, xstime, syyid, yyyid, ckid, yingshou, shishou, youhui, shoukuan, zhaohui, "
-                   "shuaka, vipxf, vipzc, vipid, jf, (COALESCE(shoukuan, 0) - COALESCE(zhaohui, 0)) AS cash FROM %1")
+                   "shuaka, vipxf, vipzc, vipid, jf, (COALESCE(shoukuan, 0) - COALESCE(zhaohui, 0)) AS cash, "
+                   // The cashier's name beside the id; a subquery leaves the row's own columns unambiguous.
+                   "(SELECT username FROM usertable WHERE usertable.userid = %1.syyid) AS username FROM %1")
                    .arg(t.master);
     p.where << QStringLiteral("js = 1");
     p.dateColumn = QStringLiteral("xsdate");

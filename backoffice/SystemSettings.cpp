@@ -1,5 +1,7 @@
 #include "backoffice/SystemSettings.h"
 
+#include <QDir>
+
 #include "foundation/AppConfig.h"
 #include "foundation/Audit.h"
 #include "foundation/Db.h"
@@ -73,7 +75,7 @@ SystemSettingsValues SystemSettings::load() {
   v.xsws = readOr<int>(1, [&] { return p.xsws(); }) == 0 ? 0 : 1;
   v.zdzk = QString::number(readOr<double>(0.7, [&] { return p.zdzk(); }), 'f', 2);
   v.dm = readOr<std::optional<QString>>(std::nullopt, [&] { return p.dm(); }).value_or(QString());
-  v.picpath = readOr<QString>(QStringLiteral("d:\\pic"), [&] { return p.picpath(); });
+  v.picpath = readOr<QString>(QDir(AppConfig::dataFolder()).filePath(QStringLiteral("pic")), [&] { return p.picpath(); });
   v.cbhs = readOr<int>(0, [&] { return p.cbhs(); });
   v.daohang = readOr<bool>(false, [&] { return p.daohang(); });
   v.seeme = readOr<bool>(true, [&] { return p.seeme(); });

@@ -211,14 +211,52 @@ QString runsText(QXmlStreamReader& x) {
   return text;
 }
 
-// A number cell as a person reads it: integral values without exponent or fraction.
-QString numberText(const QString& v) {
-  if (!v.contains(u'E') && !v.contains(u'e')) return v;
+// A number cell as a person reads it: integral values without exponent or fraction, as many
+// digits as its format pads to (a barcode "00000019" kept in a cell formatted "00000000").
+// Past 15 digits a spreadsheet keeps no exact number: such a value stays in scientific
+// notation, for the reader to see that its digits are lost.
+QString numberText(const QString& v, int padTo) {
   bool ok = false;
   const double d = v.toDouble(&ok);
   if (!ok) return v;
-  if (std::fabs(d) < 1e15 && d == std::floor(d)) return QString::number(qint64(d));
-  return QString::number(d, 'g', 15);
+  if (std::fabs(d) >= 1e15) return QString::number(d, 'g', 15);
+  if (d != std::floor(d)) return v.contains(u'E') || v.contains(u'e') ? QString::number(d, 'g', 15) : v;
+  QString digits = QString::number(qint64(std::fabs(d)));
+  if (digits.size() < padTo) digits = QString(padTo - digits.size(), u'0') + digits;
+  return d < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+// The number of digits a format code pads to when it is only zeros ("00000000", "\0000"),
+// else 0.
+int zeroPadding(QString code) {
+  code.remove(u'\\');
+  code.remove(u'"');
+  if (code.isEmpty()) return 0;
+  for (QChar c : code)
+    if (c != u'0') return 0;
+  return int(code.size());
+}
+
+// For each cell style (the "s" of a cell), the digits its number format pads to.
+QList<int> stylePadding(Zip& zip) {
+  QHash<int, int> formats;  // numFmtId -> padding
+  QList<int> out;
+  QXmlStreamReader x(zip.member(QStringLiteral("xl/styles.xml")));
+  bool inXfs = false;
+  while (!x.atEnd()) {
+    x.readNext();
+    if (x.isStartElement() && x.name() == u"numFmt") {
+      const auto a = x.attributes();
+      formats.insert(a.value(QStringLiteral("numFmtId")).toInt(), zeroPadding(a.value(QStringLiteral("formatCode")).toString()));
+    } else if (x.isStartElement() && x.name() == u"cellXfs") {
+      inXfs = true;
+    } else if (x.isEndElement() && x.name() == u"cellXfs") {
+      inXfs = false;
+    } else if (inXfs && x.isStartElement() && x.name() == u"xf" && out.size() < kSheetMaxColumns) {
+      out << formats.value(x.attributes().value(QStringLiteral("numFmtId")).toInt(), 0);
+    }
+  }
+  return out;
 }
 
 QString firstSheetMember(Zip& zip) {
@@ -272,8 +310,10 @@ bool readXlsx(const QString& path, QList<SheetRow>* rows, QString* error) {
       return false;
     }
   }
+  const QList<int> padding = stylePadding(zip);
   QXmlStreamReader x(sheet);
   int col = -1;
+  int pad = 0;
   QString type;
   while (!x.atEnd()) {
     x.readNext();
@@ -292,6 +332,8 @@ bool readXlsx(const QString& path, QList<SheetRow>* rows, QString* error) {
         return fail(QStringLiteral("单元格 %1 超过表格的最大列 %2")
                         .arg(ref.isEmpty() ? columnName(col) : ref.left(20).toString(), columnName(kSheetMaxColumns - 1)));
       type = x.attributes().value(QStringLiteral("t")).toString();
+      const int style = x.attributes().value(QStringLiteral("s")).toInt();
+      pad = style >= 0 && style < padding.size() ? padding[style] : 0;
     } else if ((x.name() == u"v" || x.name() == u"is") && !rows->isEmpty() && col >= 0) {
       QString text = x.name() == u"is" ? runsText(x) : x.readElementText();
       if (type == u"s") {
@@ -299,7 +341,7 @@ bool readXlsx(const QString& path, QList<SheetRow>* rows, QString* error) {
         const int i = text.toInt(&ok);
         text = ok && i >= 0 && i < shared.size() ? shared[i] : QString();
       } else if (type.isEmpty() || type == u"n") {
-        text = numberText(text);
+        text = numberText(text, pad);
       }
       rows->last().set(col, text);
     }

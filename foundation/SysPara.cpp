@@ -1,5 +1,8 @@
 #include "foundation/SysPara.h"
 
+#include <QDir>
+
+#include "foundation/AppConfig.h"
 #include "foundation/Db.h"
 
 namespace kelvo {
@@ -61,7 +64,10 @@ int SysPara::xsws() const {
 double SysPara::zdzk() const { return decimal("zdzk", 0.7); }
 bool SysPara::daohang() const { return flag("daohang", false); }
 std::optional<QString> SysPara::dm() const { return raw(QStringLiteral("dm")); }
-QString SysPara::picpath() const { return raw(QStringLiteral("picpath")).value_or(QStringLiteral("d:\\pic")); }
+// A shop that set no picture folder: "pic" in the programs' data folder.
+QString SysPara::picpath() const {
+  return raw(QStringLiteral("picpath")).value_or(QDir(AppConfig::dataFolder()).filePath(QStringLiteral("pic")));
+}
 bool SysPara::seeme() const { return flag("seeme", true); }
 bool SysPara::bxsyyy() const { return flag("bxsyyy", false); }
 bool SysPara::tjzsyh() const { return flag("tjzsyh", false); }

@@ -58,7 +58,9 @@ public:
   static QString noRight(const QString& button);
   const std::optional<Flags>& flags() const { return access_.flags(); }
 
-  static inline const QString kBadMachine = QStringLiteral("机器号或仓库编号设置不正确，不能登陆");
+  // Names the setting and where it is changed: the launcher's settings button.
+  static inline const QString kBadMachine = QStringLiteral(
+      "机器号或仓库编号设置不正确，不能登陆。\n请在收银主界面按“系统设置(5)”，填写本机的“机器号”并选择“对应仓库”，确定后再进入收银。");
   static inline const QString kLocalFailed = QStringLiteral("连接本地服务器失败");
   static inline const QString kQuit = QStringLiteral("你确定要退出前台收银程序吗？");
 

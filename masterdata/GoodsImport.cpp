@@ -13,6 +13,7 @@
 #include "foundation/Audit.h"
 #include "foundation/Db.h"
 #include "foundation/Export.h"
+#include "foundation/Money.h"
 #include "foundation/Pinyin.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -50,9 +51,9 @@ const QList<QStringList>& fieldNames() {
 }
 
 // A price or limit cell: empty gives nullopt with ok; text that is no number, or a negative
-// one, gives the reason.
-std::optional<double> numberCell(const QString& cell, GoodsField f, QString* reason) {
-  QString t = cell.trimmed();
+// one, gives the reason. Full-width digits read as ASCII; the value is rounded to `decimals`.
+std::optional<double> numberCell(const QString& cell, GoodsField f, int decimals, QString* reason) {
+  QString t = Money::narrowed(cell).trimmed();
   t.remove(u',');
   if (t.isEmpty()) return std::nullopt;
   bool ok = false;
@@ -65,7 +66,18 @@ std::optional<double> numberCell(const QString& cell, GoodsField f, QString* rea
     *reason = importmsg::kNegative.arg(goodsFieldTitle(f), cell.trimmed());
     return std::nullopt;
   }
-  return v;
+  if (std::fabs(v) >= 1e12) return v;  // past what a price may be: kept for the database to refuse
+  return Money::fromDouble(v).rounded(decimals).toDouble();
+}
+
+// Why a barcode cannot be the one printed on the goods: a spreadsheet turned it into a
+// number it no longer holds exactly. Empty when it may be taken as it is.
+QString inexactBarcode(const QString& tm) {
+  static const QRegularExpression scientific(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?[eE][+-]?[0-9]+$"));
+  static const QRegularExpression fraction(QStringLiteral("^[0-9]+\\.[0-9]+$"));
+  if (scientific.match(tm).hasMatch()) return importmsg::kBarcodeScientific.arg(tm);
+  if (fraction.match(tm).hasMatch()) return importmsg::kBarcodeFraction.arg(tm);
+  return {};
 }
 
 bool allDigits(const QString& s) {
@@ -257,7 +269,10 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
     QSet<QString> newCategories, newVendors;
     auto cellOf = [&map](const SheetRow& cells, GoodsField f) {
       const int c = map[f];
-      return c >= 0 ? cells[c].trimmed() : QString();
+      if (c < 0) return QString();
+      // Codes and barcodes typed with a full-width input method are the ASCII ones.
+      if (f == F::Code || f == F::Barcode || f == F::ExtraBarcodes) return Money::narrowed(cells[c]).trimmed();
+      return cells[c].trimmed();
     };
     const QRegularExpression extraSep(QStringLiteral("[,;，；、|/\\s]+"));
 
@@ -295,6 +310,10 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
         refuse(QStringLiteral("编码只能是数字：%1").arg(code));
         continue;
       }
+      if (const QString why = inexactBarcode(tm); !why.isEmpty() && (!p.update || options.updateFields.contains(F::Barcode))) {
+        refuse(why);
+        continue;
+      }
       if (!p.bm.isEmpty() && fileCodes.contains(p.bm)) {
         refuse(importmsg::kCodeTwice.arg(fileCodes.value(p.bm)).arg(p.bm));
         continue;
@@ -325,12 +344,14 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
         GoodsField f;
         double* to;
       };
-      const std::optional<double> sj = numberCell(cellOf(cells, F::RetailPrice), F::RetailPrice, &reason);
+      // Selling prices in money's two decimals, the purchase price in the bills' four.
+      auto decimalsOf = [](GoodsField f) { return f == F::PurchasePrice ? 4 : 2; };
+      const std::optional<double> sj = numberCell(cellOf(cells, F::RetailPrice), F::RetailPrice, 2, &reason);
       bool bad = !reason.isEmpty();
       for (const Num& n : {Num{F::PurchasePrice, &p.jj}, Num{F::RetailPrice, &p.sj}, Num{F::MemberPrice, &p.hyj},
                            Num{F::WholesalePrice, &p.pfj}, Num{F::UpperLimit, &p.sx}, Num{F::LowerLimit, &p.xx}}) {
         if (bad) break;
-        const auto v = numberCell(cellOf(cells, n.f), n.f, &reason);
+        const auto v = numberCell(cellOf(cells, n.f), n.f, decimalsOf(n.f), &reason);
         bad = !reason.isEmpty();
         if (v) *n.to = *v;
         else if (n.f == F::MemberPrice || n.f == F::WholesalePrice) *n.to = sj.value_or(0);  // never 0 by default
@@ -341,6 +362,11 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
       }
       if ((!p.update || p.given.contains(F::RetailPrice)) && p.sj == 0) {
         refuse(importmsg::kZeroPrice);
+        continue;
+      }
+      // A purchase price column with nothing in it: 0 would give the goods no cost.
+      if (!p.update && map.has(F::PurchasePrice) && cellOf(cells, F::PurchasePrice).isEmpty()) {
+        refuse(importmsg::kNoPurchasePrice);
         continue;
       }
 
@@ -387,6 +413,10 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
         QSet<QString> seen;
         for (const QString& extra : cellOf(cells, F::ExtraBarcodes).split(extraSep, Qt::SkipEmptyParts)) {
           const QString key = barcodeKey(extra);
+          if (const QString why = inexactBarcode(extra.trimmed()); !why.isEmpty()) {
+            reason = why;
+            break;
+          }
           if (p.update && extraOwner.value(key) == p.bm) continue;  // it has it already
           QString why = barcodeRefusal(key, extra);
           if (why.isEmpty() && (key == tmKey || seen.contains(key) ||

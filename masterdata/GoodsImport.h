@@ -39,6 +39,10 @@ inline const QString kBarcodeIsExtra = QStringLiteral("条码已经被用作辅�
 inline const QString kBarcodeOfOther = QStringLiteral("条码已被其他商品使用：%1");
 inline const QString kCodeTwice = QStringLiteral("编码与第%1行重复：%2");
 inline const QString kBarcodeTwice = QStringLiteral("条码与第%1行重复：%2");
+inline const QString kNoPurchasePrice = QStringLiteral("进价不能为空：请填写进价（没有进价无法核算成本）");
+inline const QString kBarcodeScientific =
+    QStringLiteral("条码是科学计数法，原来的数字已经丢失：%1（请把条码列设为文本格式，重新填写条码）");
+inline const QString kBarcodeFraction = QStringLiteral("条码带有小数，不是原来的条码：%1（请把条码列设为文本格式）");
 inline const QString kNeedNameAndPrice = QStringLiteral("必须对应“名称”和“售价”两列");
 inline const QString kCodeNotNumber = QStringLiteral("最大的商品编码不是数字，无法生成新编码");
 inline const QString kEmptyFile = QStringLiteral("文件中没有数据行");

@@ -11,7 +11,8 @@ class Session;
 class LoginLogic {
 public:
   enum class Result { Ignored, Rejected, Accepted };
-  static inline const QString kWrongUserOrPassword = QStringLiteral("用户名或密码错误！");
+  static inline const QString kWrongUserOrPassword = QStringLiteral(
+      "用户名或密码错误！\n请检查用户编号和密码（注意大写锁定和输入法）后重新输入；忘记密码请找管理员重设。");
   // Offline on a till database that has not had its first download: it holds no user.
   static inline const QString kNoLocalUsers =
       QStringLiteral("本机的脱机数据库还没有用户资料，不能脱机登录。\n请先以联机模式登录，下载数据后再脱机使用。");

@@ -14,7 +14,8 @@ using Flags = QHash<QString, bool>;  // lower-case column name -> allowed
 std::optional<Flags> backOfficeFlagsOf(Db& db, const QString& userId);
 std::optional<Flags> frontDeskFlagsOf(Db& db, const QString& userId);
 
-inline const QString kTillRefused = QStringLiteral("您不能登陆收银程序");
+inline const QString kTillRefused = QStringLiteral(
+    "您不能登陆收银程序：您所在的权限组别没有“登陆前台收银”的权限。\n请找管理员在后台的权限设置中开通，或换用收银员帐号登录。");
 inline const QString kTillRefusedCaption = QStringLiteral("SORRY");
 
 // The till's check after the login: false (after the message) when the set lacks dlsy.

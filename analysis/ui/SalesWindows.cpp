@@ -41,6 +41,7 @@ QList<GridColumn> streamHeadColumns(SalesPlace place) {
   QList<GridColumn> c{col("dh", "单号"),
                       col("xstime", "时间", F::DateTime),
                       col("syyid", "收银员"),
+                      col("username", "姓名"),
                       col("yingshou", "应收", F::Money, S::Sum),
                       col("shishou", "实收", F::Money, S::Sum),
                       col("youhui", "优惠", F::Money, office ? S::Sum : S::None),

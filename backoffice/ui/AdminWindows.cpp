@@ -66,8 +66,8 @@ TFormDataBackup::TFormDataBackup(Session& session, Prompt& prompt, QWidget* pare
   const QStringList lines{
       QStringLiteral("提示："),
       QStringLiteral("\u3000\u3000经常备份能减低因系统崩溃或硬件发生故障时带来的数据丢失而造成的不必要的损失．"),
-      QStringLiteral("备份的路径不要放在系统盘（一般为Ｃ盘）．尽量放在Ｄ盘或其他分区上，如果有条件，"),
-      QStringLiteral("可以放在其他物理硬盘上．"),
+      QStringLiteral("备份不要只放在数据库所在的磁盘上．尽量放在另一个分区、U盘或移动硬盘上，如果有条件，"),
+      QStringLiteral("可以放在其他物理硬盘或另一台电脑上．"),
       QStringLiteral("备份文件写在本机（运行本程序的这台电脑）上您选择的位置，只有您本人的账户能读取．"),
       embedded ? QStringLiteral("恢复会用备份替换当前数据库，原数据库改名保存在它旁边；恢复前必须关闭所有前台和其他后台程序．")
                : QStringLiteral("服务器数据库请用 pg_restore 恢复到新数据库，恢复前必须关闭所有连接．"),

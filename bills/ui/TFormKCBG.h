@@ -13,7 +13,7 @@ class TFormKCBG : public TFormBill {
   QPushButton* btn_dw;
 
   static inline const QString kNotice =
-      QStringLiteral("此功能是用于更正商品的库存数量的\n\r单据生成生请于当天生效，否则盘点结果可能不准确");
+      QStringLiteral("此功能是用于更正商品的库存数量的\n单据生成后请于当天生效，否则盘点结果可能不准确");
 
  protected:
   void showEvent(QShowEvent* event) override;

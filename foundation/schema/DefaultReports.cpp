@@ -281,7 +281,7 @@ QList<Entry> entries() {
       {"VIPJELS", "优惠卡消费明细", list("优惠卡消费明细", {"xsdate:日期:22:d", "bm:编码:22", "tm:条码:28", "pm:品名:0", "dw:单位:11:c", "sl:数量:18:qS", "sjsj:售价:20:$", "sjxj:小计:24:$S"}, false, cond)},
       {"VIPXFHZ", "优惠卡消费汇总", list("优惠卡消费汇总", {"vipid:优惠卡号:28", "bm:编码:22", "tm:条码:28", "pm:名称:0", "dw:单位:11:c", "sl:数量:18:qS", "sjxj:小计:24:$S"}, false, cond)},
       {"VIPXFPH", "优惠卡消费排行", list("优惠卡消费排行", {"[ROW]:名次:14:c", "vipid:优惠卡号:34", "vipname:姓名:0", "mobile:手机:30", "sjxj:小计:30:$S"})},
-      {"QTXSLS", "前台销售流水", list("前台销售流水", {"dh:单号:36", "xsdate:日期:22:d", "syyid:收银员:18", "vipid:会员卡:26", "yingshou:应收:20:$S", "youhui:优惠:18:$S", "shishou:实收:20:$S", "shuaka:刷卡:18:$S", "vipxf:卡消费:18:$S", "cash:现金:20:$S"}, true)},
+      {"QTXSLS", "前台销售流水", list("前台销售流水", {"dh:单号:36", "xsdate:日期:22:d", "syyid:收银员:18", "username:姓名:20", "vipid:会员卡:26", "yingshou:应收:20:$S", "youhui:优惠:18:$S", "shishou:实收:20:$S", "shuaka:刷卡:18:$S", "vipxf:卡消费:18:$S", "cash:现金:20:$S"}, true)},
       {"SYHZCX", "收银汇总查询", list("收银汇总查询", {"syyid:收银员:18", "username:姓名:0", "yingshou:应收:24:$S", "youhui:优惠:22:$S", "shishou:实收:24:$S", "shuaka:银联:22:$S", "vipxf:卡消费:22:$S", "cash:实收现金:24:$S"}, true)},
       {"SPXSHZ", "商品销售汇总", list("商品销售汇总", {"bm:编码:22", "tm:条码:28", "pm:名称:0", "dw:单位:12:c", "sl:数量:20:qS", "jjtot:成本总计:24:$S", "sjtot:销售总计:24:$S", "lrtot:利润总计:24:$S"}, true)},
       {"SPXSMX", "商品销售明细", list("商品销售明细", {"dh:单号:36", "xsdate:日期:22:d", "xstime:时间:16:c", "bm:编码:22", "pm:名称:0", "sl:数量:18:qS", "jj:成本价:18:$", "sjsj:销售价:20:$", "sjxj:小计:24:$S"}, true)},

@@ -255,8 +255,12 @@ void TFormZSYH::pressOk() {
 TFormTuiHuoSL::TFormTuiHuoSL(Prompt& prompt, QWidget* parent) : QDialog(parent), prompt_(prompt) {
   setObjectName(QStringLiteral("TFormTuiHuoSL"));
   setWindowTitle(QStringLiteral("请输入退货数量"));
+  // The count of items coming back: the return makes it negative, the cashier need not.
+  auto* hint = new QLabel(QStringLiteral("退回几件？输入件数，如 1"), this);
+  hint->setObjectName(QStringLiteral("lbl_hint"));
   edt_sl = makeEdit(this, "edt_sl", false, 20);
-  edt_sl->setText(QStringLiteral("-1.00"));
+  edt_sl->setPlaceholderText(QStringLiteral("退回件数"));
+  edt_sl->setText(QStringLiteral("1"));
   edt_sl->selectAll();
   auto* ok = makeButton(this, "btn_ok", QStringLiteral("确定&O"));
   auto* cancel = makeButton(this, "btn_cancel", QStringLiteral("取消&C"));
@@ -268,6 +272,7 @@ TFormTuiHuoSL::TFormTuiHuoSL(Prompt& prompt, QWidget* parent) : QDialog(parent),
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(hint);
   layout->addWidget(edt_sl);
   layout->addLayout(buttons);
   resize(320, sizeHint().height());
@@ -281,12 +286,12 @@ void TFormTuiHuoSL::pressOk() {
     selectAll(edt_sl);
     return;
   }
-  if (*v >= Money()) {
-    prompt_.inform(QStringLiteral("请输入负数"));
+  if (v->isZero()) {
+    prompt_.inform(kZeroReturn);
     selectAll(edt_sl);
     return;
   }
-  quantity_ = *v;
+  quantity_ = *v < Money() ? *v : -*v;
   accept();
 }
 

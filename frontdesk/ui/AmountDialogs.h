@@ -86,10 +86,11 @@ private:
   QLineEdit* edt_JE;
 };
 
-// "请输入退货数量": a negative quantity.
+// "请输入退货数量": the count of items returned ("1" or "-1"), given back negative.
 class TFormTuiHuoSL : public QDialog {
   Q_OBJECT
 public:
+  static inline const QString kZeroReturn = QStringLiteral("退货数量不能为0，请输入退回的件数");
   explicit TFormTuiHuoSL(Prompt& prompt, QWidget* parent = nullptr);
   Money quantity() const { return quantity_; }
 

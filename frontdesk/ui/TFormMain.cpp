@@ -45,12 +45,12 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
   auto* pnl1 = new QWidget(central);
   pnl1->setObjectName(QStringLiteral("pnl1"));
   grid_ = new QGridLayout(pnl1);
-  grid_->setSpacing(16);
+  grid_->setSpacing(12);
   for (const TillButton& b : tillButtons()) {
     auto* btn = new QPushButton(QIcon(programFile(b.picture)), b.caption, pnl1);
     btn->setObjectName(b.name);
     btn->setIconSize(QSize(48, 48));
-    btn->setMinimumSize(180, 84);
+    btn->setMinimumSize(140, 72);  // five across and five down fit 800x600
     btn->setFocusPolicy(Qt::NoFocus);  // digits reach the window, not a focused button
     QFont f = btn->font();
     f.setPointSize(f.pointSize() + 3);
@@ -93,7 +93,11 @@ bool TFormMain::prepare() {
 }
 
 void TFormMain::applyStates() {
-  // Only the buttons shown take places, in their fixed order, four to a row.
+  // Only the buttons shown take places, in their fixed order: four to a row, five when more
+  // than four rows would be needed, so that the table keeps within an 800x600 screen.
+  int shown = 0;
+  for (const TillButton& b : tillButtons()) shown += shell_.state(b.name).visible;
+  const int columns = shown > 16 ? 5 : 4;
   int place = 0;
   for (const TillButton& b : tillButtons()) {
     QPushButton* btn = buttons_.value(b.name);
@@ -102,7 +106,7 @@ void TFormMain::applyStates() {
     btn->setVisible(s.visible);
     btn->setEnabled(s.enabled);
     if (s.visible) {
-      grid_->addWidget(btn, place / 4, place % 4);
+      grid_->addWidget(btn, place / columns, place % columns);
       ++place;
     }
   }

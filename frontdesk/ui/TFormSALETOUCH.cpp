@@ -160,6 +160,16 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
   start();
 }
 
+void TFormSALETOUCH::arrange(bool compact) {
+  TFormSaleBase::arrange(compact);
+  // Lower panels on a small screen: the goods, the shop's panels and every button fit its height.
+  for (QPushButton* b : typePanels_) b->setMinimumHeight(compact ? 34 : 48);
+  for (QPushButton* b : goodsPanels_) b->setMinimumHeight(compact ? 34 : 50);
+  for (QPushButton* b : {btn_PAGEUP, btn_PAGEDOWN, btn_typeUp, btn_typeDown}) b->setMinimumHeight(compact ? 34 : 48);
+  for (QPushButton* b : std::as_const(buttons_)) b->setMinimumHeight(b == shoukuan_ ? (compact ? 40 : 52) : (compact ? 32 : 42));
+  DBGridEh1->setMinimumHeight(compact ? 120 : 200);
+}
+
 void TFormSALETOUCH::showCategories() {
   const int per = kTypeColumns * kTypeRows;
   for (int i = 0; i < typePanels_.size(); ++i) {

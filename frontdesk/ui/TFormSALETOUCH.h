@@ -21,6 +21,9 @@ public:
   void pageDown();
   int goodsPage() const { return goodsPage_; }
 
+protected:
+  void arrange(bool compact) override;
+
 private:
   void showCategories();
   void showGoods();

@@ -47,6 +47,8 @@ TFormSale::TFormSale(Session& session, Prompt& prompt, QWidget* parent)
   lbl_pm = label("lbl_pm", QStringLiteral("名称："), 0, 0, 5);
   lbl_bm = label("lbl_bm", QStringLiteral("编码："), 1, 0);
   lbl_tm = label("lbl_tm", QStringLiteral("条码："), 1, 1);
+  // A barcode of 13 digits always shows whole.
+  lbl_tm->setMinimumWidth(lbl_tm->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 4);
   lbl_guige = label("lbl_guige", QStringLiteral("规格："), 1, 2);
   lbl_dw = label("lbl_dw", QStringLiteral("单位："), 2, 0);
   lbl_sj = label("lbl_sj", QStringLiteral("售价："), 2, 1);
@@ -69,19 +71,26 @@ TFormSale::TFormSale(Session& session, Prompt& prompt, QWidget* parent)
   bottom->addWidget(totalBox, 1);
   left->addLayout(bottom);
 
-  auto* right = new QVBoxLayout;
-  right->setContentsMargins(0, 0, 0, 0);
-  right->addWidget(makeInfoPanel());
-  right->addWidget(makePreviousSalePanel());
-  right->addWidget(makeButtonPanel(2));
-  right->addStretch();
+  right_ = new QVBoxLayout;
+  right_->setContentsMargins(0, 0, 0, 0);
+  right_->addWidget(makeInfoPanel());
+  right_->addWidget(makePreviousSalePanel());
+  buttonPanel_ = makeButtonPanel(2);
+  right_->addWidget(buttonPanel_);
+  right_->addStretch();
 
-  auto* layout = new QHBoxLayout(this);
-  layout->addLayout(left, 1);
-  auto* rightWidget = new QWidget(this);
-  rightWidget->setLayout(right);
-  rightWidget->setFixedWidth(300);
-  layout->addWidget(rightWidget);
+  auto* layout = new QVBoxLayout(this);
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left, 1);
+  rightWidget_ = new QWidget(this);
+  rightWidget_->setLayout(right_);
+  rightWidget_->setFixedWidth(300);
+  columns->addWidget(rightWidget_);
+  layout->addLayout(columns, 1);
+  // On a small screen the buttons leave the right column for a row under the sale.
+  bottom_ = new QVBoxLayout;
+  bottom_->setContentsMargins(0, 0, 0, 0);
+  layout->addLayout(bottom_);
 
   if (QScreen* s = screen()) setGeometry(s->availableGeometry());
   setWindowState(Qt::WindowMaximized);
@@ -124,6 +133,21 @@ void TFormSale::lineChanged() {
   lbl_guige->setText(text("guige"));
   lbl_sj->setText(money("sj"));
   lbl_hyj->setText(money("hyj"));
+}
+
+void TFormSale::arrange(bool compact) {
+  TFormSaleBase::arrange(compact);
+  if (compact) {
+    right_->removeWidget(buttonPanel_);
+    bottom_->addWidget(buttonPanel_);
+    arrangeButtons(5);
+    rightWidget_->setFixedWidth(230);
+  } else {
+    bottom_->removeWidget(buttonPanel_);
+    right_->insertWidget(2, buttonPanel_);
+    arrangeButtons(2);
+    rightWidget_->setFixedWidth(300);
+  }
 }
 
 void TFormSale::closing() { display_.close(); }

@@ -1,6 +1,8 @@
 #pragma once
 #include "frontdesk/ui/TFormSaleBase.h"
 
+class QVBoxLayout;
+
 namespace kelvo::frontdesk {
 
 // "前台收银": the keyboard till. Codes and barcodes are typed or scanned into edt_tm.
@@ -14,8 +16,11 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void lineChanged() override;
   void closing() override;
+  void arrange(bool compact) override;
 
 private:
+  QVBoxLayout *right_, *bottom_;
+  QWidget *rightWidget_, *buttonPanel_;
   QLabel *lbl_bm, *lbl_tm, *lbl_pm, *lbl_dw, *lbl_guige, *lbl_sj, *lbl_hyj;
 };
 

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QScreen>
+#include <QWindow>
+#include <QDialog>
+#include <tuple>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -140,6 +144,8 @@ TFormSaleBase::TFormSaleBase(Session& session, Prompt& prompt, bool touch, QWidg
     lineChanged();
   });
 
+  lbl_held = value(this, "lbl_held", {}, 12, true);
+  lbl_held->setStyleSheet(QStringLiteral("color:#c00000;"));
   lbl_total = value(this, "lbl_total", QStringLiteral("0.00"), 34, true);
   lbl_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lbl_total->setStyleSheet(QStringLiteral("color:#c00000;"));
@@ -172,7 +178,8 @@ QWidget* TFormSaleBase::makeSaleFields() {
   g->addWidget(edt_sl, 0, 5);
   edt_sl->setMinimumHeight(48);
   edt_sl->setMaximumWidth(140);
-  edt_dh->setMinimumWidth(140);
+  // The whole sale number (date, machine, time) always shows.
+  edt_dh->setMinimumWidth(edt_dh->fontMetrics().horizontalAdvance(QStringLiteral("20261212010930150")) + 12);
   g->addWidget(caption(w, QStringLiteral("单  号")), 1, 0);
   g->addWidget(edt_dh, 1, 1);
   g->addWidget(caption(w, QStringLiteral("营业员")), 1, 2);
@@ -181,6 +188,7 @@ QWidget* TFormSaleBase::makeSaleFields() {
   yyy->addWidget(edt_yyyid);
   yyy->addWidget(edt_yyyname);
   g->addLayout(yyy, 1, 3);
+  g->addWidget(lbl_held, 1, 4, 1, 2);
   g->addWidget(caption(w, QStringLiteral("会员卡")), 2, 0);
   g->addWidget(edt_vipid, 2, 1);
   g->addWidget(caption(w, QStringLiteral("姓  名")), 2, 2);
@@ -237,6 +245,9 @@ QWidget* TFormSaleBase::makeInfoPanel() {
   g->setColumnStretch(1, 1);
   for (QLabel* l : {lbl_today, RxClock1, lbl_mode, lbl_machineID})
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The date and a cashier's name of four characters are never cut.
+  lbl_today->setMinimumWidth(lbl_today->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-12")) + 2);
+  lbl_SyyName->setMinimumWidth(lbl_SyyName->fontMetrics().horizontalAdvance(QStringLiteral("收银员甲")) + 2);
   return w;
 }
 
@@ -285,16 +296,50 @@ QWidget* TFormSaleBase::makeButtonPanel(int columns) {
   auto* rprint = makeButton("btn_Rprint", QStringLiteral("重打小票(&R)"), &TFormSaleBase::reprint);
   rprint->setToolTip(QStringLiteral("按ALT+R键"));
   btn_con = makeButton("btn_con", QStringLiteral("重新连接数据库"), &TFormSaleBase::reconnect);
+  buttonGrid_ = g;
+  shoukuan_ = shoukuan;
+  shoukuan->setMinimumHeight(touch_ ? 52 : 46);
+  arrangeButtons(columns);
+  return w;
+}
+
+void TFormSaleBase::arrangeButtons(int columns) {
+  for (QPushButton* b : buttons_) buttonGrid_->removeWidget(b);
   int i = 0;
   for (QPushButton* b : buttons_) {
-    if (b == shoukuan) continue;
-    g->addWidget(b, i / columns, i % columns);
+    if (b == shoukuan_) continue;
+    buttonGrid_->addWidget(b, i / columns, i % columns);
     ++i;
   }
-  const int rows = (i + columns - 1) / columns;
-  g->addWidget(shoukuan, rows, 0, 1, columns);
-  shoukuan->setMinimumHeight(touch_ ? 52 : 46);
-  return w;
+  buttonGrid_->addWidget(shoukuan_, (i + columns - 1) / columns, 0, 1, columns);
+}
+
+void TFormSaleBase::showEvent(QShowEvent* e) {
+  followScreen();
+  if (QWindow* h = windowHandle(); h && !property("followsScreen").toBool()) {
+    setProperty("followsScreen", true);
+    connect(h, &QWindow::screenChanged, this, [this] { followScreen(); });
+  }
+  QWidget::showEvent(e);
+}
+
+void TFormSaleBase::followScreen() {
+  QScreen* s = screen();
+  const bool compact = s && s->availableGeometry().height() < 700;
+  if (arranged_ && compact == compact_) return;
+  arranged_ = true;
+  compact_ = compact;
+  arrange(compact);
+}
+
+void TFormSaleBase::arrange(bool compact) {
+  // Narrower columns on a small screen: the amount (小计) stays in view without scrolling.
+  const QList<std::pair<const char*, std::pair<int, int>>> widths{
+      {"tm", {150, 118}}, {"dw", {50, 40}}, {"sl", {80, 58}}, {"spsj", {90, 66}},
+      {"sjsj", {90, 66}}, {"sjxj", {100, 78}}, {"tj", {50, 36}}, {"yyyid", {70, 50}}};
+  const QStringList fields{"saleid", "tm", "pm", "dw", "sl", "spsj", "ysxj", "sjsj", "sjxj", "tj", "yyyid"};
+  for (const auto& [field, w] : widths)
+    DBGridEh1->view()->setColumnWidth(int(fields.indexOf(QString::fromLatin1(field))), compact ? w.second : w.first);
 }
 
 void TFormSaleBase::start() {
@@ -321,6 +366,7 @@ void TFormSaleBase::start() {
   // Sales of this till a crash left open: continue one or void them.
   logic_.offerLeftOpenSales();
   syncFromLogic();
+  showHeldCount();
   edt_tm->setFocus();
 }
 
@@ -350,6 +396,16 @@ void TFormSaleBase::syncFromLogic() {
   lbl_total->setText(logic_.sumSjxj().toString(2));
   syncing_ = false;
   lineChanged();
+}
+
+void TFormSaleBase::showHeldCount() {
+  int n = 0;
+  try {
+    n = int(logic_.heldSales().size());
+  } catch (const DbError&) {
+    // The count is a cue only: without the database it is left out.
+  }
+  lbl_held->setText(n > 0 ? QStringLiteral("挂单：%1").arg(n) : QString());
 }
 
 void TFormSaleBase::showLines() {
@@ -426,9 +482,9 @@ bool TFormSaleBase::handleKey(QKeyEvent* e, QObject* watched) {
   const auto mods = e->modifiers() & ~Qt::KeypadModifier;
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   if (enter && watched == edt_tm) {
-    if (touch_) return true;  // codes come from the panels and F6 here
+    // A scanner types the code and Enter on either screen; the touch screen is paid by its button.
     if (!edt_tm->text().trimmed().isEmpty()) entry();
-    else if (logic_.hasSale() && !logic_.lines().isEmpty()) checkout();
+    else if (!touch_ && logic_.hasSale() && !logic_.lines().isEmpty()) checkout();
     return true;
   }
   if (enter && watched == edt_sl) {
@@ -516,7 +572,10 @@ void TFormSaleBase::checkout() {
     if (logic_.post(p)) afterPosted(dh);
   }
   syncFromLogic();
-  if (r == TFormJieZhang::kHeld) edt_tm->clear();
+  if (r == TFormJieZhang::kHeld) {
+    edt_tm->clear();
+    showHeldCount();
+  }
   edt_tm->setFocus();
 }
 
@@ -591,6 +650,7 @@ void TFormSaleBase::findGoods() {
 void TFormSaleBase::holdSale() {
   if (logic_.hold()) edt_tm->clear();
   syncFromLogic();
+  showHeldCount();
   edt_tm->setFocus();
 }
 
@@ -608,11 +668,46 @@ void TFormSaleBase::recallSale() {
     return;
   }
   TFormDiaoDan dlg(logic_, held, this);
-  if (dlg.exec() == QDialog::Accepted && dlg.chosen()) {
+  if (dlg.exec() == QDialog::Accepted && dlg.chosen() && setOpenSaleAside()) {
     logic_.recall(*dlg.chosen());
     syncFromLogic();
   }
+  showHeldCount();
   edt_tm->setFocus();
+}
+
+bool TFormSaleBase::setOpenSaleAside() {
+  if (!logic_.hasSale() || logic_.lines().isEmpty()) return true;
+  // The sale on the screen is never dropped unseen: the cashier says where it goes.
+  QDialog ask(this);
+  ask.setObjectName(QStringLiteral("TFormOpenSale"));
+  ask.setWindowTitle(QStringLiteral("调单"));
+  auto* text = new QLabel(kOpenSaleOnRecall, &ask);
+  text->setWordWrap(true);
+  setPoints(text, 12);
+  auto* row = new QHBoxLayout;
+  enum { Hold = 1, Keep, Void };
+  for (auto [name, caption, answer] : {std::tuple{"btn_hold", QStringLiteral("挂起当前单(&G)"), int(Hold)},
+                                       std::tuple{"btn_keep", QStringLiteral("继续收银(&J)"), int(Keep)},
+                                       std::tuple{"btn_void", QStringLiteral("作废当前单(&Z)"), int(Void)}}) {
+    auto* b = new QPushButton(caption, &ask);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setMinimumHeight(40);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, &ask, [&ask, a = answer] { ask.done(a); });
+    row->addWidget(b);
+    if (answer == Keep) b->setDefault(true);  // Enter and Esc leave the sale as it is
+  }
+  auto* layout = new QVBoxLayout(&ask);
+  layout->addWidget(text);
+  layout->addLayout(row);
+  const int choice = ask.exec();
+  bool aside = false;
+  if (choice == Hold) aside = logic_.hold();
+  else if (choice == Void) aside = logic_.deleteSale();
+  if (aside) edt_tm->clear();
+  syncFromLogic();
+  return aside;
 }
 
 void TFormSaleBase::returnGoods() {

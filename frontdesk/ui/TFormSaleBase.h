@@ -6,6 +6,7 @@
 #include "frontdesk/SaleLogic.h"
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +30,7 @@ class TFormSaleBase : public QWidget {
 public:
   ~TFormSaleBase() override;
   SaleLogic& logic() { return logic_; }
+  static inline const QString kOpenSaleOnRecall = QStringLiteral("当前单还没有结帐，调出挂单前请选择如何处理当前单：");
   // Where receipts and the drawer kick go raw ([Set] ReceiptPrinter); empty: the system printer.
   void setReceiptPrinter(const QString& target) { receiptPrinter_ = target; }
 
@@ -54,18 +56,27 @@ protected:
   void start();
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  // The layout for the screen the window is on: compact below 700 pixels of height (an old
+  // till's 800x600), where the subclass moves its panels; the base narrows the grid's columns.
+  virtual void arrange(bool compact);
+  void arrangeButtons(int columns);      // the button panel's buttons in `columns` columns
+  void followScreen();                   // arrange() when the screen's size class changed
   void closeEvent(QCloseEvent* e) override;
   virtual bool handleKey(QKeyEvent* e, QObject* watched);
   virtual void entry();                  // Enter in edt_tm with text
   virtual void lineChanged() {}          // the current line moved or changed
   virtual void closing() {}              // the window is closing (confirmed)
   void syncFromLogic();                  // every field from the sale
+  void showHeldCount();                  // the held sales' number, after a hold or a recall
   void showLines();                      // the grid follows the sale's lines
   void commitQuantity();                 // a quantity typed in edt_sl goes to the sale
   void enterCode(const QString& code);   // the goods entry on this screen
   void printReceipt(const QString& dh);
   void afterPosted(const QString& dh);   // previous-sale figures, receipt
   bool askReturnPassword();              // the return gate; true when unlocked
+  // Before a recall: the open sale held or voided as the cashier chooses; false to keep ringing it.
+  bool setOpenSaleAside();
   // Runs an action of a key or button: whatever it throws is reported, never let out.
   void guarded(const std::function<void()>& action);
   QWidget* makeInfoPanel();              // shop, date, clock, mode, machine, hint
@@ -90,9 +101,13 @@ protected:
   DataGrid* DBGridEh1;
   QLabel *lbl_SyyName, *lbl_dm, *lbl_today, *RxClock1, *lbl_mode, *lbl_machineID, *lbl_tj;
   QLabel *lbl_yingshou, *lbl_shoukuan, *lbl_zhaohui;
+  QLabel* lbl_held;   // "挂单：n"
   QLabel* lbl_total;  // the amount of the sale on screen, large
   QPushButton* btn_con;
   QList<QPushButton*> buttons_;
+  QGridLayout* buttonGrid_ = nullptr;
+  QPushButton* shoukuan_ = nullptr;
+  bool compact_ = false, arranged_ = false;
 };
 
 }  // namespace kelvo::frontdesk

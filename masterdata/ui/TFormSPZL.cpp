@@ -109,12 +109,12 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   auto* btn_barcode = button(QStringLiteral("打印条码"), "btn_barcode");
   auto* btn_dzc = new QToolButton(this);
   btn_dzc->setObjectName(QStringLiteral("btn_dzc"));
-  btn_dzc->setText(QStringLiteral("电子称"));
+  btn_dzc->setText(QStringLiteral("电子秤"));
   btn_dzc->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(btn_dzc);
-  QAction* N1 = menu->addAction(QStringLiteral("寺冈电子称"));
+  QAction* N1 = menu->addAction(QStringLiteral("寺冈电子秤"));
   N1->setObjectName(QStringLiteral("N1"));
-  QAction* N2 = menu->addAction(QStringLiteral("大华电子称"));
+  QAction* N2 = menu->addAction(QStringLiteral("大华电子秤"));
   N2->setObjectName(QStringLiteral("N2"));
   btn_dzc->setMenu(menu);
   auto* btn_close = button(QStringLiteral("退出"), "btn_close", "pic/close.png");

@@ -82,7 +82,10 @@ protected:
 
 // Paid sales up to and including the "to" day count; held and unfinished ones never do.
 TEST_P(SalesAnalysisTest, OnlyPaidSalesOfTheDaysCount) {
-  EXPECT_EQ(column(run(saleStreamHeads(SalesData::Current), tenToTwelve), "dh"), QStringList({"P1", "P2"}));
+  const RowSet stream = run(saleStreamHeads(SalesData::Current), tenToTwelve);
+  EXPECT_EQ(column(stream, "dh"), QStringList({"P1", "P2"}));
+  // The cashier's name beside the id, as the cashier summary shows it.
+  EXPECT_EQ(column(stream, "username"), QStringList({"张三", "李四"}));
 
   const RowSet cashiers = run(cashierSummary(SalesData::Current), tenToTwelve);
   ASSERT_EQ(column(cashiers, "syyid"), QStringList({"1001", "1002"}));

@@ -32,7 +32,7 @@ TEST_P(SystemSettingsTest, ConfirmingUnchangedOnAFreshDatabaseKeepsWhatIsInForce
   EXPECT_EQ(v.jfbl, "10");
   EXPECT_EQ(v.xsws, 1);
   EXPECT_EQ(v.zdzk, "0.70");
-  EXPECT_EQ(v.picpath, "d:\\pic");
+  EXPECT_EQ(v.picpath, QDir(AppConfig::dataFolder()).filePath("pic"));
   EXPECT_TRUE(v.seeme);
   EXPECT_FALSE(v.daohang);
   EXPECT_FALSE(v.tjzsyh);

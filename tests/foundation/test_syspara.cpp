@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/AppConfig.h"
 #include "foundation/SysPara.h"
 #include "support/DbFixture.h"
 
@@ -16,7 +17,8 @@ TEST_P(SysParaTest, DefaultsWithoutRows) {
   EXPECT_DOUBLE_EQ(p.zdzk(), 0.7);
   EXPECT_FALSE(p.daohang());
   EXPECT_FALSE(p.dm().has_value());
-  EXPECT_EQ(p.picpath(), "d:\\pic");
+  EXPECT_EQ(p.picpath(), QDir(AppConfig::dataFolder()).filePath("pic"));
+  EXPECT_TRUE(p.picpath().startsWith(AppConfig::dataFolder())) << p.picpath().toStdString();
   EXPECT_TRUE(p.seeme());
   EXPECT_FALSE(p.bxsyyy());
   EXPECT_FALSE(p.tjzsyh());

@@ -9,6 +9,8 @@
 #include "foundation/SysPara.h"
 #include "frontdesk/OfflineSync.h"
 #include "frontdesk/TillShell.h"
+#include "users/Login.h"
+#include "users/Permissions.h"
 #include "support/DbFixture.h"
 
 using namespace kelvo;
@@ -222,3 +224,19 @@ TEST_P(TillShellTest, ANewOfflineDatabaseGetsItsTablesAtOnce) {
 }
 
 KELVO_DB_TEST(TillShellTest);
+
+// A refusal at login says what to do next and where: the setting and the window that holds it.
+TEST(TillLoginRefusals, EachSaysWhatToDoNext) {
+  struct Case {
+    QString text;
+    QStringList names;
+  };
+  const Case cases[] = {
+      {TillShell::kBadMachine, {QStringLiteral("系统设置(5)"), QStringLiteral("机器号"), QStringLiteral("对应仓库")}},
+      {kTillRefused, {QStringLiteral("登陆前台收银"), QStringLiteral("权限设置"), QStringLiteral("管理员")}},
+      {LoginLogic::kWrongUserOrPassword, {QStringLiteral("重新输入"), QStringLiteral("管理员")}},
+      {LoginLogic::kNoLocalUsers, {QStringLiteral("联机模式"), QStringLiteral("下载")}},
+  };
+  for (const Case& c : cases)
+    for (const QString& n : c.names) EXPECT_TRUE(c.text.contains(n)) << c.text.toStdString() << " lacks " << n.toStdString();
+}

@@ -7,6 +7,8 @@
 #include "foundation/Gbk.h"
 #include "foundation/SheetRead.h"
 #include "masterdata/GoodsImport.h"
+#include "frontdesk/SaleLogic.h"
+#include "foundation/Money.h"
 #include "support/DbFixture.h"
 
 using namespace kelvo;
@@ -264,6 +266,102 @@ TEST(CsvCell, FormulaLookingTextIsWrittenAsTextNumbersAsNumbers) {
     EXPECT_EQ(csvCell(c.value), c.written) << c.value.toString().toStdString();
     EXPECT_EQ(csvCellText(parseCsv(c.written).value(0).value(0)), c.value.toString()) << c.written.toStdString();
   }
+}
+
+// Barcodes as the shop's sheet shows them reach the catalogue digit for digit, and the till
+// finds each one; a barcode the sheet no longer holds exactly is refused with that reason.
+TEST_P(GoodsImportTest, BarcodesStayExactAndTheTillFindsEachOne) {
+  struct Case {
+    const char* name;
+    const char* text;    // a text cell, or nullptr for a number cell
+    double number;       // the number cell's value
+    const char* format;  // its number format, or nullptr
+    const char* code;
+    const char* jj;      // nullptr: the cell left empty
+    const char* stored;  // the barcode stored, or nullptr when refused
+    QString reason;
+  };
+  const Case cases[] = {
+      {"文本条码", "0100000000014", 0, nullptr, "", "2.1", "0100000000014", {}},
+      {"补零条码", nullptr, 19, "00000000", "", "2.1", "00000019", {}},
+      {"数字条码", nullptr, 6930000000000, "0.00E+00", "", "2.1", "6930000000000", {}},
+      {"全角条码", "６９０１２３４５６７８９８", 0, nullptr, "２００００１", "2.1", "6901234567898", {}},
+      {"超长条码", nullptr, 12345678901234567.0, nullptr, "", "2.1", nullptr,
+       importmsg::kBarcodeScientific.arg("1.23456789012346e+16")},
+      {"无进价", "6901234567881", 0, nullptr, "", nullptr, nullptr, importmsg::kNoPurchasePrice},
+  };
+  const QByteArray path = QFile::encodeName(dir.filePath("codes.xlsx"));
+  lxw_workbook* wb = workbook_new(path.constData());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "商品");
+  const char* titles[] = {"名称", "条码", "编码", "售价", "会员价", "进价", "类别", "供应商"};
+  for (int c = 0; c < 8; ++c) worksheet_write_string(ws, 0, c, titles[c], nullptr);
+  int r = 1;
+  for (const Case& c : cases) {
+    worksheet_write_string(ws, r, 0, c.name, nullptr);
+    if (c.text) {
+      worksheet_write_string(ws, r, 1, c.text, nullptr);
+    } else {
+      lxw_format* f = nullptr;
+      if (c.format) {
+        f = workbook_add_format(wb);
+        format_set_num_format(f, c.format);
+      }
+      worksheet_write_number(ws, r, 1, c.number, f);
+    }
+    if (*c.code) worksheet_write_string(ws, r, 2, c.code, nullptr);
+    worksheet_write_number(ws, r, 3, 3.456, nullptr);        // prices in two decimals: 3.46
+    worksheet_write_string(ws, r, 4, "３.２", nullptr);        // full-width figures read as ASCII
+    if (c.jj) worksheet_write_string(ws, r, 5, c.jj, nullptr);
+    worksheet_write_string(ws, r, 6, "01", nullptr);
+    worksheet_write_string(ws, r, 7, "V1", nullptr);
+    ++r;
+  }
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  // The same barcodes as a CSV exported from a spreadsheet: texts as they were shown.
+  const ImportFile csv = read(write("codes.csv", QStringLiteral("名称,条码,售价,进价,类别,供应商\n"
+                                                                 "科学计数,6.93E+12,3,2,01,V1\n"
+                                                                 "带小数,6901234567890.5,3,2,01,V1\n"
+                                                                 "前导零,00000027,3,2,01,V1\n"
+                                                                 "空进价,6901234567874,3,,01,V1\n")
+                                                    .toUtf8()));
+
+  GoodsImport import(session, prompt);
+  const ImportFile file = read(dir.filePath("codes.xlsx"));
+  const ImportResult x = import.run(file, recogniseHeader(file.rows.first()), {});
+  const ImportResult c = import.run(csv, recogniseHeader(csv.rows.first()), {});
+  EXPECT_EQ(c.added, 1);
+  EXPECT_EQ(reasonOf(c, 2), importmsg::kBarcodeScientific.arg("6.93E+12"));
+  EXPECT_EQ(reasonOf(c, 3), importmsg::kBarcodeFraction.arg("6901234567890.5"));
+  EXPECT_EQ(reasonOf(c, 5), importmsg::kNoPurchasePrice);
+
+  // Every barcode taken is found at the till, as the goods of its row.
+  db().exec("INSERT INTO ckzl (ckid, ckname) VALUES ('02', '门店')");
+  session.TillWarehouseId = "02";
+  session.LoginDate = QDate(2026, 12, 12);
+  session.IsOnline = true;
+  SaleLogic till(session, prompt);
+  int row = 2;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (!k.stored) {
+      EXPECT_EQ(reasonOf(x, row++), k.reason);
+      continue;
+    }
+    EXPECT_EQ(reasonOf(x, row++), QString());
+    auto g = db().first("SELECT bm, sj, hyj FROM spzl WHERE pm = :pm", {{"pm", QString::fromUtf8(k.name)}});
+    ASSERT_TRUE(g);
+    EXPECT_EQ(db().scalar("SELECT tm FROM spzl WHERE pm = :pm", {{"pm", QString::fromUtf8(k.name)}}).toString(),
+              k.stored);
+    EXPECT_EQ(Money::fromVariant(g->value(1)), *Money::parse("3.46"));
+    EXPECT_EQ(Money::fromVariant(g->value(2)), *Money::parse("3.2"));
+    if (*k.code) EXPECT_EQ(g->value(0).toString(), "200001");
+    EXPECT_EQ(till.enter(QString::fromLatin1(k.stored)), SaleLogic::EntryResult::Added);
+    EXPECT_EQ(till.lineValue("bm").toString(), g->value(0).toString());
+  }
+  EXPECT_EQ(x.added, 4);
+  EXPECT_EQ(till.enter("00000027"), SaleLogic::EntryResult::Added);
+  EXPECT_EQ(till.lineValue("pm").toString(), QStringLiteral("前导零"));
+  till.discardOpenSale();
 }
 
 KELVO_DB_TEST(GoodsImportTest);

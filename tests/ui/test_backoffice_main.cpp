@@ -192,7 +192,7 @@ TEST_P(BackOfficeMainTest, StartUpValues) {
   {
     auto w = makeMain();
     EXPECT_FALSE(w->childWindow("N73"));
-    EXPECT_EQ(session.PicturePath, "d:\\pic");
+    EXPECT_EQ(session.PicturePath, QDir(AppConfig::dataFolder()).filePath("pic"));
     auto* panels = w->findChild<QLabel*>("stat1_5");
     ASSERT_TRUE(panels);
     EXPECT_EQ(panels->text(), "2026-12-12 09:30:15");

@@ -17,6 +17,7 @@
 
 #include "foundation/SysPara.h"
 #include "foundation/ui/DataGrid.h"
+#include "frontdesk/ui/AmountDialogs.h"
 #include "frontdesk/ui/TFormSALETOUCH.h"
 #include "frontdesk/ui/TFormSale.h"
 #include "support/DbFixture.h"
@@ -84,6 +85,11 @@ private:
 QWidget* focusOf(QWidget* w) { return w->focusWidget() ? w->focusWidget() : w; }
 void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QTest::keyClick(focusOf(w), key, mods);
+}
+void click(QWidget* dialog, const char* button) {
+  auto* b = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
+  ASSERT_TRUE(b) << button;
+  b->click();
 }
 void type(QWidget* dialog, const char* field, const QString& text, bool enter = true) {
   auto* e = dialog->findChild<QLineEdit*>(QString::fromLatin1(field));
@@ -368,7 +374,7 @@ TEST_P(SaleScreenTest, HoldRecallAndReturn) {
   EXPECT_EQ(head(held, "js").toInt(), 2);
   EXPECT_TRUE(dh->text().isEmpty());
 
-  // Another sale, then the held one back.
+  // Another sale, then the held one back: the open one is held when the cashier says so.
   scan(*s, "6903");
   const QString other = dh->text();
   ModalScript script;
@@ -376,19 +382,20 @@ TEST_P(SaleScreenTest, HoldRecallAndReturn) {
     auto* lines = w->findChild<DataGrid*>("DBGridEh2");
     EXPECT_EQ(lines->data().rowCount(), 2);
     press(w, Qt::Key_Return);
-  });
+  }).on("TFormOpenSale", [](QWidget* w) { click(w, "btn_hold"); });
   QTest::keyClick(tm, Qt::Key_F8);
   EXPECT_EQ(dh->text(), held);
   EXPECT_EQ(edit<DataGrid>(s.get(), "DBGridEh1")->data().rowCount(), 2);
-  EXPECT_EQ(lines(other), 1);  // the replaced sale stays as it was
+  EXPECT_EQ(lines(other), 1);  // the replaced sale stays as it was, held
+  EXPECT_EQ(head(other, "js").toInt(), 2);
 
-  // Return: password (none stored: empty passes), then a negative quantity.
+  // Return: password (none stored: empty passes), then the count of items returned.
   script.on("TFormInputPWD", [](QWidget* w) { type(w, "edt_pwd", "888888"); })
       .on("TFormTuiHuoSL", [this](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("请输入退货数量"));
+        type(w, "edt_sl", "0");
+        EXPECT_EQ(prompt.last(), frontdesk::TFormTuiHuoSL::kZeroReturn);
         type(w, "edt_sl", "1");
-        EXPECT_EQ(prompt.last(), QStringLiteral("请输入负数"));
-        type(w, "edt_sl", "-1");
       });
   QTest::keyClick(tm, Qt::Key_F9);
   EXPECT_TRUE(script.done()) << script.pending().toStdString();
@@ -476,12 +483,11 @@ TEST_P(SaleScreenTest, TouchPanelsPagingAndCheckout) {
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM SaleDetail_temp WHERE dh = :dh AND bm = '200039'", {{"dh", sale}}).toInt(),
             1);
 
-  // Enter in the entry box does nothing here; Page Down checks out.
+  // Enter in the empty entry box does nothing here; Page Down checks out.
   auto* tm = edit<QLineEdit>(s.get(), "edt_tm");
-  tm->setText("6902");
+  tm->clear();
   QTest::keyClick(tm, Qt::Key_Return);
   EXPECT_EQ(lines(sale), 3);
-  tm->clear();
   ModalScript script;
   script.on("TFormTeXian", [](QWidget* w) { press(w, Qt::Key_Space); })
       .on("TFormJieZhang", [](QWidget* w) { type(w, "edt_shoukuan", "60"); });
@@ -489,6 +495,99 @@ TEST_P(SaleScreenTest, TouchPanelsPagingAndCheckout) {
   EXPECT_TRUE(script.done()) << script.pending().toStdString();
   EXPECT_EQ(head(sale, "js").toInt(), 1);
   EXPECT_EQ(Money::fromVariant(head(sale, "zhaohui")), m("3.01"));  // 2 + 45 + 9.99 = 56.99
+}
+
+// A scanner types the code and Enter into the touch screen's box as into the keyboard screen's.
+TEST_P(SaleScreenTest, TouchScreenTakesAScannedCode) {
+  auto s = std::make_unique<TFormSALETOUCH>(session, prompt);
+  s->setAttribute(Qt::WA_DeleteOnClose, false);
+  s->show();
+  auto* tm = edit<QLineEdit>(s.get(), "edt_tm");
+  for (const char* code : {"6902", "100003"}) {
+    tm->setFocus();
+    QTest::keyClicks(tm, code);
+    QTest::keyClick(tm, Qt::Key_Return);
+    EXPECT_TRUE(tm->text().isEmpty()) << code;
+  }
+  const QString sale = edit<QLineEdit>(s.get(), "edt_dh")->text();
+  ASSERT_FALSE(sale.isEmpty());
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM SaleDetail_temp WHERE dh = :dh AND bm IN ('100002', '100003')",
+                        {{"dh", sale}})
+                .toInt(),
+            2);
+  prompt.clear();
+  QTest::keyClicks(tm, "0000");
+  QTest::keyClick(tm, Qt::Key_Return);
+  EXPECT_EQ(prompt.messages, QStringList{SaleLogic::kNotFound});
+  EXPECT_EQ(lines(sale), 2);
+  s->logic().discardOpenSale();
+}
+
+// The held sales are counted on both screens, and a recall while a sale is open asks what
+// becomes of it: kept on the screen, held, or voided.
+TEST_P(SaleScreenTest, HeldSalesCountedAndARecallAsksAboutTheOpenSale) {
+  for (bool touch : {false, true}) {
+    SCOPED_TRACE(touch ? "touch" : "keyboard");
+    db().exec("DELETE FROM SaleDetail_temp");
+    db().exec("DELETE FROM SaleMaster_temp");
+    std::unique_ptr<frontdesk::TFormSaleBase> s;
+    if (touch) s = std::make_unique<TFormSALETOUCH>(session, prompt);
+    else s = std::make_unique<TFormSale>(session, prompt);
+    s->setAttribute(Qt::WA_DeleteOnClose, false);
+    s->show();
+    auto* held = edit<QLabel>(s.get(), "lbl_held");
+    auto* dh = edit<QLineEdit>(s.get(), "edt_dh");
+    EXPECT_TRUE(held->text().isEmpty());
+    s->logic().enter("6901");
+    const QString first = s->logic().dh();
+    s->holdSale();
+    EXPECT_EQ(held->text(), QStringLiteral("挂单：1"));
+    s->logic().enter("6902");
+    const QString open = s->logic().dh();
+
+    struct Case {
+      const char* name;
+      std::function<void(QWidget*)> answer;
+      QList<bool> confirms;
+      bool recalled;
+      int openJs;  // the open sale's state after; -1: gone
+      const char* count;
+    };
+    const Case cases[] = {
+        {"Esc", [](QWidget* w) { press(w, Qt::Key_Escape); }, {}, false, 0, "挂单：1"},
+        {"keep ringing", [](QWidget* w) { press(w, Qt::Key_Return); }, {}, false, 0, "挂单：1"},
+        {"voided, asked first", [](QWidget* w) { click(w, "btn_void"); }, {true}, true, -1, ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      prompt.clear();
+      prompt.answers = c.confirms;
+      ModalScript script;
+      script.on("TFormDiaoDan", [](QWidget* w) { press(w, Qt::Key_Return); })
+          .on("TFormOpenSale", [](QWidget* w) {
+            EXPECT_EQ(w->findChild<QLabel*>()->text(), frontdesk::TFormSaleBase::kOpenSaleOnRecall);
+          })
+          .on("TFormOpenSale", c.answer);
+      s->recallSale();
+      EXPECT_TRUE(script.done()) << script.pending().toStdString();
+      EXPECT_EQ(prompt.questions, c.confirms.isEmpty() ? QStringList() : QStringList{QStringLiteral("你确定要删除整张单吗？")});
+      EXPECT_EQ(dh->text(), c.recalled ? first : open);
+      const QVariant js =
+          db().scalar("SELECT COALESCE(js, 0) FROM SaleMaster_temp WHERE dh = :dh", {{"dh", open}});
+      EXPECT_EQ(js.isNull() ? -1 : js.toInt(), c.openJs);
+      EXPECT_EQ(held->text(), QString::fromUtf8(c.count));
+    }
+    // The recalled sale held again; a new one open; held: the count follows.
+    s->holdSale();
+    s->logic().enter("6903");
+    ModalScript script;
+    script.on("TFormDiaoDan", [](QWidget* w) { press(w, Qt::Key_Return); })
+        .on("TFormOpenSale", [](QWidget* w) { click(w, "btn_hold"); });
+    s->recallSale();
+    EXPECT_EQ(dh->text(), first);
+    EXPECT_EQ(held->text(), QStringLiteral("挂单：1"));
+    s->logic().discardOpenSale();
+  }
 }
 
 TEST_P(SaleScreenTest, CardAndSalespersonKeys) {
@@ -712,7 +811,8 @@ TEST_P(SaleScreenTest, GridFollowsEditsAsAFullRefreshShowsThem) {
         {"add to the next sale", true, [&] { add("100003"); }},
         {"held sale recalled", false,
          [&] {
-           script.on("TFormDiaoDan", [](QWidget* w) { press(w, Qt::Key_Return); });
+           script.on("TFormDiaoDan", [](QWidget* w) { press(w, Qt::Key_Return); })
+               .on("TFormOpenSale", [](QWidget* w) { click(w, "btn_hold"); });  // the open sale held
            s->recallSale();
          }},
         {"delete the last", true, [&] { s->deleteLine(); }},
