@@ -288,7 +288,7 @@ int uploadShifts(Db& main, Db& local) {
       if (!there) {
         main.exec(QStringLiteral("INSERT INTO shift (shiftid, machineno, ckid, syyid, opened, closed, openfloat, status, "
                                  "closerid, blind, zreport, upload) VALUES (:id, :m, :ck, :u, :o, :c, :f, :st, :cl, :b, "
-                                 ":z, 1)"),
+                                 ":z, 2)"),
                   {{"id", id},
                    {"m", s.value("machineno")},
                    {"ck", s.value("ckid")},

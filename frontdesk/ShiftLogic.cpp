@@ -330,6 +330,20 @@ QString ShiftLogic::openIn(Db& db, Money openFloat, bool told) {
     prompt_.inform(shift::kFloatNegative);
     return {};
   }
+  try {
+    return openOnce(db, openFloat, told);
+  } catch (const DbError&) {
+    // Another screen of this till opened one at the same moment: the database keeps one open
+    // shift a till (ux_shift_open), and that one is the till's shift.
+    if (db.transactionDepth() > 0) throw;
+    const QString other = shift::openShiftOf(db, session_.MachineNo);
+    if (other.isEmpty()) throw;
+    if (told) prompt_.inform(shift::kAlreadyOpen.arg(other));
+    return told ? QString() : other;
+  }
+}
+
+QString ShiftLogic::openOnce(Db& db, Money openFloat, bool told) {
   QString id;
   {
     Transaction tx(db);

@@ -117,6 +117,7 @@ class ShiftLogic {
 
  private:
   QString openIn(Db& db, Money openFloat, bool told);
+  QString openOnce(Db& db, Money openFloat, bool told);
 
   Session& session_;
   Prompt& prompt_;

@@ -190,7 +190,8 @@ QList<Table> buildTables() {
   // shishou + zhaohui; ref is what the cashier typed from the slip.
   t << Table{"salepay", cols("dh T!, seq I!, tender T!, amount D0!, ref T"), {"dh", "seq"},
              {idx("ix_salepay_tender", {"tender"})}};
-  // Shifts: status 0 open, 1 closed. A closed shift is never changed: zreport keeps the
+  // Shifts: status 0 open, 1 closed; upload 0 not yet sent (an offline till), 1 opened here
+  // or sent, 2 sent here by an offline till. A closed shift is never changed: zreport keeps the
   // report as printed; corrections are later shiftevent rows of kind "correction".
   t << Table{"shift",
              cols("shiftid T!, machineno T, ckid T, syyid T!, opened DT, closed DT, openfloat D0!, status I!, "
@@ -276,6 +277,13 @@ QStringList stocktakeViews() {
                          "GROUP BY h.pddjdh, d.bm")};
 }
 
+// One open shift a till, whatever opens it at the same moment. Shifts an offline till
+// uploads (upload 2) stay out: that till's own database kept them apart.
+QString openShiftPerTill() {
+  return QStringLiteral(
+      "CREATE UNIQUE INDEX IF NOT EXISTS ux_shift_open ON shift (machineno) WHERE status = 0 AND upload = 1");
+}
+
 QStringList auditAppendOnly(const Dialect& d) {
   return d.appendOnly(QStringLiteral("audit"), QStringLiteral("操作日志只能添加，不能修改或删除"));
 }
@@ -358,6 +366,7 @@ QStringList createStatements(const Dialect& d) {
   out << d.createPartIndex(goodsTextIndex());
   out << stocktakeViews();
   out << auditAppendOnly(d);
+  out << openShiftPerTill();
   out << d.readOnlyRole();
   return out;
 }
@@ -529,6 +538,7 @@ const QList<UpgradeStep>& upgradeSteps() {
            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 NOT NULL DEFAULT 0").arg(t, f, d.flagType()));
            db.exec(QStringLiteral("UPDATE %1 SET %2 = %3").arg(t, f, QString::fromLatin1(flag.second)));
          }
+         db.exec(openShiftPerTill());
          addDefaultTenders(db);
        }},
   };

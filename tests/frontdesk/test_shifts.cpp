@@ -164,6 +164,21 @@ TEST_P(ShiftTest, OpenPayInAndOutCloseThenCorrect) {
   EXPECT_EQ(logic.carriedFloat(), m("200"));
 }
 
+// Two screens of one till opening at the same moment: the database keeps one open shift a
+// till; an open shift an offline till uploaded stays apart.
+TEST_P(ShiftTest, TheDatabaseKeepsOneOpenShiftATill) {
+  const QString id = openShift("100");
+  ASSERT_FALSE(id.isEmpty());
+  auto insert = [&](const char* shiftId, int upload) {
+    db().exec("INSERT INTO shift (shiftid, machineno, syyid, openfloat, status, upload) "
+              "VALUES (:id, :m, '1001', 0, 0, :up)",
+              {{"id", QString::fromLatin1(shiftId)}, {"m", session.MachineNo}, {"up", upload}});
+  };
+  EXPECT_THROW(insert("X1", 1), DbError);
+  EXPECT_NO_THROW(insert("X2", 2));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM shift WHERE status = 0 AND upload = 1").toInt(), 1);
+}
+
 TEST_P(ShiftTest, SellingNeedsAnOpenShiftUnlessTheShopOpensOneByItself) {
   // Without the automatic opening: "请先开班", and no sale is started.
   setPara("zdkb", "0");
