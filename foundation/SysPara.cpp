@@ -75,6 +75,7 @@ int SysPara::cbhs() const {
 bool SysPara::kctx() const { return flag("kctx", false); }
 std::optional<QString> SysPara::tuiHuoPwd() const { return raw(QStringLiteral("TuiHuoPWD")); }
 bool SysPara::czyy() const { return flag("czyy", false); }
+bool SysPara::kxsk() const { return flag("kxsk", true); }
 QStringList SysPara::czyylb() const {
   const auto stored = raw(QStringLiteral("czyylb"));
   if (!stored) return {QStringLiteral("顾客退货"), QStringLiteral("收银错误"), QStringLiteral("顾客取消"),
