@@ -91,6 +91,9 @@ TEST_P(TenderTest, SplitOverCashAlipayAndCardBalance) {
       due(s, {{kAlipay, m("5"), "尾号1234"}, {kBalance, m("10"), {}}, {kCash, m("50"), {}}});
   p.payCard = "C1";
   ASSERT_TRUE(s.acceptPayment(p)) << prompt.messages.join('|').toStdString();
+  // The drawer opens for the cash in it, not for a payment code alone.
+  EXPECT_TRUE(s.opensDrawer(p));
+  EXPECT_FALSE(s.opensDrawer(due(s, {{kAlipay, s.sumSjxj(), {}}})));
   ASSERT_TRUE(s.post(p)) << prompt.messages.join('|').toStdString();
   EXPECT_EQ(pays(dh), (QStringList{"1 05 5.00 尾号1234", "2 03 10.00", "3 01 50.00"}));
   // The header's amounts by kind, as every query and the daily closing read them.
