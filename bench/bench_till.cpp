@@ -1,5 +1,5 @@
-// The till's waits: its start, one goods entry, posting a 30-line sale, the offline download and
-// upload. Plain timing loops printing median and 99th percentile; the entry also through the
+// The till's waits: its start, one goods entry, posting a 30-line sale, a checkout split over
+// three tenders against one, the offline download and upload. Plain timing loops printing median and 99th percentile; the entry also through the
 // engines' C interfaces (the same statements, lines not waiting for the disk) and its ratio.
 //   bin/kelvo_bench_till [goods] [closedLines] [folder]   (SQLite; PostgreSQL too with KELVO_BENCH_PG)
 // With a folder the main databases are kept there (and in schema till_<goods>_<lines>) for
@@ -243,6 +243,34 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods, bool offlineToo,
   if (after.db().engine() == Engine::PostgreSQL)
     std::printf("; requests per checkout %.2f", double(a.postRequests) / double(b.postRequests));
   std::printf("\n");
+  // Checkout paid by three tenders (支付宝, bank card, cash with change) against cash alone, in
+  // alternate rounds on the same screen: what the tender rows add to the checkout.
+  {
+    SaleLogic& sale = *modes[1].sale;
+    QList<double> one, three;
+    for (int round = 0; round < 61; ++round) {
+      for (int k = 0; k < 2; ++k) {
+        const bool split = (round + k) % 2 == 1;
+        for (int i = 0; i < 5; ++i) sale.enter(QString::number(100000 + (round * 173 + k * 89 + i * 977) % goods));
+        Payment p;
+        p.yingshou = sale.sumYsxj();
+        p.shishou = sale.sumSjxj();
+        const Money part = Money::fromUnits(Money::kScale);
+        if (split)
+          p.lines = {{QStringLiteral("05"), part, QStringLiteral("1234")},
+                     {QStringLiteral("02"), part, {}},
+                     {QStringLiteral("01"), p.shishou - part - part + Money::fromUnits(10 * Money::kScale), {}}};
+        else
+          p.lines = {{QStringLiteral("01"), p.shishou, {}}};
+        t.restart();
+        if (!sale.post(p)) std::printf("posting failed\n");
+        if (round > 0) (split ? three : one) << t.nsecsElapsed() / 1e6;
+      }
+    }
+    report(engine, "checkout, 5 lines, one tender", one);
+    report(engine, "checkout, 5 lines, three tenders", three);
+    std::printf("%-10s three tenders - one: median %+.3f ms\n", engine, bench::median(three) - bench::median(one));
+  }
   if (!floor.isEmpty()) {
     report(engine, "goods entry, C interface", floor);
     const bench::Ratio r = bench::ratio(a.entry, floor);

@@ -168,6 +168,8 @@ private:
         it.kind = Item::Kind::Text;
         const auto named = ob.name.isEmpty() ? d_.named.end() : d_.named.find(ob.name.toLower());
         it.text = named != d_.named.end() ? formatValue(*named, ob.format) : eval_.expand(ob.text, ob.format);
+        // A named value left empty (an unused payment line) takes no line on a receipt.
+        if (!ob.name.isEmpty() && it.text.isEmpty() && !ob.frame) return;
         it.frame = ob.frame;
         it.wrap = ob.wrap;
         break;

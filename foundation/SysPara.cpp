@@ -95,6 +95,7 @@ QStringList SysPara::sfkyy() const {
   return out;
 }
 
+bool SysPara::kxsk() const { return flag("kxsk", true); }
 QStringList SysPara::czyylb() const {
   const auto stored = raw(QStringLiteral("czyylb"));
   if (!stored) return {QStringLiteral("顾客退货"), QStringLiteral("收银错误"), QStringLiteral("顾客取消"),

@@ -31,6 +31,7 @@ public:
   int cbhs() const;           // costing: 0 stock cost, 1 latest purchase price
   bool kctx() const;          // stock reminder at start, no
   std::optional<QString> tuiHuoPwd() const;  // stored return password, none without a row
+  bool kxsk() const;          // Enter on an empty cash box at checkout takes the exact amount, yes
   bool czyy() const;          // till overrides ask for a reason, no
   QStringList czyylb() const; // the shop's reasons to choose from (one per line)
   bool zdkb() const;          // a shift opens by itself when selling starts without one, yes

@@ -83,6 +83,9 @@ const QList<Table>& tables() {
        {{"purviewid", K::Text}, {"qtxsls", K::Flag}, {"qtsphz", K::Flag}, {"qtsyhz", K::Flag}, {"qtkccx", K::Flag},
         {"qtxtsz", K::Flag}, {"dlsy", K::Flag}}},
       {"vendor", {{"vid", K::Text}, {"vname", K::Text}, {"stoped", K::Flag}}},
+      {"tender",
+       {{"code", K::Text}, {"name", K::Text}, {"kind", K::Int}, {"givechange", K::Flag}, {"opendrawer", K::Flag},
+        {"refund", K::Flag}, {"counted", K::Flag}, {"sortno", K::Int}, {"active", K::Flag}}},
   };
   return t;
 }
@@ -118,7 +121,8 @@ const QStringList& downloadSteps() {
       QStringLiteral("正在下载打包商品资料,请稍等..."), QStringLiteral("正在下载参数资料,请稍等..."),
       QStringLiteral("正在下载用户资料,请稍等..."),   QStringLiteral("正在下载会员资料,请稍等..."),
       QStringLiteral("正在下会员卡分类资料,请稍等..."), QStringLiteral("正在下载辅助条码资料,请稍等..."),
-      QStringLiteral("正在下载权限资料,请稍等..."),   QStringLiteral("正在下载供应商资料,请稍等...")};
+      QStringLiteral("正在下载权限资料,请稍等..."),   QStringLiteral("正在下载供应商资料,请稍等..."),
+      QStringLiteral("正在下载收款方式资料,请稍等...")};
   return s;
 }
 
@@ -387,6 +391,7 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
     RowInserter insertLines(main, QStringLiteral("SaleDetail_temp"),
                             {"dh", "bm", "sl", "jj", "spsj", "sjsj", "ysxj", "sjxj", "zkl", "yyyid"},
                             QStringLiteral("upload"), QStringLiteral("1"));
+    RowInserter insertPays(main, QStringLiteral("salepay"), {"dh", "seq", "tender", "amount", "ref"});
 
     // A hundred sales per main transaction, each chunk marked locally once committed: an
     // upload stopped anywhere keeps what went through, and run again it sends the rest.
@@ -458,6 +463,16 @@ UploadResult uploadOfflineSales(Db& main, Db& local, const std::function<void(co
             if (rowCopied) rowCopied();
           }
           insertLines.flush();
+          // So do the payments.
+          Params paid;
+          QSqlQuery pays = local.exec(QStringLiteral("SELECT dh, seq, tender, amount, ref FROM salepay WHERE dh IN (%1) "
+                                                     "ORDER BY dh, seq")
+                                          .arg(inList(sending, QStringLiteral("p"), paid)),
+                                      paid);
+          while (pays.next())
+            insertPays.add({pays.value(0).toString(), pays.value(1).toInt(), text(pays.value(2)), money(pays.value(3)),
+                            pays.value(4).isNull() ? QVariant(QString()) : QVariant(pays.value(4).toString())});
+          insertPays.flush();
           reduceStockForUploadedSales(main, sending);
           result.sent += sending.size();
         }

@@ -21,12 +21,12 @@ inline const QString kDownloadSucceeded = QStringLiteral("下载成功!!!，最�
 inline const QString kDownloadFailed = QStringLiteral("下载失败...，最后更新时间是：");
 
 struct DownloadProgress {
-  std::function<void(int step, const QString& text)> stepStarted;  // step 0..9
+  std::function<void(int step, const QString& text)> stepStarted;  // step 0..10
   std::function<void(int step)> stepDone;
   std::function<void()> rowCopied;  // let the window breathe; called every few hundred rows
 };
 
-// Replaces the ten tables locally in one local transaction and records the time in lut
+// Replaces the eleven tables locally in one local transaction and records the time in lut
 // (LoginDate with the time of day). Throws DbError; the local tables are then unchanged.
 void download(Db& main, Db& local, const QDateTime& stamp, const DownloadProgress& progress = {});
 std::optional<QDateTime> lastUpdate(Db& local);
@@ -57,7 +57,7 @@ inline const QString kSaleConflict = QStringLiteral("数据上传失败：总部
 // Points at which tests make the upload fail.
 enum class UploadPoint { AfterHeader, BeforeMainCommit, AfterMainCommit };
 
-// UploadOfflineSales: every paid offline sale with its lines, exactly once. The main
+// UploadOfflineSales: every paid offline sale with its lines and payments, exactly once. The main
 // database refuses a sale number it already holds; such a sale counts as sent before and
 // is only marked locally, so an upload stopped after the main commit and run again neither
 // loses a sale nor sends it twice. Stock leaves the main database's warehouses for the

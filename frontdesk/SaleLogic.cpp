@@ -123,6 +123,7 @@ void SaleLogic::prepareStatements() {
   insertLine_.reset();
   numbersTaken_.reset();
   insertHeader_.reset();
+  insertPay_.reset();
   // Three look-ups that each use their index, in place of one OR across joined tables;
   // the first that finds a row wins: code, then barcode, then extra barcode. The entry asks
   // all three in one statement (the later ones run only when the earlier find nothing).
@@ -151,6 +152,8 @@ void SaleLogic::prepareStatements() {
   insertHeader_ = std::make_unique<Prepared>(
       db_, QStringLiteral("INSERT INTO SaleMaster_temp (dh, xstime, xsdate, syyid, yyyid, ckid, vipid, upload, shiftid) "
                           "VALUES (:dh, :xstime, :xsdate, :syyid, NULL, :ckid, :vipid, :upload, :shiftid)"));
+  insertPay_ = std::make_unique<Prepared>(
+      db_, QStringLiteral("INSERT INTO salepay (dh, seq, tender, amount, ref) VALUES (:dh, :seq, :tender, :amount, :ref)"));
   preparedGeneration_ = db_.generation();
 }
 
@@ -159,6 +162,7 @@ void SaleLogic::ensurePrepared() {
 }
 
 void SaleLogic::reloadSettings() {
+  tenders_.reset();
   SysPara p(db_);
   settings_.sztm = p.sztm();
   settings_.xsws = p.xsws();
@@ -171,6 +175,7 @@ void SaleLogic::reloadSettings() {
   // Read with the others: an override asks no statement before its own.
   settings_.czyy = p.czyy();
   settings_.czyylb = p.czyylb();
+  settings_.exactCashOnEmpty = p.kxsk();
 }
 
 void SaleLogic::noteChange(LinesChange c) {
@@ -941,20 +946,95 @@ bool SaleLogic::mayCheckout() {
   return true;
 }
 
-QString SaleLogic::paymentRefusal(const Payment& p) {
-  const Money paid = p.tendered();
-  if (paid >= p.shishou + kHundred) return kTooMuch;
-  if (paid < p.shishou) return kTooLittle;
+const QList<Tender>& SaleLogic::tenders() {
+  if (!tenders_) tenders_ = loadTenders(db_);
+  return *tenders_;
+}
+
+namespace {
+// The tender a header amount stands for when a caller gives no lines: the first active one
+// of its kind (cash: giving change), else any of its kind, else the shop's default code.
+QString tenderOfKind(const QList<Tender>& tenders, int kind) {
+  for (const Tender& t : tenders)
+    if (t.active && t.kind == kind && (kind != Tender::Cash || t.givechange)) return t.code;
+  for (const Tender& t : tenders)
+    if (t.kind == kind) return t.code;
+  return kind == Tender::Cash ? QStringLiteral("01") : kind == Tender::CardBalance ? QStringLiteral("03")
+                                                                                   : QStringLiteral("02");
+}
+}  // namespace
+
+QString SaleLogic::cashTender() {
+  for (const Tender& t : tenders())
+    if (t.active && t.kind == Tender::Cash && t.givechange) return t.code;
   return {};
 }
 
-bool SaleLogic::acceptPayment(const Payment& p) {
-  if (const QString refusal = paymentRefusal(p); !refusal.isEmpty()) {
+Payment SaleLogic::settle(const Payment& in, const QList<Tender>& tenders) {
+  Payment p = in;
+  if (p.lines.isEmpty()) {
+    // A return pays back in cash what the other amounts do not: cash given back and change
+    // paid out are one cash payment, so no change is left.
+    if (p.shishou < Money()) p.shoukuan = p.shishou - p.shuaka - p.vipxf;
+    if (!p.shoukuan.isZero()) p.lines << TenderLine{tenderOfKind(tenders, Tender::Cash), p.shoukuan, {}};
+    if (!p.shuaka.isZero()) p.lines << TenderLine{tenderOfKind(tenders, Tender::Other), p.shuaka, {}};
+    if (!p.vipxf.isZero()) p.lines << TenderLine{tenderOfKind(tenders, Tender::CardBalance), p.vipxf, {}};
+    return p;
+  }
+  p.shoukuan = p.shuaka = p.vipxf = Money();
+  QList<TenderLine> kept;
+  for (const TenderLine& l : std::as_const(p.lines)) {
+    if (l.amount.isZero()) continue;
+    const Tender* t = findTender(tenders, l.tender);
+    const int kind = t ? t->kind : int(Tender::Other);
+    (kind == Tender::Cash ? p.shoukuan : kind == Tender::CardBalance ? p.vipxf : p.shuaka) += l.amount;
+    kept << l;
+  }
+  p.lines = kept;
+  return p;
+}
+
+QString SaleLogic::paymentRefusal(const Payment& p, const QList<Tender>& tenders) {
+  const bool refund = p.shishou < Money();
+  Money total, givesChange;
+  for (const TenderLine& l : p.lines) {
+    const Tender* t = findTender(tenders, l.tender);
+    if (!t || !t->active) return kTenderInactive.arg(t ? t->name : l.tender);
+    if (refund) {
+      if (l.amount > Money()) return kRefundExact;
+      // A card balance is only ever taken from at the till, never paid back into.
+      if (!t->refund || t->kind == Tender::CardBalance) return kNoRefundTender.arg(t->name);
+    } else if (l.amount < Money()) {
+      return kNegativeLine;
+    }
+    total += l.amount;
+    if (t->givechange) givesChange += l.amount;
+  }
+  if (refund) return total == p.shishou ? QString() : kRefundExact;
+  if (total >= p.shishou + kHundred) return kTooMuch;
+  if (total < p.shishou) return kTooLittle;
+  // Change comes out of what the change-giving tenders took, and not all of it: the others
+  // pay less than what is due whenever change is given.
+  const Money change = total - p.shishou;
+  if (change > Money() && change >= givesChange) return kChangeOnlyCash;
+  return {};
+}
+
+bool SaleLogic::acceptPayment(const Payment& in) {
+  const Payment p = settle(in);
+  if (const QString refusal = paymentRefusal(p, tenders()); !refusal.isEmpty()) {
     prompt_.inform(refusal);
     return false;
   }
   if (display_ && session_.CustomerDisplayOn) display_->show(CustomerDisplay::Change, p.change().toString(2));
   return true;
+}
+
+bool SaleLogic::opensDrawer(const Payment& in) {
+  const Payment p = settle(in);
+  for (const TenderLine& l : p.lines)
+    if (const Tender* t = findTender(tenders(), l.tender); t && t->opendrawer) return true;
+  return false;
 }
 
 void SaleLogic::wholeSaleDiscount(Money k) {
@@ -1094,10 +1174,19 @@ std::optional<SaleLogic::CardBalance> SaleLogic::findActiveCard(const QString& v
   return CardBalance{row->value(0).toString(), row->value(1).toString(), Money::fromVariant(row->value(2))};
 }
 
-bool SaleLogic::post(const Payment& p) {
+bool SaleLogic::post(const Payment& given) {
   // The checkout dialog refuses such a payment first; posting keeps the rule for every caller,
   // online and offline alike: nothing is written.
-  if (const QString refusal = paymentRefusal(p); !refusal.isEmpty()) {
+  std::optional<Payment> settled;
+  try {
+    settled = settle(given);
+  } catch (const DbError& e) {
+    prompt_.inform(kPostFailed);
+    reportDbError(e);
+    return false;
+  }
+  const Payment& p = *settled;
+  if (const QString refusal = paymentRefusal(p, tenders()); !refusal.isEmpty()) {
     prompt_.inform(refusal);
     return false;
   }
@@ -1106,6 +1195,7 @@ bool SaleLogic::post(const Payment& p) {
   const bool points = card_.earnsPoints && !card_.vipid.isEmpty();
   foundPaid_ = false;
   try {
+    ensurePrepared();
     // The same statements at every checkout: planned once, not for each sale's values.
     Transaction tx(db_, db_.dialect().planOnceForAllValues());
     // Only an unpaid sale is paid: a second attempt finds nothing to update. Points and the
@@ -1162,6 +1252,19 @@ bool SaleLogic::post(const Payment& p) {
       if (credited != 1) throw DbError(QStringLiteral("card not found"));
       logMove(p.changeCard, change, QStringLiteral("找零"));
     }
+    // Each payment its own row; change credited to a card is paid into its balance.
+    int seq = 0;
+    auto pay = [&](const QString& tender, Money amount, const QString& ref) {
+      insertPay_->run({{"dh", dh_},
+                       {"seq", ++seq},
+                       {"tender", tender},
+                       {"amount", db_.money(amount)},
+                       {"ref", QVariant(ref.trimmed().isEmpty() ? QString() : ref.trimmed())}});
+    };
+    // A sale number freed elsewhere (its sale deleted) leaves no payments to this sale.
+    db_.exec(QStringLiteral("DELETE FROM salepay WHERE dh = :dh"), {{"dh", dh_}});
+    for (const TenderLine& l : p.lines) pay(l.tender, l.amount, l.ref);
+    if (toCard) pay(tenderOfKind(tenders(), Tender::CardBalance), -change, p.changeCard);
     // Online the shop's stock follows at once; offline sales reduce it when uploaded.
     if (session_.IsOnline) reduceStockForPaidSale(db_, dh_);
     // Returns and card money go into the journal with the sale. The returned lines are the
@@ -1219,6 +1322,22 @@ report::ReportData SaleLogic::receiptData(const QString& dh) {
   auto head = db_.exec(QStringLiteral("SELECT * FROM SaleMaster_temp WHERE dh = :dh"), {{"dh", dh}});
   if (head.next()) data.setMaster(head.record());
   data.setNamed(QStringLiteral("memo_machineid"), session_.MachineNo);
+  // The payments, one line each ("支付宝 20.00 尾号1234"); a receipt has room for
+  // kReceiptPayLines of them, the last taking the rest.
+  auto pays = db_.exec(QStringLiteral("SELECT COALESCE(t.name, p.tender), p.amount, p.ref FROM salepay p "
+                                      "LEFT OUTER JOIN tender t ON t.code = p.tender WHERE p.dh = :dh ORDER BY p.seq"),
+                       {{"dh", dh}});
+  QStringList lines;
+  while (pays.next()) {
+    QString line = pays.value(0).toString() + u' ' + Money::fromVariant(pays.value(1)).toString(2);
+    if (!pays.value(2).toString().trimmed().isEmpty()) line += u' ' + pays.value(2).toString().trimmed();
+    lines << line;
+  }
+  data.setNamed(QStringLiteral("memo_payments"), lines.join(QStringLiteral("  ")));
+  for (int i = 0; i < kReceiptPayLines; ++i) {
+    const QString text = i + 1 < kReceiptPayLines ? lines.value(i) : lines.mid(i).join(QStringLiteral("  "));
+    data.setNamed(QStringLiteral("memo_pay%1").arg(i + 1), text);
+  }
   return data;
 }
 
@@ -1258,6 +1377,7 @@ bool SaleLogic::reconnect() {
   insertLine_.reset();
   numbersTaken_.reset();
   insertHeader_.reset();
+  insertPay_.reset();
   try {
     db_.reopen();
     prepareStatements();

@@ -10,6 +10,7 @@
 #include "foundation/Money.h"
 #include "foundation/Report.h"
 #include "foundation/RowSet.h"
+#include "masterdata/Tenders.h"
 
 namespace kelvo {
 
@@ -42,9 +43,20 @@ struct SaleSettings {
   int cbhs = 0;
   bool czyy = false;  // overrides ask a reason, from czyylb or typed
   QStringList czyylb;
+  bool exactCashOnEmpty = true;  // Enter on an empty cash box pays what is left in cash
 };
 
-// What the cashier pays with, as the checkout dialog collects it.
+// One payment of a sale: a tender and what it paid (negative when a return pays back);
+// ref is what the cashier typed from the slip.
+struct TenderLine {
+  QString tender;
+  Money amount;
+  QString ref;
+};
+
+// What the cashier pays with, as the checkout dialog collects it. With tender lines the
+// header amounts (shoukuan, shuaka, vipxf) are derived from them by the tender's kind;
+// without, the header amounts are taken as the cash, bank card and card-balance tenders.
 struct Payment {
   Money yingshou;   // due at retail prices
   Money shishou;    // to charge
@@ -55,6 +67,7 @@ struct Payment {
   Money payCardBalance;
   QString changeCard;  // card the change is credited to (empty: paid out)
   Money changeCardBalance;
+  QList<TenderLine> lines;
   Money youhui() const { return yingshou - shishou; }
   Money tendered() const { return shoukuan + shuaka + vipxf; }
   Money change() const { return tendered() - shishou; }
@@ -151,10 +164,28 @@ public:
 
   // Checkout.
   bool mayCheckout();  // "没有销售商品，无需结帐" when there is nothing to pay
-  // "收款金额太大" / "收款不足"; true when the payment may be accepted.
+  static inline const QString kChangeOnlyCash = QStringLiteral("只有现金可以找零，其他收款方式不能超过应付金额");
+  static inline const QString kTenderInactive = QStringLiteral("收款方式%1已停用或不存在");
+  static inline const QString kNoRefundTender = QStringLiteral("收款方式%1不能用于退款");
+  static inline const QString kRefundExact = QStringLiteral("退款金额必须等于应退金额");
+  static inline const QString kNegativeLine = QStringLiteral("收款金额不能为负数");
+  // The shop's tenders (read once per screen; reloadSettings reads them again).
+  const QList<Tender>& tenders();
+  // The tender cash is taken in: the first active one giving change (empty: none).
+  QString cashTender();
+  // The payment with its tender lines and its header amounts both filled: lines derived from
+  // the header amounts when it has none, header amounts from the lines by kind otherwise.
+  static Payment settle(const Payment& p, const QList<Tender>& tenders);
+  Payment settle(const Payment& p) { return settle(p, tenders()); }
+  // One of the texts above or "收款金额太大" / "收款不足"; true when the payment may be accepted.
   bool acceptPayment(const Payment& p);
-  // Why a payment cannot be taken (one of the two texts above); empty: it can.
-  static QString paymentRefusal(const Payment& p);
+  // Why a settled payment cannot be taken; empty: it can. The one home of the payment rules:
+  // only active tenders; lines add up to what is due plus change; change only from a tender
+  // that gives change (no other tender pays more than is due); a return pays back exactly,
+  // with tenders allowed for refunds.
+  static QString paymentRefusal(const Payment& p, const QList<Tender>& tenders);
+  // Whether a paid payment opens the drawer: one of its tenders opens it.
+  bool opensDrawer(const Payment& p);
   void wholeSaleDiscount(Money k);
   bool allLinesSpecialPrice();
   // Spreads the reduction, the last line taking the remainder; returns the new amount to
@@ -193,7 +224,9 @@ public:
   RowSet categories();                         // lbid, lbname by lbid
   RowSet categoryGoods(const QString& lbid);   // goods not stopped, by code
 
-  // The posted header and its lines for the receipt, with "memo_machineid".
+  // The posted header and its lines for the receipt, with "memo_machineid", the payments as
+  // one text ("memo_payments") and one per line ("memo_pay1".."memo_pay4").
+  static constexpr int kReceiptPayLines = 4;
   report::ReportData receiptData(const QString& dh);
   // A receipt printed again goes into the journal (a failure to write it is told).
   void receiptReprinted(const QString& dh);
@@ -253,9 +286,10 @@ private:
   QString shiftId_;       // the shift the next sale's header belongs to
   bool foundPaid_ = false;
   std::function<void()> faultAfterCommit_;
+  std::optional<QList<Tender>> tenders_;
   bool lineDisplay_ = true;
   std::unique_ptr<Prepared> byCode_, byBarcode_, byAny_, linesQuery_, lineQuery_, newLinesQuery_, insertLine_,
-      numbersTaken_, insertHeader_;
+      numbersTaken_, insertHeader_, insertPay_;
 };
 
 }  // namespace kelvo

@@ -144,7 +144,7 @@ Template receipt() {
                    text(0, 4, w * 0.4, 4, QStringLiteral("[sl|0.##]"), 8),
                    text(w * 0.4, 4, w * 0.3, 4, QStringLiteral("[sjsj|0.00]"), 8, false, Align::Right),
                    text(w * 0.7, 4, w * 0.3, 4, QStringLiteral("[sjxj|0.00]"), 8, false, Align::Right)});
-  t.bands << band(Band::Type::Summary, 32,
+  Band summary = band(Band::Type::Summary, 48,
                   {hline(0, w, 1, 0.2),
                    text(0, 2, w / 2, 4, QStringLiteral("件数：[SUM(sl)|0.##]"), 8),
                    text(w / 2, 2, w / 2, 4, QStringLiteral("应收：[yingshou|0.00]"), 8, false, Align::Right),
@@ -154,9 +154,16 @@ Template receipt() {
                    text(w / 2, 10, w / 2, 4, QStringLiteral("找零：[zhaohui|0.00]"), 8, false, Align::Right),
                    text(0, 14, w / 2, 4, QStringLiteral("刷卡：[shuaka|0.00]"), 8),
                    text(w / 2, 14, w / 2, 4, QStringLiteral("会员卡：[vipxf|0.00]"), 8, false, Align::Right),
-                   hline(0, w, 19.5, 0.2),
-                   text(0, 21, w, 5, QStringLiteral("谢谢惠顾，欢迎再次光临"), 9, false, Align::Center),
-                   text(0, 26, w, 4, QStringLiteral("请保留小票作为退换凭证"), 7, false, Align::Center)});
+                   hline(0, w, 35.5, 0.2),
+                   text(0, 37, w, 5, QStringLiteral("谢谢惠顾，欢迎再次光临"), 9, false, Align::Center),
+                   text(0, 42, w, 4, QStringLiteral("请保留小票作为退换凭证"), 7, false, Align::Center)});
+  // Each payment of the sale on its own line, by the names the till fills in.
+  for (int i = 0; i < 4; ++i) {
+    Object pay = text(0, 18.5 + 4 * i, w, 4, QStringLiteral("[memo_pay%1]").arg(i + 1), 8);
+    pay.name = QStringLiteral("memo_pay%1").arg(i + 1);
+    summary.objects << pay;
+  }
+  t.bands << summary;
   return t;
 }
 

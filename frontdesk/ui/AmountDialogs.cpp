@@ -88,6 +88,8 @@ TFormTeXian::TFormTeXian(Money amount, QWidget* parent) : QDialog(parent) {
 }
 
 void TFormTeXian::keyPressEvent(QKeyEvent* e) {
+  const QString t = Money::narrowed(e->text());
+  if (t.size() == 1 && (t[0].isDigit() || t[0] == u'.')) typed_ = t;
   e->accept();
   accept();
 }

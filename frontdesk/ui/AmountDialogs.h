@@ -30,16 +30,21 @@ QString plainNumber(Money m);
 // The conversion error of a text that is not a number.
 QString notANumber(const QString& text);
 
-// "特显": the amount to pay, full screen; any key or click closes it.
+// "特显": the amount to pay, full screen; any key or click closes it. A digit or point that
+// closes it is the start of the amount tendered: typed() hands it on to the checkout.
 class TFormTeXian : public QDialog {
   Q_OBJECT
 public:
   // A negative amount is a refund: "请退款" and the amount to pay back.
   TFormTeXian(Money amount, QWidget* parent = nullptr);
+  const QString& typed() const { return typed_; }
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+
+private:
+  QString typed_;
 };
 
 // "整单打折" (and "单品打折"): a rate 0 < k <= 1, not below the shop's lowest rate.

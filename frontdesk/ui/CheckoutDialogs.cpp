@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,6 +27,56 @@
 namespace kelvo::frontdesk {
 
 using namespace dialogkit;
+
+// ---- TFormTenderPay ---------------------------------------------------------------------
+
+TFormTenderPay::TFormTenderPay(const Tender& tender, Money preset, bool refund, Prompt& prompt, QWidget* parent)
+    : QDialog(parent), prompt_(prompt) {
+  setObjectName(QStringLiteral("TFormTenderPay"));
+  setWindowTitle(tender.name);
+  auto* label = new QLabel(refund ? QStringLiteral("退款金额(&J)：") : QStringLiteral("收款金额(&J)："), this);
+  enlarge(label, 14);
+  edt_je = makeEdit(this, "edt_je", false, 20);
+  edt_je->setText(plainNumber(preset));
+  label->setBuddy(edt_je);
+  auto* refLabel = new QLabel(QStringLiteral("凭证号(&R)："), this);
+  edt_ref = makeEdit(this, "edt_ref", false, 14);
+  edt_ref->setMaxLength(40);
+  edt_ref->setPlaceholderText(QStringLiteral("如付款单尾号，可不填"));
+  refLabel->setBuddy(edt_ref);
+  edt_je->setAccessibleName(label->text().remove(QStringLiteral("(&J)")));
+  edt_ref->setAccessibleName(QStringLiteral("凭证号"));
+  auto* ok = makeButton(this, "btn_ok", QStringLiteral("确定&O"));
+  auto* cancel = makeButton(this, "btn_cancel", QStringLiteral("取消&C"));
+  connect(ok, &QPushButton::clicked, this, &TFormTenderPay::pressOk);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(edt_je, &QLineEdit::returnPressed, this, [this] { selectAll(edt_ref); });
+  connect(edt_ref, &QLineEdit::returnPressed, this, &TFormTenderPay::pressOk);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(label);
+  layout->addWidget(edt_je);
+  layout->addWidget(refLabel);
+  layout->addWidget(edt_ref);
+  layout->addLayout(buttons);
+  selectAll(edt_je);
+}
+
+QString TFormTenderPay::ref() const { return edt_ref->text().trimmed(); }
+
+void TFormTenderPay::pressOk() {
+  const auto v = parseAmount(edt_je->text(), true);
+  if (!v || *v < Money()) {
+    prompt_.inform(notANumber(edt_je->text()));
+    selectAll(edt_je);
+    return;
+  }
+  amount_ = *v;
+  accept();
+}
 
 // ---- TFormJieZhang ----------------------------------------------------------------------
 
@@ -61,9 +112,28 @@ TFormJieZhang::TFormJieZhang(SaleLogic& logic, Session& session, Prompt& prompt,
   addRow(1, QStringLiteral("实收款"), edt_shishou);
   addRow(2, QStringLiteral("优  惠"), edt_youhui);
   addRow(3, QStringLiteral("收  款"), edt_shoukuan);
-  addRow(4, QStringLiteral("银联卡"), edt_shuaka);
+  addRow(4, QStringLiteral("刷卡等"), edt_shuaka);
   addRow(5, QStringLiteral("会员卡"), edt_vip);
   addRow(6, QStringLiteral("找  回"), edt_zhaohui);
+  // What is still to pay, beside the change: one of the two is zero.
+  edt_left = makeEdit(left, "edt_left", true, 16);
+  edt_left->setAlignment(Qt::AlignRight);
+  edt_left->setMinimumHeight(36);
+  edt_left->setStyleSheet(QStringLiteral("color:#c00000;"));
+  edt_left->setAccessibleName(QStringLiteral("尚欠"));
+  form->removeWidget(edt_zhaohui);
+  auto* changeRow = new QHBoxLayout;
+  changeRow->setSpacing(4);
+  changeRow->addWidget(edt_zhaohui, 1);
+  auto* leftCaption = new QLabel(QStringLiteral("尚欠"), left);
+  enlarge(leftCaption, 11);
+  changeRow->addWidget(leftCaption);
+  changeRow->addWidget(edt_left, 1);
+  form->addLayout(changeRow, 6, 1);
+  lbl_pays = new QLabel(this);
+  lbl_pays->setObjectName(QStringLiteral("lbl_pays"));
+  lbl_pays->setWordWrap(true);
+  lbl_pays->hide();
 
   auto* btn_ZDDZ = makeButton(left, "btn_ZDDZ", QStringLiteral("整单打折F1"));
   btn_ZDDZ->setToolTip(QStringLiteral("整单打折，特价商品除外"));
@@ -98,6 +168,20 @@ TFormJieZhang::TFormJieZhang(SaleLogic& logic, Session& session, Prompt& prompt,
   leftLayout->addLayout(form);
   leftLayout->addSpacing(8);
   leftLayout->addLayout(buttons);
+  leftLayout->addWidget(lbl_pays);
+  // The shop's tenders, one key each in their order, after the fixed keys.
+  tenders_.clear();
+  try {
+    for (const Tender& t : logic_.tenders())
+      if (t.active) tenders_ << t;
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+  }
+  pnl_tenders = new QWidget(left);
+  pnl_tenders->setObjectName(QStringLiteral("pnl_tenders"));
+  addTenderKeys(4);
+  leftLayout->addSpacing(6);
+  leftLayout->addWidget(pnl_tenders);
 
   grp_card = new QGroupBox(QStringLiteral("会员卡信息"), this);
   grp_card->setObjectName(QStringLiteral("grp1"));
@@ -110,6 +194,7 @@ TFormJieZhang::TFormJieZhang(SaleLogic& logic, Session& session, Prompt& prompt,
   card->addRow(QStringLiteral("余额"), edt_balance);
 
   auto* layout = new QHBoxLayout(this);
+  mainLayout_ = layout;
   layout->setContentsMargins(12, 12, 12, 12);
   layout->addWidget(left);
   layout->addWidget(grp_card, 0, Qt::AlignTop);
@@ -121,6 +206,9 @@ TFormJieZhang::TFormJieZhang(SaleLogic& logic, Session& session, Prompt& prompt,
   const bool online = session_.IsOnline;
   btn_zlTOvip->setEnabled(online);
   btn_vipXF->setEnabled(online);
+  for (const Tender& t : std::as_const(tenders_))
+    if (t.kind == Tender::CardBalance)
+      if (auto* b = findChild<QPushButton*>(QStringLiteral("btn_tender") + t.code)) b->setEnabled(online);
 
   pay_.yingshou = logic_.sumYsxj();
   edt_yingshou->setText(amountText(pay_.yingshou));
@@ -130,11 +218,102 @@ TFormJieZhang::TFormJieZhang(SaleLogic& logic, Session& session, Prompt& prompt,
 
 void TFormJieZhang::setWide(bool wide) {
   grp_card->setVisible(wide);
-  setFixedWidth(wide ? kWide : kNarrow);
+  setFixedWidth((wide ? kWide : kNarrow) + extraWidth_);
+}
+
+void TFormJieZhang::addTenderKeys(int perRow) {
+  delete pnl_tenders->layout();
+  qDeleteAll(pnl_tenders->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly));
+  auto* keys = new QGridLayout(pnl_tenders);
+  keys->setContentsMargins(0, 0, 0, 0);
+  keys->setSpacing(4);
+  for (int i = 0; i < tenders_.size(); ++i) {
+    const Tender& t = tenders_[i];
+    // Ctrl and the key's number (the first nine).
+    const QString number = i < 9 ? QString::number(i + 1) + u' ' : QString();
+    auto* b = makeButton(pnl_tenders, "", number + t.name);
+    b->setObjectName(QStringLiteral("btn_tender") + t.code);
+    b->setMinimumHeight(30);
+    if (i < 9) b->setToolTip(QStringLiteral("Ctrl+%1").arg(i + 1));
+    const QString code = t.code;
+    connect(b, &QPushButton::clicked, this, [this, code] { payBy(code); });
+    keys->addWidget(b, i / perRow, i % perRow);
+  }
+  if (perRow == 1) keys->setRowStretch(tenders_.size(), 1);
 }
 
 void TFormJieZhang::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  if (!edt_shoukuan->text().isEmpty() && edt_shoukuan->property("started").toBool()) {
+    // The amount screen's key began the amount: typing goes on after it.
+    edt_shoukuan->setFocus();
+    edt_shoukuan->end(false);
+    return;
+  }
+  focusCash();
+}
+
+void TFormJieZhang::startCash(const QString& typed) {
+  if (typed.isEmpty() || refund()) return;
+  edt_shoukuan->setText(typed);
+  edt_shoukuan->setProperty("started", true);
+  // The box is focused when the window comes up, which selects its text: the typing goes on
+  // after the first key instead.
+  edt_shoukuan->installEventFilter(this);
+  edt_shoukuan->setFocus();
+  edt_shoukuan->end(false);
+}
+
+bool TFormJieZhang::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == edt_shoukuan && e->type() == QEvent::FocusIn && edt_shoukuan->property("started").toBool()) {
+    QTimer::singleShot(0, edt_shoukuan, [e = edt_shoukuan] { e->end(false); });
+  } else if (watched == edt_shoukuan && e->type() == QEvent::KeyPress) {
+    edt_shoukuan->setProperty("started", false);  // typed on: focus is ordinary again
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+Money TFormJieZhang::othersTotal() const {
+  Money sum;
+  for (const TenderLine& l : others_) sum += l.amount;
+  return sum;
+}
+
+void TFormJieZhang::setOther(const QString& code, Money amount, const QString& ref) {
+  others_.removeIf([&](const TenderLine& l) { return l.tender == code; });
+  if (!amount.isZero()) others_ << TenderLine{code, amount, ref};
+  recompute();
+}
+
+void TFormJieZhang::payBy(const QString& code) {
+  const Tender* t = findTender(tenders_, code);
+  if (!t) return;
+  if (t->kind == Tender::Cash) {
+    focusCash();
+    return;
+  }
+  if (t->kind == Tender::CardBalance) {
+    payFromCard();
+    return;
+  }
+  if (refund() && !t->refund) {
+    prompt_.inform(SaleLogic::kNoRefundTender.arg(t->name));
+    focusCash();
+    return;
+  }
+  // Preset: what is still due (to pay back on a return) besides this tender's own payment.
+  Money mine;
+  for (const TenderLine& l : std::as_const(others_))
+    if (l.tender == code) mine = l.amount;
+  Money preset;
+  if (refund()) {
+    preset = -(pay_.shishou - (othersTotal() - mine));
+  } else {
+    preset = pay_.shishou - (othersTotal() - mine) - pay_.vipxf;
+  }
+  if (preset < Money()) preset = Money();
+  TFormTenderPay dlg(*t, preset, refund(), prompt_, this);
+  if (dlg.exec() == QDialog::Accepted) setOther(code, refund() ? -dlg.amount() : dlg.amount(), dlg.ref());
   focusCash();
 }
 
@@ -142,6 +321,12 @@ void TFormJieZhang::focusCash() { selectAll(edt_shoukuan); }
 
 void TFormJieZhang::setShishou(Money m) {
   pay_.shishou = m;
+  // A card balance already chosen pays no more than the new amount leaves.
+  if (!pay_.payCard.isEmpty()) {
+    Money rest = m - othersTotal();
+    if (rest < Money()) rest = Money();
+    pay_.vipxf = pay_.payCardBalance < rest ? pay_.payCardBalance : rest;
+  }
   edt_shishou->setText(amountText(m));
   edt_youhui->setText(amountText(pay_.youhui()));
   if (display_ && session_.CustomerDisplayOn) display_->show(CustomerDisplay::Total, amountText(m));
@@ -149,6 +334,12 @@ void TFormJieZhang::setShishou(Money m) {
 }
 
 bool TFormJieZhang::readCash() {
+  if (refund()) {
+    // A return pays back in cash whatever the other tenders do not.
+    pay_.shoukuan = pay_.shishou - othersTotal();
+    if (pay_.shoukuan > Money()) pay_.shoukuan = Money();
+    return true;
+  }
   const auto v = parseAmount(edt_shoukuan->text(), true);
   pay_.shoukuan = v ? *v : Money();
   return v.has_value();
@@ -156,9 +347,31 @@ bool TFormJieZhang::readCash() {
 
 void TFormJieZhang::recompute() {
   readCash();
+  pay_.shuaka = othersTotal();
+  pay_.lines.clear();
+  if (!pay_.shoukuan.isZero()) pay_.lines << TenderLine{logic_.cashTender(), pay_.shoukuan, {}};
+  pay_.lines << others_;
+  if (!pay_.vipxf.isZero()) {
+    QString balance = QStringLiteral("03");
+    for (const Tender& t : std::as_const(tenders_))
+      if (t.kind == Tender::CardBalance) {
+        balance = t.code;
+        break;
+      }
+    pay_.lines << TenderLine{balance, pay_.vipxf, pay_.payCard};
+  }
   edt_shuaka->setText(amountText(pay_.shuaka));
   edt_vip->setText(amountText(pay_.vipxf));
-  edt_zhaohui->setText(amountText(pay_.change()));
+  const Money change = refund() ? Money() : pay_.change();
+  edt_zhaohui->setText(amountText(change < Money() ? Money() : change));
+  edt_left->setText(amountText(change < Money() ? -change : Money()));
+  QStringList shown;
+  for (const TenderLine& l : std::as_const(pay_.lines)) {
+    const Tender* t = findTender(tenders_, l.tender);
+    shown << (t ? t->name : l.tender) + u' ' + amountText(l.amount) + (l.ref.isEmpty() ? QString() : u'(' + l.ref + u')');
+  }
+  lbl_pays->setText(shown.join(QStringLiteral("  ")));
+  lbl_pays->setVisible(!shown.isEmpty());
   for (const auto& [button, step] : quick_) button->setText(amountText(quickCash(step)));
 }
 
@@ -233,10 +446,31 @@ void TFormJieZhang::addKeypad() {
   connect(ok, &QPushButton::clicked, this, &TFormJieZhang::pressOk);
   leftLayout_->addSpacing(8);
   leftLayout_->addWidget(pad);
+  // The keypad takes the height: the tender keys and the payments go to a column of their own.
+  auto* column = new QWidget(this);
+  column->setObjectName(QStringLiteral("pnl_tendercolumn"));
+  column->setFixedWidth(kTenderColumn);
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  pnl_tenders->setParent(column);
+  addTenderKeys(1);
+  for (QPushButton* b : pnl_tenders->findChildren<QPushButton*>()) b->setMinimumHeight(40);
+  columnLayout->addWidget(pnl_tenders);
+  lbl_pays->setParent(column);
+  columnLayout->addWidget(lbl_pays);
+  columnLayout->addStretch();
+  mainLayout_->insertWidget(1, column, 0, Qt::AlignTop);
+  extraWidth_ = kTenderColumn + mainLayout_->spacing();
+  setWide(!grp_card->isHidden());
   recompute();
 }
 
 void TFormJieZhang::keyPressEvent(QKeyEvent* e) {
+  if (e->modifiers().testFlag(Qt::ControlModifier) && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_9) {
+    const int i = e->key() - Qt::Key_1;
+    if (i < tenders_.size()) payBy(tenders_[i].code);
+    return;
+  }
   switch (e->key()) {
     case Qt::Key_F1: wholeSaleDiscount(); return;
     case Qt::Key_F2: bankCard(); return;
@@ -254,6 +488,12 @@ void TFormJieZhang::pressOk() {
     focusCash();
     return;
   }
+  // Enter on an empty cash box: the rest in cash, exactly (the shop may keep the refusal).
+  if (!refund() && edt_shoukuan->text().trimmed().isEmpty() && logic_.settings().exactCashOnEmpty) {
+    const Money rest = pay_.shishou - othersTotal() - pay_.vipxf;
+    if (rest > Money()) edt_shoukuan->setText(plainNumber(rest));
+  }
+  recompute();
   if (!logic_.acceptPayment(pay_)) {
     focusCash();
     return;
@@ -274,11 +514,20 @@ void TFormJieZhang::wholeSaleDiscount() {
 }
 
 void TFormJieZhang::bankCard() {
-  TFormYINLIAN dlg(prompt_, this);
-  if (dlg.exec() == QDialog::Accepted) {
-    pay_.shuaka = dlg.amount();
-    recompute();
+  // The bank card is the first of the tenders the till does not process itself.
+  QString code;
+  for (const Tender& t : std::as_const(tenders_))
+    if (t.kind == Tender::Other) {
+      code = t.code;
+      break;
+    }
+  if (code.isEmpty()) {
+    prompt_.inform(SaleLogic::kTenderInactive.arg(QStringLiteral("银行卡")));
+    focusCash();
+    return;
   }
+  TFormYINLIAN dlg(prompt_, this);
+  if (dlg.exec() == QDialog::Accepted) setOther(code, refund() ? -dlg.amount() : dlg.amount(), {});
   focusCash();
 }
 
@@ -297,7 +546,10 @@ void TFormJieZhang::payFromCard() {
     if (c.balance > Money()) {
       pay_.payCard = c.vipid;
       pay_.payCardBalance = c.balance;
-      pay_.vipxf = c.balance < pay_.shishou ? c.balance : pay_.shishou;
+      // The balance pays at most what the other tenders leave.
+      Money rest = pay_.shishou - othersTotal();
+      if (rest < Money()) rest = Money();
+      pay_.vipxf = c.balance < rest ? c.balance : rest;
     } else {
       prompt_.inform(QStringLiteral("余额不足，不能消费"));
       edt_vipid->clear();

@@ -557,19 +557,27 @@ void TFormSaleBase::checkout() {
     edt_tm->setFocus();
     return;
   }
+  QString typed;
   {
     TFormTeXian amount(logic_.sumSjxj(), this);
     amount.exec();
+    typed = amount.typed();
   }
   TFormJieZhang dlg(logic_, session_, prompt_, &display_, this);
   if (touch_) dlg.addKeypad();
+  dlg.startCash(typed);
   dlg.onLinesChanged = [this] { syncFromLogic(); };
   dlg.askReturnPassword = [this] { return askReturnPassword(); };
   const int r = dlg.exec();
   if (r == QDialog::Accepted) {
     const Payment p = dlg.payment();
     const QString dh = logic_.dh();
-    if (logic_.post(p)) afterPosted(dh);
+    if (logic_.post(p)) {
+      // The drawer opens for a tender that goes into it (cash), not for a card or a code. A
+      // drawer that stays shut is seen at once; the sale is paid either way.
+      if (!logic_.foundPaid() && logic_.opensDrawer(p)) kickDrawer();
+      afterPosted(dh);
+    }
   }
   syncFromLogic();
   if (r == TFormJieZhang::kHeld) {
@@ -610,6 +618,16 @@ void TFormSaleBase::printReceipt(const QString& dh) {
     }
   }
   if (!ok) prompt_.inform(QStringLiteral("此单已结帐，但小票打印失败：%1").arg(error));
+}
+
+bool TFormSaleBase::kickDrawer(QString* error) {
+  // Only a receipt printer named as a raw device has a drawer behind it.
+  if (receiptPrinter_.isEmpty()) return false;
+  QString why;
+  const auto t = loadTemplateFile(programFile(QStringLiteral("report/OPENCASHBOX.FRF")), &why);
+  const bool ok = t && PrintWithoutPreview(*t, report::ReportData(), receiptPrinter_, &why);
+  if (error) *error = why;
+  return ok;
 }
 
 void TFormSaleBase::openCashBox() {

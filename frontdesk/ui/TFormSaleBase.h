@@ -39,6 +39,8 @@ public:
   void deleteLine();
   void deleteSale();
   void openCashBox();
+  // Sends the drawer kick to the receipt printer; false (and why) when it could not.
+  bool kickDrawer(QString* error = nullptr);
   void findGoods();
   void holdSale();
   void recallSale();

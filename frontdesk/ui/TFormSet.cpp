@@ -14,6 +14,7 @@
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
+#include "foundation/SysPara.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
 #include "frontdesk/TillShell.h"
@@ -52,6 +53,14 @@ TFormSet::TFormSet(Session& session, Prompt& prompt, AppConfig& config, QWidget*
   chk_skin = new QCheckBox(QStringLiteral("启用皮肤"), this);
   chk_skin->setObjectName(QStringLiteral("chk_skin"));
   chk_skin->setChecked(s.skin);
+  // A shop setting the till shows: Enter on an empty cash box at checkout.
+  chk_kxsk = new QCheckBox(QStringLiteral("结帐时收款为空按回车，按应付金额收现金"), this);
+  chk_kxsk->setObjectName(QStringLiteral("chk_kxsk"));
+  try {
+    chk_kxsk->setChecked(SysPara(session.db()).kxsk());
+  } catch (const DbError& e) {
+    prompt.dbError(e.text());
+  }
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("机器号"), edt_machineid);
@@ -59,6 +68,7 @@ TFormSet::TFormSet(Session& session, Prompt& prompt, AppConfig& config, QWidget*
   form->addRow(QString(), chk_print);
   form->addRow(QString(), chk_gx);
   form->addRow(QString(), chk_skin);
+  form->addRow(QString(), chk_kxsk);
 
   auto* btn_xiaopiao = new QPushButton(QStringLiteral("小票格式设计&S"), this);
   btn_xiaopiao->setObjectName(QStringLiteral("btn_xiaopiao"));
@@ -115,6 +125,14 @@ void TFormSet::save() {
   QString error;
   if (!saveTillSettings(config_, session_, s, &error)) {
     prompt_.dbError(error);
+    return;
+  }
+  try {
+    if (SysPara(session_.db()).kxsk() != chk_kxsk->isChecked())
+      SetSysPara(session_.db(), QStringLiteral("kxsk"), chk_kxsk->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+                 QStringLiteral("结帐时空收款回车按应付金额收现金"));
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
     return;
   }
   // The skin switches at once; a failure leaves the program unskinned.

@@ -30,6 +30,7 @@ private:
   QCheckBox* chk_print;
   QCheckBox* chk_gx;
   QCheckBox* chk_skin;
+  QCheckBox* chk_kxsk;
 };
 
 }  // namespace kelvo::frontdesk

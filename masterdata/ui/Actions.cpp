@@ -8,6 +8,7 @@
 
 #include "masterdata/ui/TFormCKZL.h"
 #include "masterdata/ui/TFormLBZL.h"
+#include "masterdata/ui/TFormSKFS.h"
 #include "masterdata/ui/TFormSPZL.h"
 #include "masterdata/ui/TFormTMDY.h"
 #include "masterdata/ui/TFormVendor.h"
@@ -43,6 +44,7 @@ QList<ActionDef> masterdataActions() {
        })},
       {"actCKZL",     "仓库资料",     "基本资料", "ckzl",  child([](AppContext& c) { return new TFormCKZL(c.session, c.prompt); })},
       {"actYPDM",     "一品多码",     "基本资料", "ypdm",  child([](AppContext& c) { return new TFormYPDM(c.session, c.prompt); })},
+      {"actSKFS",     "收款方式",     "系统设置", "stsz",  child([](AppContext& c) { return new TFormSKFS(c.session, c.prompt); })},
       {"actTMDY",     "条码打印",     "库存报表", "tmdy",  modal([](AppContext& c) { return new TFormTMDY(c.session, c.prompt); })},
       {"actBQDY",     "标签打印",     "库存报表", "bqdy",  modal([](AppContext& c) { return new TFormBQDY(c.session, c.prompt); })},
   };

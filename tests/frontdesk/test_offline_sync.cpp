@@ -99,7 +99,7 @@ TEST_P(OfflineTest, DownloadReplacesTheTenTables) {
   offline::download(db(), *local, QDateTime(session.LoginDate, QTime(18, 5, 9)), progress);
   EXPECT_EQ(localIndexes(), indexes);  // set aside for the copy, back after it
   EXPECT_EQ(steps, offline::downloadSteps());
-  EXPECT_EQ(done, 10);
+  EXPECT_EQ(done, 11);  // the tenders with the ten tables
 
   EXPECT_FALSE(local->first("SELECT bm FROM spzl WHERE bm = 'GONE'"));  // replaced, not merged
   // The till's picker finds the goods downloaded, by a letter too, and not those replaced.

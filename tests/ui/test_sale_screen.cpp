@@ -278,8 +278,9 @@ TEST_P(SaleScreenTest, CheckoutKeys) {
       .on("TFormJieZhang",
           [](QWidget* w) {
             EXPECT_EQ(w->width(), 590);
-            EXPECT_EQ(w->findChild<QLineEdit*>("edt_vip")->text(), "20.00");
-            EXPECT_EQ(w->findChild<QLineEdit*>("edt_zhaohui")->text(), "6.00");
+            // The balance pays what the bank card leaves of 24.00: change comes only from cash.
+            EXPECT_EQ(w->findChild<QLineEdit*>("edt_vip")->text(), "14.00");
+            EXPECT_EQ(w->findChild<QLineEdit*>("edt_zhaohui")->text(), "0.00");
             press(w, Qt::Key_F5);
           })
       .on("TFormZSYH",
@@ -290,20 +291,21 @@ TEST_P(SaleScreenTest, CheckoutKeys) {
       .on("TFormJieZhang", [](QWidget* w) {
         // 3 units due 29.97 brought to 21: each unit 2.99 cheaper than retail.
         EXPECT_EQ(w->findChild<QLineEdit*>("edt_shishou")->text(), "21.00");
-        type(w, "edt_shoukuan", "0");  // 10 by card and 20 from the balance cover it
+        EXPECT_EQ(w->findChild<QLineEdit*>("edt_vip")->text(), "11.00");  // the balance follows the new amount
+        type(w, "edt_shoukuan", "0");  // 10 by card and 11 from the balance cover it
       });
   QTest::keyClick(tm, Qt::Key_PageDown);
   EXPECT_TRUE(script.done()) << script.pending().toStdString();
   EXPECT_EQ(head(sale, "js").toInt(), 1);
   EXPECT_EQ(Money::fromVariant(head(sale, "shuaka")), m("10"));
-  EXPECT_EQ(Money::fromVariant(head(sale, "vipxf")), m("20"));
+  EXPECT_EQ(Money::fromVariant(head(sale, "vipxf")), m("11"));
   EXPECT_EQ(Money::fromVariant(head(sale, "shishou")), m("21"));
-  EXPECT_EQ(Money::fromVariant(head(sale, "zhaohui")), m("9"));
-  EXPECT_EQ(Money::fromVariant(db().scalar("SELECT balance FROM vip WHERE vipid = 'V1'")), m("0"));
+  EXPECT_EQ(Money::fromVariant(head(sale, "zhaohui")), m("0"));
+  EXPECT_EQ(Money::fromVariant(db().scalar("SELECT balance FROM vip WHERE vipid = 'V1'")), m("9"));
   // The last sale as the cashier asked for it: due after the discounts, not at retail (29.97).
   EXPECT_EQ(edit<QLabel>(s.get(), "lbl_yingshou")->text(), "21.00");
   EXPECT_EQ(edit<QLabel>(s.get(), "lbl_shoukuan")->text(), "0.00");
-  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_zhaohui")->text(), "9.00");
+  EXPECT_EQ(edit<QLabel>(s.get(), "lbl_zhaohui")->text(), "0.00");
 }
 
 TEST_P(SaleScreenTest, ARefundShowsTheAmountToPayBack) {
@@ -849,3 +851,77 @@ TEST_P(SaleScreenTest, GridFollowsEditsAsAFullRefreshShowsThem) {
 }
 
 KELVO_DB_TEST(SaleScreenTest);
+
+TEST_P(SaleScreenTest, AmountScreenKeyStartsTheCashAndTendersSplitTheSale) {
+  auto s = keyboardScreen();
+  scan(*s, "6901");
+  scan(*s, "6902");  // 13.49 due
+  const QString sale = edit<QLineEdit>(s.get(), "edt_dh")->text();
+  ModalScript script;
+  script.on("TFormTeXian", [](QWidget* w) { QTest::keyClick(w, Qt::Key_2); })
+      .on("TFormJieZhang",
+          [](QWidget* w) {
+            auto* cash = w->findChild<QLineEdit*>("edt_shoukuan");
+            // The key that closed the amount screen is the first digit of the cash.
+            EXPECT_EQ(cash->text(), "2");
+            QTest::keyClicks(focusOf(w), "0");
+            EXPECT_EQ(cash->text(), "20");
+            // One key per active tender in their order; Ctrl and its number presses it.
+            QStringList keys;
+            for (const char* code : {"01", "02", "03", "04", "05", "06", "07"})
+              if (auto* key = w->findChild<QPushButton*>(QStringLiteral("btn_tender") + code)) keys << key->text();
+            EXPECT_EQ(keys, (QStringList{"1 现金", "2 银行卡", "3 储值卡", "4 微信", "5 支付宝", "6 云闪付", "7 代金券"}));
+            EXPECT_FALSE(w->findChild<QPushButton*>("btn_tender08"));  // 赊账单 is not taken
+            press(w, Qt::Key_5, Qt::ControlModifier);
+          })
+      .on("TFormTenderPay",
+          [](QWidget* w) {
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("支付宝"));
+            EXPECT_EQ(w->findChild<QLineEdit*>("edt_je")->text(), "13.49");  // what is left to pay
+            EXPECT_FALSE(w->findChild<QLineEdit*>("edt_ref")->accessibleName().isEmpty());
+            type(w, "edt_je", "5");
+            type(w, "edt_ref", "1234");
+          })
+      .on("TFormJieZhang", [](QWidget* w) {
+        EXPECT_EQ(w->findChild<QLineEdit*>("edt_shuaka")->text(), "5.00");
+        EXPECT_EQ(w->findChild<QLineEdit*>("edt_zhaohui")->text(), "11.51");
+        EXPECT_TRUE(w->findChild<QLabel*>("lbl_pays")->text().contains(QStringLiteral("支付宝 5.00(1234)")));
+        press(w, Qt::Key_Return);
+      });
+  QTest::keyClick(edit<QLineEdit>(s.get(), "edt_tm"), Qt::Key_PageDown);
+  EXPECT_TRUE(script.done()) << script.pending().toStdString();
+  EXPECT_EQ(head(sale, "js").toInt(), 1);
+  EXPECT_EQ(Money::fromVariant(head(sale, "shoukuan")), m("20"));
+  EXPECT_EQ(Money::fromVariant(head(sale, "shuaka")), m("5"));
+  EXPECT_EQ(Money::fromVariant(head(sale, "zhaohui")), m("11.51"));
+  QStringList rows;
+  auto q = db().exec("SELECT tender, amount, ref FROM salepay WHERE dh = :dh ORDER BY seq", {{"dh", sale}});
+  while (q.next()) rows << q.value(0).toString() + ' ' + Money::fromVariant(q.value(1)).toString(2) + ' ' + q.value(2).toString();
+  EXPECT_EQ(rows, (QStringList{"01 20.00 ", "05 5.00 1234"}));
+}
+
+TEST_P(SaleScreenTest, EnterOnAnEmptyCashBoxPaysExactlyUnlessTheShopRefusesIt) {
+  for (const bool exact : {true, false}) {
+    SCOPED_TRACE(exact);
+    SetSysPara(db(), "kxsk", exact ? "1" : "0", "");
+    auto s = keyboardScreen();
+    scan(*s, "6901");  // 9.99
+    const QString sale = edit<QLineEdit>(s.get(), "edt_dh")->text();
+    prompt.clear();
+    ModalScript script;
+    script.on("TFormTeXian", [](QWidget* w) { press(w, Qt::Key_Space); })
+        .on("TFormJieZhang", [this, exact](QWidget* w) {
+          EXPECT_TRUE(w->findChild<QLineEdit*>("edt_shoukuan")->text().isEmpty());
+          press(w, Qt::Key_Return);
+          if (!exact) {
+            EXPECT_EQ(prompt.last(), QStringLiteral("收款不足"));
+            type(w, "edt_shoukuan", "10");
+          }
+        });
+    QTest::keyClick(edit<QLineEdit>(s.get(), "edt_tm"), Qt::Key_PageDown);
+    EXPECT_TRUE(script.done()) << script.pending().toStdString();
+    EXPECT_EQ(head(sale, "js").toInt(), 1);
+    EXPECT_EQ(Money::fromVariant(head(sale, "shoukuan")), exact ? m("9.99") : m("10"));
+    EXPECT_EQ(Money::fromVariant(head(sale, "zhaohui")), exact ? m("0") : m("0.01"));
+  }
+}
