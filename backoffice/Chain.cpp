@@ -1,5 +1,6 @@
 #include "backoffice/Chain.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
@@ -268,9 +269,11 @@ QString loggedError(Db& db, const QString& subscription) {
   }
   if (!file) return {};
   const qint64 size = file->value(1).toLongLong(), window = 1 << 20;
-  const QString text = db.scalar(QStringLiteral("SELECT pg_read_file(:f, :o, :l)"),
-                                 {{":f", file->value(0)}, {":o", std::max<qint64>(0, size - window)}, {":l", window}})
-                           .toString();
+  // Bytes, not text: the window may begin inside a character.
+  const QString text = QString::fromUtf8(
+      db.scalar(QStringLiteral("SELECT pg_read_binary_file(:f, :o, :l)"),
+                {{":f", file->value(0)}, {":o", std::max<qint64>(0, size - window)}, {":l", window}})
+          .toByteArray());
   const QStringList lines = text.split(u'\n');
   const QString stopped = QStringLiteral("subscription \"%1\" has been disabled because of an error").arg(subscription);
   for (qsizetype i = lines.size() - 1; i >= 0; --i) {
@@ -473,7 +476,7 @@ QList<ShopStatus> status(Db& headOffice) {
     } else {
       s.unreachable = QStringLiteral("the head office has no subscription to this shop: run chain resync");
     }
-    s.lastError = loggedError(headOffice, up);
+    if (sub && !s.upEnabled) s.lastError = loggedError(headOffice, up);
     if (sub) {
       try {
         auto shop = Db::open(parseConninfo(sub->value(3).toString()), QStringLiteral("chain_status_") + s.code);
@@ -495,7 +498,7 @@ QList<ShopStatus> status(Db& headOffice) {
         s.downEnabled = shop->scalar(QStringLiteral("SELECT subenabled FROM pg_subscription WHERE subname = :n"),
                                      {{":n", down}})
                             .toBool();
-        const QString downError = loggedError(*shop, down);
+        const QString downError = s.downEnabled ? QString() : loggedError(*shop, down);
         if (!downError.isEmpty())
           s.lastError += (s.lastError.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("at the shop: ") +
                          downError;
@@ -528,11 +531,68 @@ QString statusText(const ShopStatus& s) {
   return lines.join(u'\n');
 }
 
-void resync(Db& headOffice, const QString& rawCode, const Log& log) {
+void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* shopAddress, const Log& log) {
   const QString code = validCode(rawCode);
-  if (!shops(headOffice).contains(code)) throw DbError(QStringLiteral("the chain has no shop %1").arg(code));
-  Q_UNUSED(log);
-  throw DbError(QStringLiteral("resync is not available yet"));
+  const QMap<QString, qint64> all = shops(headOffice);
+  if (!all.contains(code)) throw DbError(QStringLiteral("the chain has no shop %1").arg(code));
+  const QString up = subscriptionUp(code);
+  ConnectionSettings address;
+  if (shopAddress) {
+    address = *shopAddress;
+  } else {
+    const QVariant info = headOffice.scalar(QStringLiteral("SELECT subconninfo FROM pg_subscription WHERE subname = :n"),
+                                            {{":n", up}});
+    if (!info.isValid() || info.isNull())
+      throw DbError(QStringLiteral("the head office has no subscription to shop %1: give the shop's address").arg(code));
+    address = parseConninfo(info.toString());
+  }
+  auto shop = Db::open(address, QStringLiteral("chain_resync_") + code);
+  if (shopCode(*shop) != code) throw DbError(QStringLiteral("the database at that address is not shop %1").arg(code));
+
+  // The old subscription and the shop's slot go first: nothing arrives while the copy is replaced.
+  if (headOffice.scalar(QStringLiteral("SELECT count(*) FROM pg_subscription WHERE subname = :n"), {{":n", up}}).toInt() > 0) {
+    headOffice.exec(QStringLiteral("ALTER SUBSCRIPTION %1 DISABLE").arg(up));
+    headOffice.exec(QStringLiteral("ALTER SUBSCRIPTION %1 SET (slot_name = NONE)").arg(up));
+    headOffice.exec(QStringLiteral("DROP SUBSCRIPTION %1").arg(up));
+  }
+  dropSlotQuietly(*shop, up);
+  log(QStringLiteral("shop %1: subscription dropped").arg(code));
+
+  // The shop's rows at the head office, told apart by the shop's machine numbers, warehouses,
+  // members and range of line numbers.
+  const qint64 base = all.value(code) * kIdentityRange;
+  const QSet<QString> machines = machineNumbers(*shop);
+  const QSet<QString> warehouses = column(*shop, QStringLiteral("SELECT ckid FROM ckzl UNION SELECT ckid FROM stock"));
+  const QSet<QString> members = column(*shop, QStringLiteral("SELECT vipid FROM vip"));
+  const QSet<QString> cards = column(*shop, QStringLiteral("SELECT bh FROM vip"));
+  Transaction tx(headOffice);
+  headOffice.exec(QStringLiteral("CREATE TEMP TABLE chain_keys (kind text, k citext) ON COMMIT DROP"));
+  auto keep = [&](const char* kind, const QSet<QString>& keys) {
+    for (const QString& k : keys)
+      headOffice.exec(QStringLiteral("INSERT INTO chain_keys (kind, k) VALUES (:kind, :k)"),
+                      {{":kind", QString::fromLatin1(kind)}, {":k", k}});
+  };
+  keep("m", machines);
+  keep("w", warehouses);
+  keep("v", members);
+  keep("b", cards);
+  const QString byMachine = QStringLiteral("substr(dh, 9, length(dh) - 14) IN (SELECT k FROM chain_keys WHERE kind = 'm')");
+  for (const QString& t : upTables()) {
+    const QString id = identityColumn(t);
+    QString where;
+    if (!id.isEmpty()) where = QStringLiteral("%1 >= :lo AND %1 < :hi").arg(id);
+    else if (t == u"stock" || t == u"ckzl") where = QStringLiteral("ckid IN (SELECT k FROM chain_keys WHERE kind = 'w')");
+    else if (t == u"vip") where = QStringLiteral("bh IN (SELECT k FROM chain_keys WHERE kind = 'b')");
+    else if (t == u"vipxfls" || t == u"jfzjejl") where = QStringLiteral("vipid IN (SELECT k FROM chain_keys WHERE kind = 'v')");
+    else if (t == u"till") where = QStringLiteral("machineno IN (SELECT k FROM chain_keys WHERE kind = 'm')");
+    else where = byMachine;
+    const int n = headOffice.execAffected(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t, where),
+                                          id.isEmpty() ? Params{} : Params{{":lo", base}, {":hi", base + kIdentityRange}});
+    if (n > 0) log(QStringLiteral("  %1: %2 rows removed").arg(t).arg(n));
+  }
+  tx.commit();
+  subscribeUp(headOffice, code, address);
+  log(QStringLiteral("shop %1: subscribed again; its rows are being copied anew").arg(code));
 }
 
 }  // namespace kelvo::chain

@@ -55,7 +55,9 @@ int usage() {
          "                          office's password comes from KELVO_HEAD_OFFICE_PASSWORD or a\n"
          "                          prompt, never from CONNINFO\n"
          "  chain status            (at the head office) every shop's replication, lag and errors\n"
-         "  chain resync CODE       (at the head office) copy a shop's rows anew\n"
+         "  chain resync CODE [--shop-address CONNINFO]\n"
+         "                          (at the head office) copy a shop's rows anew; the shop's\n"
+         "                          password from KELVO_SHOP_PASSWORD or a prompt\n"
          "  --local                 work on [LocalDataConfig] instead of [DataConfig]\n";
   err.flush();
   return 2;
@@ -179,7 +181,10 @@ int chainCommand(const AppConfig& config, QStringList args) {
     return healthy ? 0 : 3;
   }
   if (sub == u"resync" && args.size() == 1) {
-    chain::resync(*db, args.first(), say);
+    std::optional<ConnectionSettings> address;
+    if (!shopAddressInfo.isEmpty())
+      address = serverFromCommandLine(shopAddressInfo, "KELVO_SHOP_PASSWORD", QStringLiteral("shop"));
+    chain::resync(*db, args.first(), address ? &*address : nullptr, say);
     return 0;
   }
   return usage();

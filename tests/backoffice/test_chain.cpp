@@ -170,7 +170,7 @@ TEST_F(ChainTest, ShopWhoseKeysCouldCollideIsRefusedAndNothingIsSetUp) {
   EXPECT_EQ(ho->scalar("SELECT count(*) FROM pg_replication_slots WHERE slot_name LIKE 'kelvo_down_%'").toInt(), 1);
 }
 
-TEST_F(ChainTest, RowTheHeadOfficeCannotTakeStopsTheShopVisiblyAndIsNotSkipped) {
+TEST_F(ChainTest, RowTheHeadOfficeCannotTakeStopsTheShopVisiblyUntilResync) {
   auto ho = headOffice("ho_error");
   ConnectionSettings shopSettings;
   auto shop = database(1, "shop_error", &shopSettings);
@@ -194,6 +194,16 @@ TEST_F(ChainTest, RowTheHeadOfficeCannotTakeStopsTheShopVisiblyAndIsNotSkipped) 
   // Stopped, not skipped: the later sale waits behind the failed one.
   EXPECT_EQ(ho->scalar("SELECT count(*) FROM SaleMaster WHERE dh = '2026121207110000'").toInt(), 0);
   EXPECT_EQ(ho->scalar("SELECT shishou FROM SaleMaster WHERE dh = '2026121207100000'").toDouble(), 1);
+
+  // Resync replaces the head office's rows of the shop's numbers with the shop's own.
+  chain::resync(*ho, "e1", nullptr, quiet);
+  EXPECT_TRUE(eventually([&] {
+    return ho->scalar("SELECT COALESCE(SUM(shishou), 0) FROM SaleMaster").toDouble() == 11;
+  })) << "the shop's sales did not all arrive after the resync";
+  EXPECT_EQ(ho->scalar("SELECT count(*) FROM SaleDetail").toInt(), 2);
+  st = chain::status(*ho).value(0);
+  EXPECT_TRUE(st.upEnabled);
+  EXPECT_TRUE(st.lastError.isEmpty()) << st.lastError.toStdString();
 }
 
 TEST(ChainServer, HeadOfficeWithoutLogicalWalIsRefusedWithTheSetting) {
