@@ -171,7 +171,8 @@ void keepIdentitiesInRange(Db& db, qint64 no, bool moveRows) {
                   {{":base", base}, {":top", top}})
             .toLongLong();
     // Computed numbers, not input: DDL takes no parameters.
-    db.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET MINVALUE %3 SET MAXVALUE %4 RESTART WITH %5")
+    db.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET START WITH %3 SET MINVALUE %3 SET MAXVALUE %4 "
+                               "RESTART WITH %5")
                 .arg(t, c)
                 .arg(std::max<qint64>(base, 1))
                 .arg(top)

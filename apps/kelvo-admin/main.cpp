@@ -136,7 +136,6 @@ ConnectionSettings serverFromCommandLine(const QString& conninfo, const char* pa
                       .arg(what, QString::fromLatin1(passwordVariable)));
   s.password = qEnvironmentVariable(passwordVariable);
   if (s.password.isEmpty() && ::isatty(STDIN_FILENO)) {
-    err << what << " ";
     s.password = readPasswordFromInput();
   }
   return s;
@@ -155,7 +154,7 @@ int chainCommand(const AppConfig& config, QStringList args) {
   }
   if (sub == u"add-shop" && args.size() == 1 && !headOfficeInfo.isEmpty()) {
     const ConnectionSettings headOffice =
-        serverFromCommandLine(headOfficeInfo, "KELVO_HEAD_OFFICE_PASSWORD", QStringLiteral("head office"));
+        serverFromCommandLine(headOfficeInfo, "KELVO_HEAD_OFFICE_PASSWORD", QStringLiteral("--head-office"));
     ConnectionSettings shopAddress = db->settings();
     if (!shopAddressInfo.isEmpty()) {
       const ConnectionSettings given = chain::parseConninfo(shopAddressInfo);
@@ -183,7 +182,7 @@ int chainCommand(const AppConfig& config, QStringList args) {
   if (sub == u"resync" && args.size() == 1) {
     std::optional<ConnectionSettings> address;
     if (!shopAddressInfo.isEmpty())
-      address = serverFromCommandLine(shopAddressInfo, "KELVO_SHOP_PASSWORD", QStringLiteral("shop"));
+      address = serverFromCommandLine(shopAddressInfo, "KELVO_SHOP_PASSWORD", QStringLiteral("--shop-address"));
     chain::resync(*db, args.first(), address ? &*address : nullptr, say);
     return 0;
   }
