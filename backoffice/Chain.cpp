@@ -553,8 +553,13 @@ void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* sh
   // The old subscription and the shop's slot go first: nothing arrives while the copy is replaced.
   if (headOffice.scalar(QStringLiteral("SELECT count(*) FROM pg_subscription WHERE subname = :n"), {{":n", up}}).toInt() > 0) {
     headOffice.exec(QStringLiteral("ALTER SUBSCRIPTION %1 DISABLE").arg(up));
-    headOffice.exec(QStringLiteral("ALTER SUBSCRIPTION %1 SET (slot_name = NONE)").arg(up));
-    headOffice.exec(QStringLiteral("DROP SUBSCRIPTION %1").arg(up));
+    try {
+      // Drops the shop's slot too, waiting for its sender to let go of it.
+      headOffice.exec(QStringLiteral("DROP SUBSCRIPTION %1").arg(up));
+    } catch (const DbError&) {
+      headOffice.exec(QStringLiteral("ALTER SUBSCRIPTION %1 SET (slot_name = NONE)").arg(up));
+      headOffice.exec(QStringLiteral("DROP SUBSCRIPTION %1").arg(up));
+    }
   }
   dropSlotQuietly(*shop, up);
   log(QStringLiteral("shop %1: subscription dropped").arg(code));
