@@ -66,6 +66,7 @@ QString statusText(const ShopStatus& s);
 // Brings the head office's copy of a shop back: drops the shop's rows at the head office and
 // subscribes again, copying them anew from the shop. The shop's address is the subscription's
 // unless given (when the subscription is gone).
-void resync(Db& headOffice, const QString& code, const ConnectionSettings* shopAddress, const Log& log);
+void resync(Db& headOffice, const QString& code, const ConnectionSettings* shopAddress,
+            const Log& log);
 
 }  // namespace kelvo::chain

@@ -16,19 +16,27 @@ using namespace kelvo;
 
 namespace {
 
+// Subscriptions are listed for the whole server: the test's databases share it.
+const QString kOwnSubscriptions = QStringLiteral(
+    "SELECT count(*) FROM pg_subscription WHERE subdbid = (SELECT oid FROM pg_database WHERE "
+    "datname = "
+    "current_database())");
+
 class ChainTest : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { clusters = new test::PgClusters(2); }
   static void TearDownTestSuite() {
     delete clusters;
     clusters = nullptr;
   }
   void SetUp() override {
-    if (!clusters->ok()) GTEST_SKIP() << "chain servers not started: " << clusters->why().toStdString();
+    if (!clusters->ok())
+      GTEST_SKIP() << "chain servers not started: " << clusters->why().toStdString();
   }
 
   // A database with the schema on server i, and a connection to it.
-  std::unique_ptr<Db> database(int server, const QString& name, ConnectionSettings* settings = nullptr) {
+  std::unique_ptr<Db> database(int server, const QString& name,
+                               ConnectionSettings* settings = nullptr) {
     const ConnectionSettings s = clusters->createDatabase(server, name);
     if (settings) *settings = s;
     auto db = Db::open(s, name);
@@ -47,9 +55,12 @@ protected:
 
   // A shop's sale closed on its machine `machine`, one line of goods G1.
   static void closedSale(Db& shop, const QString& dh, double amount) {
-    shop.exec("INSERT INTO SaleMaster (dh, xsdate, ckid, js, shishou) VALUES (:dh, '2026-12-12 09:30:00', 'A1', 1, :a)",
+    shop.exec(
+        "INSERT INTO SaleMaster (dh, xsdate, ckid, js, shishou) VALUES (:dh, '2026-12-12 "
+        "09:30:00', 'A1', 1, :a)",
+        {{":dh", dh}, {":a", amount}});
+    shop.exec("INSERT INTO SaleDetail (dh, bm, sl, sjxj) VALUES (:dh, 'G1', 1, :a)",
               {{":dh", dh}, {":a", amount}});
-    shop.exec("INSERT INTO SaleDetail (dh, bm, sl, sjxj) VALUES (:dh, 'G1', 1, :a)", {{":dh", dh}, {":a", amount}});
   }
 
   static bool eventually(const std::function<bool()>& done) {
@@ -74,14 +85,19 @@ TEST_F(ChainTest, PriceChangedAtHeadOfficeReachesShopAndShopSalesReachHeadOffice
   shop->exec("INSERT INTO spzl (bm, tm, pm, sj) VALUES ('G1', '6901', '矿泉水', 9)");
   shop->exec("INSERT INTO ckzl (ckid, ckname) VALUES ('A1', '门店仓')");
   shop->exec("INSERT INTO stock (bm, ckid, kcsl) VALUES ('G1', 'A1', 20)");
-  closedSale(*shop, "20261211" "01" "093000", 9);
+  closedSale(*shop,
+             "20261211"
+             "01"
+             "093000",
+             9);
 
   chain::addShop(*shop, *ho, "a1", shopSettings, hoSettings, quiet);
   EXPECT_EQ(chain::role(*shop), "shop");
   EXPECT_EQ(chain::shopCode(*shop), "A1");
 
   auto shopPrice = [&] { return shop->scalar("SELECT sj FROM spzl WHERE bm = 'G1'").toDouble(); };
-  EXPECT_TRUE(eventually([&] { return shopPrice() == 10; })) << "the head office's price was not copied down";
+  EXPECT_TRUE(eventually([&] { return shopPrice() == 10; }))
+      << "the head office's price was not copied down";
   EXPECT_TRUE(eventually([&] {
     return ho->scalar("SELECT count(*) FROM SaleMaster WHERE dh = '2026121101093000'").toInt() == 1;
   })) << "the shop's history was not copied up";
@@ -93,12 +109,18 @@ TEST_F(ChainTest, PriceChangedAtHeadOfficeReachesShopAndShopSalesReachHeadOffice
   }));
 
   ho->exec("UPDATE spzl SET sj = 12 WHERE bm = 'G1'");
-  EXPECT_TRUE(eventually([&] { return shopPrice() == 12; })) << "a price changed at the head office stayed there";
+  EXPECT_TRUE(eventually([&] { return shopPrice() == 12; }))
+      << "a price changed at the head office stayed there";
 
-  closedSale(*shop, "20261212" "01" "100000", 12);
+  closedSale(*shop,
+             "20261212"
+             "01"
+             "100000",
+             12);
   EXPECT_TRUE(eventually([&] {
-    return ho->scalar("SELECT COALESCE(SUM(sjxj), 0) FROM SaleDetail d JOIN SaleMaster m ON m.dh = d.dh "
-                      "WHERE m.dh = '2026121201100000'")
+    return ho->scalar(
+                 "SELECT COALESCE(SUM(sjxj), 0) FROM SaleDetail d JOIN SaleMaster m ON m.dh = d.dh "
+                 "WHERE m.dh = '2026121201100000'")
                .toDouble() == 12;
   })) << "a sale closed at the shop did not reach the head office";
 
@@ -125,7 +147,11 @@ TEST_F(ChainTest, ShopWhoseKeysCouldCollideIsRefusedAndNothingIsSetUp) {
   auto first = database(1, "shop_refuse_first", &firstSettings);
   first->exec("INSERT INTO ckzl (ckid, ckname) VALUES ('A1', '门店仓')");
   first->exec("INSERT INTO vip (bh, vipid, vipname) VALUES ('V1', 'C1', '张三')");
-  closedSale(*first, "20261211" "01" "093000", 9);
+  closedSale(*first,
+             "20261211"
+             "01"
+             "093000",
+             9);
   chain::addShop(*first, *ho, "R1", firstSettings, hoSettings, quiet);
   ASSERT_TRUE(eventually([&] { return ho->scalar("SELECT count(*) FROM vip").toInt() == 1; }));
 
@@ -136,17 +162,24 @@ TEST_F(ChainTest, ShopWhoseKeysCouldCollideIsRefusedAndNothingIsSetUp) {
     const char* reason;
   };
   const Case cases[] = {
-      {"machine number of another shop", "R2", "INSERT INTO SaleMaster (dh) VALUES ('2026121001080000')",
+      {"machine number of another shop", "R2",
+       "INSERT INTO SaleMaster (dh) VALUES ('2026121001080000')",
        "machine numbers already used in the chain: 01"},
-      {"till of another shop's number", "R2", "INSERT INTO till (tillid, machineno) VALUES ('t-x', '01')",
+      {"till of another shop's number", "R2",
+       "INSERT INTO till (tillid, machineno) VALUES ('t-x', '01')",
        "machine numbers already used in the chain: 01"},
-      {"warehouse code of another shop", "R2", "INSERT INTO ckzl (ckid) VALUES ('A1')", "warehouse codes already used"},
-      {"warehouse code of the head office", "R2", "INSERT INTO stock (bm, ckid, kcsl) VALUES ('G1', 'HQ', 1)",
+      {"warehouse code of another shop", "R2", "INSERT INTO ckzl (ckid) VALUES ('A1')",
+       "warehouse codes already used"},
+      {"warehouse code of the head office", "R2",
+       "INSERT INTO stock (bm, ckid, kcsl) VALUES ('G1', 'HQ', 1)",
        "warehouse codes already used in the chain: hq"},
-      {"member card of another shop", "R2", "INSERT INTO vip (bh, vipid) VALUES ('V9', 'C1')", "member numbers (vipid)"},
-      {"goods the head office does not know", "R2", "INSERT INTO spzl (bm, pm) VALUES ('X9', '本店商品')",
+      {"member card of another shop", "R2", "INSERT INTO vip (bh, vipid) VALUES ('V9', 'C1')",
+       "member numbers (vipid)"},
+      {"goods the head office does not know", "R2",
+       "INSERT INTO spzl (bm, pm) VALUES ('X9', '本店商品')",
        "goods codes at the shop unknown at the head office: x9"},
-      {"older schema", "R2", "UPDATE schema_version SET version = version - 1", "older than the head office's"},
+      {"older schema", "R2", "UPDATE schema_version SET version = version - 1",
+       "older than the head office's"},
       {"shop code already in the chain", "r1", "SELECT 1", "the chain already has a shop R1"},
   };
   int n = 0;
@@ -163,11 +196,14 @@ TEST_F(ChainTest, ShopWhoseKeysCouldCollideIsRefusedAndNothingIsSetUp) {
     }
     EXPECT_EQ(chain::role(*candidate), "");
     EXPECT_EQ(candidate->scalar("SELECT count(*) FROM pg_publication").toInt(), 0);
-    EXPECT_EQ(candidate->scalar("SELECT count(*) FROM pg_subscription").toInt(), 0);
+    EXPECT_EQ(candidate->scalar(kOwnSubscriptions).toInt(), 0);
   }
   EXPECT_EQ(chain::status(*ho).size(), 1);
-  EXPECT_EQ(ho->scalar("SELECT count(*) FROM pg_subscription WHERE subname LIKE 'kelvo_up_%'").toInt(), 1);
-  EXPECT_EQ(ho->scalar("SELECT count(*) FROM pg_replication_slots WHERE slot_name LIKE 'kelvo_down_%'").toInt(), 1);
+  EXPECT_EQ(ho->scalar(kOwnSubscriptions).toInt(), 1);
+  EXPECT_EQ(
+      ho->scalar("SELECT count(*) FROM pg_replication_slots WHERE database = current_database()")
+          .toInt(),
+      1);
 }
 
 TEST_F(ChainTest, RowTheHeadOfficeCannotTakeStopsTheShopVisiblyUntilResync) {
@@ -176,12 +212,21 @@ TEST_F(ChainTest, RowTheHeadOfficeCannotTakeStopsTheShopVisiblyUntilResync) {
   auto shop = database(1, "shop_error", &shopSettings);
   shop->exec("INSERT INTO ckzl (ckid, ckname) VALUES ('E1', '门店仓')");
   chain::addShop(*shop, *ho, "E1", shopSettings, hoSettings, quiet);
-  ASSERT_TRUE(eventually([&] { return ho->scalar("SELECT count(*) FROM ckzl WHERE ckid = 'E1'").toInt() == 1; }));
+  ASSERT_TRUE(eventually(
+      [&] { return ho->scalar("SELECT count(*) FROM ckzl WHERE ckid = 'E1'").toInt() == 1; }));
 
   // Someone wrote a shop's sale number at the head office: the shop's sale cannot land there.
   ho->exec("INSERT INTO SaleMaster (dh, shishou) VALUES ('2026121207100000', 1)");
-  closedSale(*shop, "20261212" "07" "100000", 5);
-  closedSale(*shop, "20261212" "07" "110000", 6);
+  closedSale(*shop,
+             "20261212"
+             "07"
+             "100000",
+             5);
+  closedSale(*shop,
+             "20261212"
+             "07"
+             "110000",
+             6);
 
   chain::ShopStatus st;
   EXPECT_TRUE(eventually([&] {
@@ -193,7 +238,8 @@ TEST_F(ChainTest, RowTheHeadOfficeCannotTakeStopsTheShopVisiblyUntilResync) {
   EXPECT_TRUE(chain::statusText(st).contains("STOPPED"));
   // Stopped, not skipped: the later sale waits behind the failed one.
   EXPECT_EQ(ho->scalar("SELECT count(*) FROM SaleMaster WHERE dh = '2026121207110000'").toInt(), 0);
-  EXPECT_EQ(ho->scalar("SELECT shishou FROM SaleMaster WHERE dh = '2026121207100000'").toDouble(), 1);
+  EXPECT_EQ(ho->scalar("SELECT shishou FROM SaleMaster WHERE dh = '2026121207100000'").toDouble(),
+            1);
 
   // Resync replaces the head office's rows of the shop's numbers with the shop's own.
   chain::resync(*ho, "e1", nullptr, quiet);

@@ -12,9 +12,12 @@ namespace kelvo::test {
 PgClusters::PgClusters(int count) {
   QDir lib(QStringLiteral("/usr/lib/postgresql"));
   QStringList versions = lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
-  if (versions.isEmpty() || !QFile::exists(lib.filePath(versions.last() + QStringLiteral("/bin/initdb")))) {
-    why_ = QStringLiteral("PostgreSQL server programs (initdb, pg_ctl) not found under /usr/lib/postgresql");
+  std::sort(versions.begin(), versions.end(),
+            [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+  if (versions.isEmpty() ||
+      !QFile::exists(lib.filePath(versions.last() + QStringLiteral("/bin/initdb")))) {
+    why_ = QStringLiteral(
+        "PostgreSQL server programs (initdb, pg_ctl) not found under /usr/lib/postgresql");
     return;
   }
   bin_ = lib.filePath(versions.last() + QStringLiteral("/bin/"));
@@ -28,23 +31,29 @@ PgClusters::PgClusters(int count) {
   for (int i = 0; i < count && ok(); ++i) {
     const QString dir = root_ + QStringLiteral("/s%1").arg(i);
     const int port = firstPort + i;
-    if (!run({bin_ + QStringLiteral("initdb"), QStringLiteral("-D"), dir, QStringLiteral("-A"), QStringLiteral("trust"),
-              QStringLiteral("-U"), QStringLiteral("kelvo"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-              QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")},
+    if (!run({bin_ + QStringLiteral("initdb"), QStringLiteral("-D"), dir, QStringLiteral("-A"),
+              QStringLiteral("trust"), QStringLiteral("-U"), QStringLiteral("kelvo"),
+              QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
+              QStringLiteral("--no-sync")},
              true)) {
       why_ = QStringLiteral("initdb failed for a test server");
       break;
     }
     const QString options =
-        QStringLiteral("-k %1 -p %2 -c listen_addresses= -c wal_level=logical -c fsync=off -c synchronous_commit=off "
-                       "-c full_page_writes=off -c shared_buffers=16MB -c max_connections=40 -c max_wal_senders=10 "
-                       "-c max_replication_slots=10 -c max_logical_replication_workers=6 -c max_worker_processes=12 "
-                       "-c wal_retrieve_retry_interval=200ms -c logging_collector=on -c log_directory=log "
-                       "-c log_filename=server.log")
+        QStringLiteral(
+            "-k %1 -p %2 -c listen_addresses= -c wal_level=logical -c fsync=off -c "
+            "synchronous_commit=off "
+            "-c full_page_writes=off -c shared_buffers=16MB -c max_connections=40 -c "
+            "max_wal_senders=10 "
+            "-c max_replication_slots=10 -c max_logical_replication_workers=6 -c "
+            "max_worker_processes=12 "
+            "-c wal_retrieve_retry_interval=200ms -c logging_collector=on -c log_directory=log "
+            "-c log_filename=server.log")
             .arg(dir)
             .arg(port);
-    if (!run({bin_ + QStringLiteral("pg_ctl"), QStringLiteral("-D"), dir, QStringLiteral("-w"), QStringLiteral("-l"),
-              dir + QStringLiteral(".log"), QStringLiteral("-o"), options, QStringLiteral("start")},
+    if (!run({bin_ + QStringLiteral("pg_ctl"), QStringLiteral("-D"), dir, QStringLiteral("-w"),
+              QStringLiteral("-l"), dir + QStringLiteral(".log"), QStringLiteral("-o"), options,
+              QStringLiteral("start")},
              true)) {
       why_ = QStringLiteral("a test server did not start (see %1.log)").arg(dir);
       break;
@@ -56,8 +65,8 @@ PgClusters::PgClusters(int count) {
 
 PgClusters::~PgClusters() {
   for (const QString& dir : dirs_)
-    run({bin_ + QStringLiteral("pg_ctl"), QStringLiteral("-D"), dir, QStringLiteral("-m"), QStringLiteral("immediate"),
-         QStringLiteral("stop")},
+    run({bin_ + QStringLiteral("pg_ctl"), QStringLiteral("-D"), dir, QStringLiteral("-m"),
+         QStringLiteral("immediate"), QStringLiteral("stop")},
         true);
   if (!root_.isEmpty() && why_.isEmpty()) QDir(root_).removeRecursively();
 }
@@ -66,7 +75,9 @@ bool PgClusters::run(const QStringList& command, bool asServerUser) {
   QStringList args = command;
   QString program = args.takeFirst();
   if (asServerUser && root_user_) {
-    args = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + args;
+    args = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                       program} +
+           args;
     program = QStringLiteral("runuser");
   }
   QProcess p;

@@ -11,7 +11,7 @@ namespace kelvo::test {
 // folder of its own (no TCP port), for tests of replication between servers. Durability is
 // off and memory small: they only live for a test suite.
 class PgClusters {
-public:
+ public:
   // Starts `count` servers; ok() is false (with why()) when the server programs are missing
   // or a server does not start.
   explicit PgClusters(int count);
@@ -24,7 +24,7 @@ public:
   // A new empty database on server i (citext and pg_trgm ready), as the superuser "kelvo".
   ConnectionSettings createDatabase(int i, const QString& name);
 
-private:
+ private:
   bool run(const QStringList& command, bool asServerUser);
   QString bin_;
   QString root_;
