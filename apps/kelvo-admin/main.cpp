@@ -18,6 +18,7 @@
 #include "foundation/PinyinReindex.h"
 #include "foundation/schema/Schema.h"
 #include "backoffice/Backup.h"
+#include "backoffice/Chain.h"
 
 using namespace kelvo;
 
@@ -48,6 +49,15 @@ int usage() {
          "                          PostgreSQL: pg_dump custom format, readable by pg_restore)\n"
          "  restore FILE            replace the embedded database with the backup FILE, keeping\n"
          "                          the replaced one beside it (every program must be closed)\n"
+         "  chain init-head-office  make the configured PostgreSQL database the chain's head office\n"
+         "  chain add-shop CODE --head-office CONNINFO [--shop-address CONNINFO]\n"
+         "                          join the configured shop database to the chain; the head\n"
+         "                          office's password comes from KELVO_HEAD_OFFICE_PASSWORD or a\n"
+         "                          prompt, never from CONNINFO\n"
+         "  chain status            (at the head office) every shop's replication, lag and errors\n"
+         "  chain resync CODE [--shop-address CONNINFO]\n"
+         "                          (at the head office) copy a shop's rows anew; the shop's\n"
+         "                          password from KELVO_SHOP_PASSWORD or a prompt\n"
          "  --local                 work on [LocalDataConfig] instead of [DataConfig]\n";
   err.flush();
   return 2;
@@ -103,6 +113,80 @@ void checkKnown(Db& db, bool upgrading) {
     case schema::Inspection::State::Current:
       break;
   }
+}
+
+// The value after `option` in args, removed with it; empty when absent.
+QString takeOption(QStringList& args, const QString& option) {
+  const qsizetype at = args.indexOf(option);
+  if (at < 0 || at + 1 >= args.size()) return {};
+  const QString value = args[at + 1];
+  args.remove(at, 2);
+  return value;
+}
+
+QString readPasswordFromInput();
+
+// A server named on the command line: everything but its password, which comes from the
+// environment or a prompt.
+ConnectionSettings serverFromCommandLine(const QString& conninfo, const char* passwordVariable, const QString& what) {
+  ConnectionSettings s = chain::parseConninfo(conninfo);
+  if (!s.password.isEmpty())
+    throw DbError(QStringLiteral("leave the password out of %1 (other users of the machine can read a command "
+                                 "line); set %2 or type it when asked")
+                      .arg(what, QString::fromLatin1(passwordVariable)));
+  s.password = qEnvironmentVariable(passwordVariable);
+  if (s.password.isEmpty() && ::isatty(STDIN_FILENO)) {
+    s.password = readPasswordFromInput();
+  }
+  return s;
+}
+
+int chainCommand(const AppConfig& config, QStringList args) {
+  if (args.isEmpty()) return usage();
+  const QString sub = args.takeFirst();
+  const QString headOfficeInfo = takeOption(args, QStringLiteral("--head-office"));
+  const QString shopAddressInfo = takeOption(args, QStringLiteral("--shop-address"));
+  auto db = openConfigured(config, false, Create::No);
+  checkKnown(*db, false);
+  if (sub == u"init-head-office" && args.isEmpty()) {
+    chain::initHeadOffice(*db, say);
+    return 0;
+  }
+  if (sub == u"add-shop" && args.size() == 1 && !headOfficeInfo.isEmpty()) {
+    const ConnectionSettings headOffice =
+        serverFromCommandLine(headOfficeInfo, "KELVO_HEAD_OFFICE_PASSWORD", QStringLiteral("--head-office"));
+    ConnectionSettings shopAddress = db->settings();
+    if (!shopAddressInfo.isEmpty()) {
+      const ConnectionSettings given = chain::parseConninfo(shopAddressInfo);
+      if (!given.password.isEmpty())
+        throw DbError(QStringLiteral("leave the password out of --shop-address: the shop's comes from the settings"));
+      shopAddress.host = given.host;
+      if (given.port > 0) shopAddress.port = given.port;
+      if (!given.database.isEmpty()) shopAddress.database = given.database;
+      if (!given.user.isEmpty()) shopAddress.user = given.user;
+    }
+    auto ho = Db::open(headOffice, QStringLiteral("head_office"));
+    chain::addShop(*db, *ho, args.first(), shopAddress, headOffice, say);
+    return 0;
+  }
+  if (sub == u"status" && args.isEmpty()) {
+    const QList<chain::ShopStatus> shops = chain::status(*db);
+    if (shops.isEmpty()) say(QStringLiteral("no shops in the chain"));
+    bool healthy = true;
+    for (const chain::ShopStatus& s : shops) {
+      say(chain::statusText(s));
+      healthy = healthy && s.upEnabled && s.downEnabled && s.unreachable.isEmpty();
+    }
+    return healthy ? 0 : 3;
+  }
+  if (sub == u"resync" && args.size() == 1) {
+    std::optional<ConnectionSettings> address;
+    if (!shopAddressInfo.isEmpty())
+      address = serverFromCommandLine(shopAddressInfo, "KELVO_SHOP_PASSWORD", QStringLiteral("--shop-address"));
+    chain::resync(*db, args.first(), address ? &*address : nullptr, say);
+    return 0;
+  }
+  return usage();
 }
 
 QString readPasswordFromInput() {
@@ -225,6 +309,7 @@ int main(int argc, char** argv) {
       out.flush();
       return v.ok ? 0 : 3;
     }
+    if (command == u"chain") return chainCommand(config, args);
     if (command == u"reindex-pinyin") {
       auto db = openConfigured(config, local, Create::No);
       checkKnown(*db, false);

@@ -1,0 +1,703 @@
+#include "backoffice/Chain.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+
+#include "foundation/SysPara.h"
+#include "foundation/Transaction.h"
+#include "foundation/schema/Schema.h"
+
+namespace kelvo::chain {
+namespace {
+
+const QString kDownPublication = QStringLiteral("kelvo_down");
+const QString kUpPublication = QStringLiteral("kelvo_up");
+const QString kRolePara = QStringLiteral("ChainRole");
+const QString kShopPara = QStringLiteral("ChainShop");
+const QString kShopNoPara = QStringLiteral("ChainShopNo");
+// At the head office one row per shop: "ChainShop.CODE" = the shop's number.
+const QString kShopListPrefix = QStringLiteral("ChainShop.");
+
+// Posted bills only go up; a header becomes visible at the head office when it is posted.
+const QStringList& postedHeaders() {
+  static const QStringList t{"cgjhzd", "pfchzd", "dbzd", "zybfzd", "pdzd"};
+  return t;
+}
+
+// Headers whose numbers are "yyyyMMdd" + machine number + "HHmmss".
+const QStringList& numberedHeaders() {
+  static const QStringList t{"SaleMaster", "SaleMaster_temp", "cgjhzd", "pfchzd",
+                             "dbzd",       "zybfzd",          "pdzd",   "pddj"};
+  return t;
+}
+
+// Master data the shop may already hold: every code must be known at the head office, whose
+// rows replace the shop's.
+struct Owned {
+  const char* table;
+  const char* key;
+  const char* what;
+};
+const Owned kMasterKeys[] = {{"spzl", "bm", "goods"},
+                             {"lbzl", "lbid", "category"},
+                             {"vendor", "vid", "vendor"},
+                             {"client", "cid", "client"},
+                             {"yhktype", "yhktypeid", "card type"}};
+
+QString subscriptionUp(const QString& code) {
+  return QStringLiteral("kelvo_up_") + code.toLower();
+}
+QString subscriptionDown(const QString& code) {
+  return QStringLiteral("kelvo_down_") + code.toLower();
+}
+
+bool hasKey(const schema::Table& t) {
+  if (!t.key.isEmpty()) return true;
+  for (const schema::Column& c : t.columns)
+    if (c.kind == schema::Kind::Identity) return true;
+  return false;
+}
+
+QString identityColumn(const QString& table) {
+  const schema::Table* t = schema::table(table);
+  if (!t) return {};
+  for (const schema::Column& c : t->columns)
+    if (c.kind == schema::Kind::Identity) return c.name;
+  return {};
+}
+
+// A SQL string literal of a text we built (connection strings, slot names).
+QString literal(QString text) {
+  return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// A statement holding a password: it cannot be bound (DDL), so it stays out of every log,
+// ours (Db logs a failing statement) and the server's (which logs failing statements).
+void execWithSecret(Db& db, const QString& sql) {
+  db.exec(QStringLiteral("SET log_min_error_statement = panic"));
+  db.exec(QStringLiteral("SET log_statement = 'none'"));
+  QSqlQuery q(db.database());
+  const bool ok = q.exec(sql);
+  const QString error = q.lastError().text().trimmed();
+  db.execQuietly(QStringLiteral("RESET log_min_error_statement"));
+  db.execQuietly(QStringLiteral("RESET log_statement"));
+  if (!ok) throw DbError(error.isEmpty() ? QStringLiteral("statement failed") : error);
+}
+
+void setPara(Db& db, const QString& name, const QString& value) {
+  db.exec(QStringLiteral("INSERT INTO syspara (paraname, parameter) VALUES (:n, :v) "
+                         "ON CONFLICT (paraname) DO UPDATE SET parameter = excluded.parameter"),
+          {{":n", name}, {":v", value}});
+}
+
+QSet<QString> column(Db& db, const QString& sql, const Params& params = {}) {
+  QSet<QString> out;
+  QSqlQuery q = db.exec(sql, params);
+  while (q.next())
+    if (!q.value(0).isNull()) out.insert(q.value(0).toString().toCaseFolded());
+  return out;
+}
+
+QString some(QSet<QString> values) {
+  QStringList list(values.begin(), values.end());
+  list.sort();
+  const qsizetype n = list.size();
+  if (n > 5) list = list.mid(0, 5) << QStringLiteral("… (%1 in all)").arg(n);
+  return list.join(QStringLiteral(", "));
+}
+
+// The machine numbers a database's sale and bill numbers and registered tills use.
+QSet<QString> machineNumbers(Db& db) {
+  QStringList parts;
+  for (const QString& t : numberedHeaders())
+    parts << QStringLiteral("SELECT substr(dh, 9, length(dh) - 14) FROM %1 WHERE length(dh) > 14")
+                 .arg(t);
+  parts << QStringLiteral("SELECT machineno FROM till");
+  return column(db, parts.join(QStringLiteral(" UNION ")));
+}
+
+void checkServer(Db& db, const QString& which) {
+  if (db.engine() != Engine::PostgreSQL)
+    throw DbError(QStringLiteral("%1: a chain needs PostgreSQL; this database is embedded (SQLite)")
+                      .arg(which));
+  const int version =
+      db.scalar(QStringLiteral("SELECT current_setting('server_version_num')::int")).toInt();
+  if (version < 150000)
+    throw DbError(
+        QStringLiteral("%1: PostgreSQL %2 is too old; a chain needs 15 or later (row filters, "
+                       "disable_on_error)")
+            .arg(which)
+            .arg(version / 10000));
+  const QString walLevel =
+      db.scalar(QStringLiteral("SELECT current_setting('wal_level')")).toString();
+  if (walLevel != u"logical")
+    throw DbError(QStringLiteral(
+                      "%1: wal_level is %2; set wal_level = logical in postgresql.conf and restart "
+                      "the server")
+                      .arg(which, walLevel));
+  if (!db.scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"))
+           .toBool())
+    throw DbError(QStringLiteral(
+                      "%1: the role %2 is not a superuser; publications and subscriptions need one")
+                      .arg(which, db.scalar(QStringLiteral("SELECT current_user")).toString()));
+  const int freeSlots =
+      db.scalar(QStringLiteral("SELECT current_setting('max_replication_slots')::int - "
+                               "(SELECT count(*) FROM pg_replication_slots)::int"))
+          .toInt();
+  if (freeSlots < 1)
+    throw DbError(
+        QStringLiteral("%1: no free replication slot; raise max_replication_slots").arg(which));
+  const schema::Inspection found = schema::inspect(db);
+  if (found.state == schema::Inspection::State::Empty ||
+      found.state == schema::Inspection::State::Foreign)
+    throw DbError(QStringLiteral("%1: the database holds no schema of this system").arg(which));
+}
+
+QString tableList(const QStringList& tables, bool filtered) {
+  QStringList parts;
+  for (const QString& t : tables)
+    parts << (filtered && postedHeaders().contains(t) ? t + QStringLiteral(" WHERE (inure = 1)")
+                                                      : t);
+  return parts.join(QStringLiteral(", "));
+}
+
+// Every published table without a key is sent whole, so that its updates and deletes can be
+// applied (and a row filter may read any column).
+void identifyRows(Db& db, const QStringList& tables) {
+  for (const QString& t : tables) {
+    const schema::Table* def = schema::table(t);
+    if (!def) continue;
+    if (!hasKey(*def) || postedHeaders().contains(t))
+      db.exec(QStringLiteral("ALTER TABLE %1 REPLICA IDENTITY FULL").arg(t));
+  }
+}
+
+// Line numbers of the server numbered `no` in its range, rows already there included.
+void keepIdentitiesInRange(Db& db, qint64 no, bool moveRows) {
+  const qint64 base = no * kIdentityRange, top = base + kIdentityRange - 1;
+  QStringList tables = upTables();
+  tables << QStringLiteral("SaleDetail_temp");
+  for (const QString& t : tables) {
+    const QString c = identityColumn(t);
+    if (c.isEmpty()) continue;
+    if (moveRows && base > 0)
+      db.exec(QStringLiteral("UPDATE %1 SET %2 = %2 + :base WHERE %2 < :range").arg(t, c),
+              {{":base", base}, {":range", kIdentityRange}});
+    const qint64 last =
+        db.scalar(QStringLiteral(
+                      "SELECT COALESCE(MAX(%2), :base) FROM %1 WHERE %2 >= :base AND %2 <= :top")
+                      .arg(t, c),
+                  {{":base", base}, {":top", top}})
+            .toLongLong();
+    // Computed numbers, not input: DDL takes no parameters.
+    db.exec(QStringLiteral(
+                "ALTER TABLE %1 ALTER COLUMN %2 SET START WITH %3 SET MINVALUE %3 SET MAXVALUE %4 "
+                "RESTART WITH %5")
+                .arg(t, c)
+                .arg(std::max<qint64>(base, 1))
+                .arg(top)
+                .arg(std::max<qint64>(last + 1, 1)));
+  }
+}
+
+QMap<QString, qint64> shops(Db& headOffice) {
+  QMap<QString, qint64> out;
+  QSqlQuery q = headOffice.exec(
+      QStringLiteral("SELECT paraname, parameter FROM syspara WHERE paraname LIKE :p"),
+      {{":p", kShopListPrefix + u'%'}});
+  while (q.next())
+    out.insert(q.value(0).toString().mid(kShopListPrefix.size()).toUpper(),
+               q.value(1).toLongLong());
+  return out;
+}
+
+void checkSchemaOrder(Db& shop, Db& headOffice) {
+  const int ho = schema::storedVersion(headOffice), sh = schema::storedVersion(shop);
+  if (ho < schema::kSchemaVersion)
+    throw DbError(
+        QStringLiteral("the head office has schema version %1, this program %2: upgrade the head "
+                       "office first (kelvo-admin upgrade-db there)")
+            .arg(ho)
+            .arg(schema::kSchemaVersion));
+  if (sh < ho)
+    throw DbError(
+        QStringLiteral("the shop has schema version %1, older than the head office's %2: run "
+                       "kelvo-admin upgrade-db at the shop first")
+            .arg(sh)
+            .arg(ho));
+  if (sh > ho)
+    throw DbError(
+        QStringLiteral("the shop has schema version %1, newer than the head office's %2: upgrade "
+                       "the head office first")
+            .arg(sh)
+            .arg(ho));
+}
+
+// Every way the shop's rows could meet rows already in the chain, as reasons; empty when none.
+QStringList collisions(Db& shop, Db& headOffice) {
+  QStringList out;
+  const QSet<QString> machines = machineNumbers(shop) & machineNumbers(headOffice);
+  if (!machines.isEmpty())
+    out << QStringLiteral(
+               "machine numbers already used in the chain: %1 (give this shop's tills and back "
+               "offices numbers of their own)")
+               .arg(some(machines));
+  const QString ckSql = QStringLiteral("SELECT ckid FROM ckzl UNION SELECT ckid FROM stock");
+  const QSet<QString> warehouses = column(shop, ckSql) & column(headOffice, ckSql);
+  if (!warehouses.isEmpty())
+    out << QStringLiteral("warehouse codes already used in the chain: %1").arg(some(warehouses));
+  for (const char* key : {"bh", "vipid"}) {
+    const QString sql = QStringLiteral("SELECT %1 FROM vip").arg(QString::fromLatin1(key));
+    const QSet<QString> members = column(shop, sql) & column(headOffice, sql);
+    if (!members.isEmpty())
+      out << QStringLiteral("member numbers (%1) already used in the chain: %2")
+                 .arg(QString::fromLatin1(key), some(members));
+  }
+  const QSet<QString> tills = column(shop, QStringLiteral("SELECT tillid FROM till")) &
+                              column(headOffice, QStringLiteral("SELECT tillid FROM till"));
+  if (!tills.isEmpty())
+    out << QStringLiteral("till identities already used in the chain: %1").arg(some(tills));
+  QStringList tables = upTables();
+  tables << QStringLiteral("SaleDetail_temp");
+  for (const QString& t : tables) {
+    const QString c = identityColumn(t);
+    if (c.isEmpty()) continue;
+    if (shop.scalar(QStringLiteral("SELECT COALESCE(MAX(%2), 0) FROM %1").arg(t, c)).toLongLong() >=
+        kIdentityRange)
+      out << QStringLiteral("line numbers of %1 are past the range of one shop").arg(t);
+  }
+  return out;
+}
+
+QStringList masterDataUnknownAtHeadOffice(Db& shop, Db& headOffice) {
+  QStringList out;
+  for (const Owned& o : kMasterKeys) {
+    const QString sql = QStringLiteral("SELECT %1 FROM %2")
+                            .arg(QString::fromLatin1(o.key), QString::fromLatin1(o.table));
+    const QSet<QString> missing = column(shop, sql) - column(headOffice, sql);
+    if (!missing.isEmpty())
+      out << QStringLiteral(
+                 "%1 codes at the shop unknown at the head office: %2 (add them there first)")
+                 .arg(QString::fromLatin1(o.what), some(missing));
+  }
+  return out;
+}
+
+void dropSlotQuietly(Db& db, const QString& slot) {
+  db.execQuietly(
+      QStringLiteral(
+          "SELECT pg_drop_replication_slot(%1) FROM pg_replication_slots WHERE slot_name = %1")
+          .arg(literal(slot)));
+}
+
+// The error that stopped a subscription, as the server logged it: the last ERROR before the
+// server's note that it disabled the subscription. Empty when the log cannot be read (the
+// server logs elsewhere than a file it can read back).
+QString loggedError(Db& db, const QString& subscription) {
+  std::optional<QSqlRecord> file;
+  try {
+    file = db.first(
+        QStringLiteral("SELECT f, (pg_stat_file(f)).size FROM (SELECT pg_current_logfile() AS f) x "
+                       "WHERE f IS NOT NULL"));
+  } catch (const DbError&) {
+    return {};
+  }
+  if (!file) return {};
+  const qint64 size = file->value(1).toLongLong(), window = 1 << 20;
+  // Bytes, not text: the window may begin inside a character.
+  const QString text = QString::fromUtf8(
+      db.scalar(
+            QStringLiteral("SELECT pg_read_binary_file(:f, :o, :l)"),
+            {{":f", file->value(0)}, {":o", std::max<qint64>(0, size - window)}, {":l", window}})
+          .toByteArray());
+  const QStringList lines = text.split(u'\n');
+  const QString stopped =
+      QStringLiteral("subscription \"%1\" has been disabled because of an error").arg(subscription);
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    if (!lines[i].contains(stopped)) continue;
+    for (qsizetype j = i - 1; j >= 0; --j) {
+      if (!lines[j].contains(QStringLiteral("ERROR:"))) continue;
+      QStringList parts;
+      for (qsizetype k = j; k < i; ++k) {
+        const QString& l = lines[k];
+        for (const char* tag : {"ERROR:", "DETAIL:", "CONTEXT:", "STATEMENT:"}) {
+          const qsizetype at = l.indexOf(QLatin1String(tag));
+          if (at >= 0) parts << l.mid(at).simplified();
+        }
+      }
+      return parts.join(QStringLiteral(" | "));
+    }
+    return QStringLiteral("stopped by an error (see the server's log)");
+  }
+  return {};
+}
+
+QString validCode(const QString& code) {
+  static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9]{1,16}$"));
+  if (!form.match(code).hasMatch())
+    throw DbError(QStringLiteral("a shop code is 1 to 16 letters or digits: %1").arg(code));
+  return code.toUpper();
+}
+
+void subscribeUp(Db& headOffice, const QString& code, const ConnectionSettings& shopAddress) {
+  execWithSecret(headOffice, QStringLiteral("CREATE SUBSCRIPTION %1 CONNECTION %2 PUBLICATION %3 "
+                                            "WITH (copy_data = true, disable_on_error = true)")
+                                 .arg(subscriptionUp(code), literal(conninfo(shopAddress, true)),
+                                      kUpPublication));
+}
+
+}  // namespace
+
+const QStringList& downTables() {
+  static const QStringList t{"spzl",   "ypdm",    "tm_registry", "lbzl",       "vendor",
+                             "client", "yhktype", "sjtzzd",      "sjtzdetail", "cxtjzd"};
+  return t;
+}
+
+const QStringList& upTables() {
+  static const QStringList t{"SaleMaster", "SaleDetail", "salepay",  "cgjhzd",   "cgjhdetail",
+                             "pfchzd",     "pfchdetail", "dbzd",     "dbdetail", "zybfzd",
+                             "zybfdetail", "pdzd",       "pddetail", "pddj",     "pddjdetail",
+                             "stock",      "spjcjl",     "vip",      "vipxfls",  "jfzjejl",
+                             "ckzl",       "till"};
+  return t;
+}
+
+QString role(Db& db) {
+  return SysPara(db).raw(kRolePara).value_or(QString()).trimmed();
+}
+
+QString shopCode(Db& db) {
+  return role(db) == u"shop" ? SysPara(db).raw(kShopPara).value_or(QString()).trimmed() : QString();
+}
+
+ConnectionSettings parseConninfo(const QString& text) {
+  ConnectionSettings s;
+  s.engine = Engine::PostgreSQL;
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n) {
+    while (i < n && text[i].isSpace()) ++i;
+    const qsizetype eq = text.indexOf(u'=', i);
+    if (eq < 0) break;
+    const QString key = text.mid(i, eq - i).trimmed();
+    i = eq + 1;
+    while (i < n && text[i].isSpace()) ++i;
+    QString value;
+    if (i < n && text[i] == u'\'') {
+      for (++i; i < n && text[i] != u'\''; ++i) {
+        if (text[i] == u'\\' && i + 1 < n) ++i;
+        value += text[i];
+      }
+      ++i;
+    } else {
+      while (i < n && !text[i].isSpace()) value += text[i++];
+    }
+    if (key == u"host")
+      s.host = value;
+    else if (key == u"port")
+      s.port = value.toInt();
+    else if (key == u"dbname")
+      s.database = value;
+    else if (key == u"user")
+      s.user = value;
+    else if (key == u"password")
+      s.password = value;
+  }
+  return s;
+}
+
+QString conninfo(const ConnectionSettings& s, bool withPassword) {
+  auto quoted = [](QString v) {
+    v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + v + u'\'';
+  };
+  QStringList parts;
+  if (!s.host.isEmpty()) parts << QStringLiteral("host=") + quoted(s.host);
+  if (s.port > 0) parts << QStringLiteral("port=%1").arg(s.port);
+  if (!s.database.isEmpty()) parts << QStringLiteral("dbname=") + quoted(s.database);
+  if (!s.user.isEmpty()) parts << QStringLiteral("user=") + quoted(s.user);
+  if (withPassword && !s.password.isEmpty())
+    parts << QStringLiteral("password=") + quoted(s.password);
+  return parts.join(u' ');
+}
+
+void initHeadOffice(Db& headOffice, const Log& log) {
+  checkServer(headOffice, QStringLiteral("head office"));
+  if (schema::storedVersion(headOffice) != schema::kSchemaVersion)
+    throw DbError(QStringLiteral("the head office's schema version is %1: run upgrade-db first")
+                      .arg(schema::storedVersion(headOffice)));
+  const QString current = role(headOffice);
+  if (current == u"shop")
+    throw DbError(QStringLiteral("this database is a chain shop, not a head office"));
+  if (current == u"head") {
+    log(QStringLiteral("already the head office; nothing changed"));
+    return;
+  }
+  Transaction tx(headOffice);
+  identifyRows(headOffice, downTables());
+  keepIdentitiesInRange(headOffice, 0, false);
+  headOffice.exec(QStringLiteral("CREATE PUBLICATION %1 FOR TABLE %2")
+                      .arg(kDownPublication, tableList(downTables(), false)));
+  setPara(headOffice, kRolePara, QStringLiteral("head"));
+  tx.commit();
+  log(QStringLiteral("head office ready: publication %1 (%2)")
+          .arg(kDownPublication, downTables().join(u' ')));
+}
+
+void addShop(Db& shop, Db& headOffice, const QString& rawCode,
+             const ConnectionSettings& shopAddress, const ConnectionSettings& headOfficeAddress,
+             const Log& log) {
+  const QString code = validCode(rawCode);
+  checkServer(headOffice, QStringLiteral("head office"));
+  checkServer(shop, QStringLiteral("shop"));
+  if (role(headOffice) != u"head")
+    throw DbError(QStringLiteral(
+        "the database given as head office is not one: run chain init-head-office there first"));
+  if (!role(shop).isEmpty())
+    throw DbError(QStringLiteral("this database is already in a chain (%1 %2)")
+                      .arg(role(shop), shopCode(shop)));
+  if (headOffice.scalar(QStringLiteral("SELECT system_identifier FROM pg_control_system()")) ==
+      shop.scalar(QStringLiteral("SELECT system_identifier FROM pg_control_system()")))
+    throw DbError(
+        QStringLiteral("the shop and the head office are on the same server; each needs its own"));
+  checkSchemaOrder(shop, headOffice);
+  const QMap<QString, qint64> known = shops(headOffice);
+  if (known.contains(code))
+    throw DbError(QStringLiteral("the chain already has a shop %1").arg(code));
+  QStringList refused =
+      collisions(shop, headOffice) + masterDataUnknownAtHeadOffice(shop, headOffice);
+  if (!refused.isEmpty())
+    throw DbError(QStringLiteral("shop %1 refused, its keys could collide in the chain:\n  %2")
+                      .arg(code, refused.join(QStringLiteral("\n  "))));
+  qint64 no = 1;
+  for (qint64 n : known) no = std::max(no, n + 1);
+  log(QStringLiteral("shop %1: number %2, line numbers from %3")
+          .arg(code)
+          .arg(no)
+          .arg(no * kIdentityRange));
+
+  // The head office's side first: the shop's number and the slot the shop will read from.
+  const QString down = subscriptionDown(code);
+  headOffice.exec(QStringLiteral("INSERT INTO syspara (paraname, parameter) VALUES (:n, :v)"),
+                  {{":n", kShopListPrefix + code}, {":v", QString::number(no)}});
+  try {
+    headOffice.exec(QStringLiteral("SELECT pg_create_logical_replication_slot(%1, 'pgoutput')")
+                        .arg(literal(down)));
+    // The shop in one transaction: numbers in its range, its master data replaced by the
+    // head office's, its transactions published.
+    Transaction tx(shop);
+    setPara(shop, kRolePara, QStringLiteral("shop"));
+    setPara(shop, kShopPara, code);
+    setPara(shop, kShopNoPara, QString::number(no));
+    keepIdentitiesInRange(shop, no, true);
+    identifyRows(shop, upTables());
+    shop.exec(QStringLiteral("TRUNCATE ") + downTables().join(QStringLiteral(", ")));
+    shop.exec(QStringLiteral("CREATE PUBLICATION %1 FOR TABLE %2")
+                  .arg(kUpPublication, tableList(upTables(), true)));
+    execWithSecret(
+        shop,
+        QStringLiteral("CREATE SUBSCRIPTION %1 CONNECTION %2 PUBLICATION %3 WITH (create_slot = "
+                       "false, slot_name = %4, copy_data = true, disable_on_error = true)")
+            .arg(down, literal(conninfo(headOfficeAddress, true)), kDownPublication,
+                 literal(down)));
+    tx.commit();
+  } catch (const DbError&) {
+    dropSlotQuietly(headOffice, down);
+    try {
+      headOffice.exec(QStringLiteral("DELETE FROM syspara WHERE paraname = :n"),
+                      {{":n", kShopListPrefix + code}});
+    } catch (const DbError&) {
+    }
+    throw;
+  }
+  log(QStringLiteral("shop %1 subscribed to the head office's master data (%2)").arg(code, down));
+  try {
+    subscribeUp(headOffice, code, shopAddress);
+  } catch (const DbError& e) {
+    throw DbError(
+        QStringLiteral(
+            "the shop is set up, but the head office could not subscribe to it: %1\nfix the "
+            "cause and run chain resync %2 at the head office")
+            .arg(e.text(), code));
+  }
+  log(QStringLiteral("head office subscribed to shop %1's transactions (%2)")
+          .arg(code, subscriptionUp(code)));
+}
+
+QList<ShopStatus> status(Db& headOffice) {
+  QList<ShopStatus> out;
+  const QMap<QString, qint64> all = shops(headOffice);
+  for (auto it = all.cbegin(); it != all.cend(); ++it) {
+    ShopStatus s;
+    s.code = it.key();
+    const QString up = subscriptionUp(s.code), down = subscriptionDown(s.code);
+    const auto sub = headOffice.first(
+        QStringLiteral(
+            "SELECT s.subenabled, st.pid, st.last_msg_receipt_time, s.subconninfo FROM "
+            "pg_subscription s "
+            "LEFT JOIN pg_stat_subscription st ON st.subid = s.oid AND st.relid IS NULL "
+            "WHERE s.subname = :n AND s.subdbid = (SELECT oid FROM pg_database WHERE datname = "
+            "current_database())"),
+        {{":n", up}});
+    if (sub) {
+      s.upEnabled = sub->value(0).toBool();
+      s.connected = !sub->value(1).isNull();
+      s.lastMessage = sub->value(2).toDateTime();
+    } else {
+      s.unreachable =
+          QStringLiteral("the head office has no subscription to this shop: run chain resync");
+    }
+    if (sub && !s.upEnabled) s.lastError = loggedError(headOffice, up);
+    if (sub) {
+      try {
+        auto shop = Db::open(parseConninfo(sub->value(3).toString()),
+                             QStringLiteral("chain_status_") + s.code);
+        const auto slot = shop->first(
+            QStringLiteral(
+                "SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), confirmed_flush_lsn)::bigint, "
+                "pg_wal_lsn_diff(pg_current_wal_lsn(), restart_lsn)::bigint, wal_status "
+                "FROM pg_replication_slots WHERE slot_name = :n"),
+            {{":n", up}});
+        if (slot) {
+          s.lagBytes = slot->value(0).isNull() ? -1 : slot->value(0).toLongLong();
+          s.walHeld = slot->value(1).isNull() ? -1 : slot->value(1).toLongLong();
+          s.walStatus = slot->value(2).toString();
+        }
+        const QVariant lag =
+            shop->scalar(QStringLiteral("SELECT EXTRACT(EPOCH FROM COALESCE(replay_lag, flush_lag, "
+                                        "write_lag, interval '0'))::float8 "
+                                        "FROM pg_stat_replication WHERE application_name = :n"),
+                         {{":n", up}});
+        if (lag.isValid() && !lag.isNull()) s.lagSeconds = lag.toDouble();
+        s.downEnabled =
+            shop->scalar(
+                    QStringLiteral("SELECT subenabled FROM pg_subscription WHERE subname = :n"),
+                    {{":n", down}})
+                .toBool();
+        const QString downError = s.downEnabled ? QString() : loggedError(*shop, down);
+        if (!downError.isEmpty())
+          s.lastError += (s.lastError.isEmpty() ? QString() : QStringLiteral("; ")) +
+                         QStringLiteral("at the shop: ") + downError;
+      } catch (const DbError& e) {
+        s.unreachable = e.text();
+      }
+    }
+    out << s;
+  }
+  return out;
+}
+
+QString statusText(const ShopStatus& s) {
+  QStringList lines;
+  lines << QStringLiteral("shop %1: up %2%3, down %4")
+               .arg(s.code, s.upEnabled ? QStringLiteral("enabled") : QStringLiteral("STOPPED"),
+                    s.upEnabled ? (s.connected ? QStringLiteral(" and connected")
+                                               : QStringLiteral(", not connected"))
+                                : QString(),
+                    s.unreachable.isEmpty()
+                        ? (s.downEnabled ? QStringLiteral("enabled") : QStringLiteral("STOPPED"))
+                        : QStringLiteral("unknown"));
+  lines << QStringLiteral("  last message %1, lag %2 bytes / %3 s, WAL held %4 bytes%5")
+               .arg(s.lastMessage.isValid()
+                        ? s.lastMessage.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                        : QStringLiteral("none"))
+               .arg(s.lagBytes < 0 ? QStringLiteral("?") : QString::number(s.lagBytes))
+               .arg(s.lagSeconds < 0 ? QStringLiteral("?") : QString::number(s.lagSeconds, 'f', 1))
+               .arg(s.walHeld < 0 ? QStringLiteral("?") : QString::number(s.walHeld))
+               .arg(s.walStatus.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(s.walStatus));
+  if (!s.unreachable.isEmpty())
+    lines << QStringLiteral("  shop's server not asked: ") + s.unreachable;
+  if (!s.lastError.isEmpty()) lines << QStringLiteral("  last error: ") + s.lastError;
+  return lines.join(u'\n');
+}
+
+void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* shopAddress,
+            const Log& log) {
+  const QString code = validCode(rawCode);
+  const QMap<QString, qint64> all = shops(headOffice);
+  if (!all.contains(code)) throw DbError(QStringLiteral("the chain has no shop %1").arg(code));
+  const QString up = subscriptionUp(code);
+  ConnectionSettings address;
+  if (shopAddress) {
+    address = *shopAddress;
+  } else {
+    const QVariant info = headOffice.scalar(
+        QStringLiteral("SELECT subconninfo FROM pg_subscription WHERE subname = :n"), {{":n", up}});
+    if (!info.isValid() || info.isNull())
+      throw DbError(
+          QStringLiteral("the head office has no subscription to shop %1: give the shop's address")
+              .arg(code));
+    address = parseConninfo(info.toString());
+  }
+  auto shop = Db::open(address, QStringLiteral("chain_resync_") + code);
+  if (shopCode(*shop) != code)
+    throw DbError(QStringLiteral("the database at that address is not shop %1").arg(code));
+
+  // The old subscription and the shop's slot go first: nothing arrives while the copy is replaced.
+  if (headOffice
+          .scalar(QStringLiteral("SELECT count(*) FROM pg_subscription WHERE subname = :n"),
+                  {{":n", up}})
+          .toInt() > 0) {
+    headOffice.exec(QStringLiteral("ALTER SUBSCRIPTION %1 DISABLE").arg(up));
+    try {
+      // Drops the shop's slot too, waiting for its sender to let go of it.
+      headOffice.exec(QStringLiteral("DROP SUBSCRIPTION %1").arg(up));
+    } catch (const DbError&) {
+      headOffice.exec(QStringLiteral("ALTER SUBSCRIPTION %1 SET (slot_name = NONE)").arg(up));
+      headOffice.exec(QStringLiteral("DROP SUBSCRIPTION %1").arg(up));
+    }
+  }
+  dropSlotQuietly(*shop, up);
+  log(QStringLiteral("shop %1: subscription dropped").arg(code));
+
+  // The shop's rows at the head office, told apart by the shop's machine numbers, warehouses,
+  // members and range of line numbers.
+  const qint64 base = all.value(code) * kIdentityRange;
+  const QSet<QString> machines = machineNumbers(*shop);
+  const QSet<QString> warehouses =
+      column(*shop, QStringLiteral("SELECT ckid FROM ckzl UNION SELECT ckid FROM stock"));
+  const QSet<QString> members = column(*shop, QStringLiteral("SELECT vipid FROM vip"));
+  const QSet<QString> cards = column(*shop, QStringLiteral("SELECT bh FROM vip"));
+  Transaction tx(headOffice);
+  headOffice.exec(
+      QStringLiteral("CREATE TEMP TABLE chain_keys (kind text, k citext) ON COMMIT DROP"));
+  auto keep = [&](const char* kind, const QSet<QString>& keys) {
+    for (const QString& k : keys)
+      headOffice.exec(QStringLiteral("INSERT INTO chain_keys (kind, k) VALUES (:kind, :k)"),
+                      {{":kind", QString::fromLatin1(kind)}, {":k", k}});
+  };
+  keep("m", machines);
+  keep("w", warehouses);
+  keep("v", members);
+  keep("b", cards);
+  const QString byMachine = QStringLiteral(
+      "substr(dh, 9, length(dh) - 14) IN (SELECT k FROM chain_keys WHERE kind = 'm')");
+  for (const QString& t : upTables()) {
+    const QString id = identityColumn(t);
+    QString where;
+    if (!id.isEmpty())
+      where = QStringLiteral("%1 >= :lo AND %1 < :hi").arg(id);
+    else if (t == u"stock" || t == u"ckzl")
+      where = QStringLiteral("ckid IN (SELECT k FROM chain_keys WHERE kind = 'w')");
+    else if (t == u"vip")
+      where = QStringLiteral("bh IN (SELECT k FROM chain_keys WHERE kind = 'b')");
+    else if (t == u"vipxfls" || t == u"jfzjejl")
+      where = QStringLiteral("vipid IN (SELECT k FROM chain_keys WHERE kind = 'v')");
+    else if (t == u"till")
+      where = QStringLiteral("machineno IN (SELECT k FROM chain_keys WHERE kind = 'm')");
+    else
+      where = byMachine;
+    const int n = headOffice.execAffected(
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(t, where),
+        id.isEmpty() ? Params{} : Params{{":lo", base}, {":hi", base + kIdentityRange}});
+    if (n > 0) log(QStringLiteral("  %1: %2 rows removed").arg(t).arg(n));
+  }
+  tx.commit();
+  subscribeUp(headOffice, code, address);
+  log(QStringLiteral("shop %1: subscribed again; its rows are being copied anew").arg(code));
+}
+
+}  // namespace kelvo::chain

@@ -1,0 +1,72 @@
+#pragma once
+// A chain of shops on PostgreSQL logical replication: the head office publishes the master
+// data down to every shop, each shop publishes its transactions up to the head office.
+//
+// Keys stay unique in the chain because the codes that make them are the chain's, not the
+// shop's: machine numbers (part of every sale and bill number) and warehouse codes are used
+// by one server only, members' numbers too, and each shop's line numbers (identity columns)
+// lie in a range of their own (shop number × kIdentityRange). add-shop checks all of them
+// and refuses a shop where one could meet a key already in the chain.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "foundation/Db.h"
+
+namespace kelvo::chain {
+
+using Log = std::function<void(const QString&)>;
+
+// Line numbers of shop n lie in [n × kIdentityRange, (n + 1) × kIdentityRange); the head
+// office's own below the first shop's.
+constexpr qint64 kIdentityRange = 1000000000000LL;
+
+// Tables the head office owns and publishes (down), and tables each shop owns (up).
+const QStringList& downTables();
+const QStringList& upTables();
+
+// What this database is in a chain: "" alone, "head" the head office, "shop" a shop.
+QString role(Db& db);
+QString shopCode(Db& db);  // this shop's code, "" outside a chain shop
+
+// "host=... port=... dbname=... user=... password=..." (values may be quoted 'like this').
+ConnectionSettings parseConninfo(const QString& conninfo);
+QString conninfo(const ConnectionSettings& s, bool withPassword);
+
+// Marks the database as the chain's head office and publishes the master data. Throws
+// DbError with the reason (not PostgreSQL, wal_level, role, schema version...).
+void initHeadOffice(Db& headOffice, const Log& log);
+
+// Joins the shop's database to the chain: checks both servers, refuses a shop whose keys
+// could meet the chain's, then publishes the shop's transactions, replaces its master data
+// with the head office's and subscribes both ways. `shopAddress` is how the head office's
+// server reaches the shop's (its settings, password included, go only into the subscription).
+void addShop(Db& shop, Db& headOffice, const QString& code, const ConnectionSettings& shopAddress,
+             const ConnectionSettings& headOfficeAddress, const Log& log);
+
+struct ShopStatus {
+  QString code;
+  bool upEnabled = false;    // the head office's subscription to the shop runs
+  bool connected = false;    // ...and is connected now
+  QDateTime lastMessage;     // last message received from the shop
+  qint64 lagBytes = -1;      // WAL of the shop not yet confirmed by the head office (-1 unknown)
+  double lagSeconds = -1;    // time the head office's copy is behind (-1 unknown)
+  qint64 walHeld = -1;       // WAL the shop keeps for the head office
+  QString walStatus;         // the slot's wal_status ("reserved", "extended", "unreserved", "lost")
+  bool downEnabled = false;  // the shop's subscription to the head office runs
+  QString lastError;         // the error that stopped a subscription, as the server logged it
+  QString unreachable;       // why the shop's server could not be asked, empty when it was
+};
+
+// Every shop of the chain, read at the head office (and from each shop's server).
+QList<ShopStatus> status(Db& headOffice);
+QString statusText(const ShopStatus& s);
+
+// Brings the head office's copy of a shop back: drops the shop's rows at the head office and
+// subscribes again, copying them anew from the shop. The shop's address is the subscription's
+// unless given (when the subscription is gone).
+void resync(Db& headOffice, const QString& code, const ConnectionSettings* shopAddress,
+            const Log& log);
+
+}  // namespace kelvo::chain

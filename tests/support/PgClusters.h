@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "foundation/Db.h"
+
+namespace kelvo::test {
+
+// Small throwaway PostgreSQL servers with wal_level = logical, each on a socket in a temporary
+// folder of its own (no TCP port), for tests of replication between servers. Durability is
+// off and memory small: they only live for a test suite.
+class PgClusters {
+ public:
+  // Starts `count` servers; ok() is false (with why()) when the server programs are missing
+  // or a server does not start.
+  explicit PgClusters(int count);
+  ~PgClusters();
+  PgClusters(const PgClusters&) = delete;
+  PgClusters& operator=(const PgClusters&) = delete;
+
+  bool ok() const { return why_.isEmpty(); }
+  const QString& why() const { return why_; }
+  // A new empty database on server i (citext and pg_trgm ready), as the superuser "kelvo".
+  ConnectionSettings createDatabase(int i, const QString& name);
+
+ private:
+  bool run(const QStringList& command, bool asServerUser);
+  QString bin_;
+  QString root_;
+  QStringList dirs_;
+  QList<int> ports_;
+  bool root_user_ = false;
+  QString why_;
+};
+
+}  // namespace kelvo::test
