@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,16 @@
 
 using namespace kelvo;
 using namespace kelvo::test;
+
+namespace {
+// With KELVO_SCREENSHOTS=DIR the dialogs are left there as pictures.
+void shoot(QWidget& w, const QString& name) {
+  const QString dir = qEnvironmentVariable("KELVO_SCREENSHOTS");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+}  // namespace
 
 class ShiftDialogsTest : public DbTest {
  protected:
@@ -51,6 +62,7 @@ TEST_P(ShiftDialogsTest, OpenPayOutHandOverAndFindTheShift) {
   kb.show();
   EXPECT_EQ(kb.floatBox()->text(), "0.00");
   kb.floatBox()->setText("100");
+  shoot(kb, "shift_open");
   kb.accept();
   const QString id = ShiftLogic(session, prompt).current();
   ASSERT_FALSE(id.isEmpty());
@@ -64,6 +76,7 @@ TEST_P(ShiftDialogsTest, OpenPayOutHandOverAndFindTheShift) {
   sfk.accept();  // no reason chosen
   EXPECT_EQ(prompt.messages, QStringList{shift::kChooseReason});
   sfk.reasonBox()->setCurrentText(QStringLiteral("存入银行"));
+  shoot(sfk, "shift_paidout");
   sfk.accept();
   EXPECT_EQ(db().scalar("SELECT amount FROM shiftevent WHERE kind = 'paidout'").toDouble(), -20.0);
 
@@ -88,6 +101,7 @@ TEST_P(ShiftDialogsTest, OpenPayOutHandOverAndFindTheShift) {
   jb.reveal();
   EXPECT_EQ(jb.expectedLabel("01")->text(), "80.00");
   EXPECT_EQ(jb.findChild<QLabel*>("lbl_diff_01")->text(), QStringLiteral("短款 -5.00"));
+  shoot(jb, "shift_handover");
   prompt.answers = {true};
   jb.accept();
   const QString stored =
@@ -111,6 +125,7 @@ TEST_P(ShiftDialogsTest, OpenPayOutHandOverAndFindTheShift) {
   EXPECT_EQ(w.grid()->data().value(0, "status").toInt(), 0);
   EXPECT_EQ(w.grid()->data().value(1, "shiftid").toString(), id);
   w.grid()->setCurrentRow(1);
+  shoot(w, "shift_query");
   const QString exported = dir.filePath("z.txt");
   ASSERT_TRUE(w.exportReport(exported));
   EXPECT_EQ(fileBytes(exported), stored.toUtf8());
