@@ -11,6 +11,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/PicButton.h"
 #include "frontdesk/ShiftLogic.h"
 #include "frontdesk/ui/ShiftDialogs.h"
 
@@ -53,10 +54,8 @@ TFormBCCX::TFormBCCX(Session& session, Prompt& prompt, QWidget* parent)
         return !d.isNull() && !Money::fromVariant(d).isZero();
       },
       QColor(255, 214, 214));
-  auto* reprintButton = new QPushButton(QStringLiteral("重打报表"), this);
-  reprintButton->setObjectName(QStringLiteral("btn_reprint"));
-  auto* exportButton = new QPushButton(QStringLiteral("导出报表"), this);
-  exportButton->setObjectName(QStringLiteral("btn_exportz"));
+  auto* reprintButton = ui::picButton(this, QStringLiteral("重打报表"), "btn_reprint", QStringLiteral("print.png"));
+  auto* exportButton = ui::picButton(this, QStringLiteral("导出报表"), "btn_exportz", QStringLiteral("excel.png"));
   buttonBar()->insertWidget(2, reprintButton);
   buttonBar()->insertWidget(3, exportButton);
   connect(reprintButton, &QPushButton::clicked, this, &TFormBCCX::reprint);

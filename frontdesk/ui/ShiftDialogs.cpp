@@ -209,6 +209,11 @@ TFormJB::TFormJB(Session& session, Prompt& prompt, const QString& receiptPrinter
     name->setBuddy(edit);
     auto* diff = new QLabel(this);
     diff->setObjectName(QStringLiteral("lbl_diff_") + f.tender);
+    // Room for the largest figures, so none is cut when the count box takes the rest.
+    exp->setMinimumWidth(exp->fontMetrics().horizontalAdvance(QStringLiteral("99999.99")) + 8);
+    exp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    diff->setMinimumWidth(diff->fontMetrics().horizontalAdvance(QStringLiteral("短款 -99999.99")) + 8);
+    diff->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(edit, &QLineEdit::textChanged, this, &TFormJB::showDifferences);
     tg->addWidget(name, row, 0);
     tg->addWidget(exp, row, 1);
