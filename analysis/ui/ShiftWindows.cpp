@@ -101,8 +101,14 @@ bool TFormBCCX::exportReport(const QString& file) {
         files::saveFileName(this, QStringLiteral("导出交班报表"),
                             QStringLiteral("Z%1.txt").arg(
                                 grid()->data().value(row, QStringLiteral("shiftid")).toString()),
-                            QStringLiteral("文本文件 (*.txt)"));
+                            QStringLiteral("文本文件 (*.txt);;PDF 文件 (*.pdf)"));
     if (target.isEmpty()) return false;
+  }
+  if (target.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+    QString error;
+    if (frontdesk::shiftReportPdf(text, target, &error)) return true;
+    prompt_.inform(QStringLiteral("导出失败：%1").arg(error));
+    return false;
   }
   QSaveFile out(target);
   if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -50,13 +51,9 @@ QDialogButtonBox* okCancel(QDialog* d, const QString& ok) {
 
 }  // namespace
 
-bool printShiftReport(const QString& text, const QString& receiptPrinter, QString* error) {
-  if (!receiptPrinter.isEmpty()) return sendRaw(shift::receiptBytes(text), receiptPrinter, error);
-  QPrinter printer;
-  if (QPrinterInfo::defaultPrinter().isNull() && printer.outputFileName().isEmpty()) {
-    if (error) *error = QStringLiteral("没有可用的打印机");
-    return false;
-  }
+namespace {
+
+bool paintReport(QPrinter& printer, const QString& text, QString* error) {
   QPainter p;
   if (!p.begin(&printer)) {
     if (error) *error = QStringLiteral("打印机无法使用");
@@ -77,6 +74,26 @@ bool printShiftReport(const QString& text, const QString& receiptPrinter, QStrin
   }
   p.end();
   return true;
+}
+
+}  // namespace
+
+bool printShiftReport(const QString& text, const QString& receiptPrinter, QString* error) {
+  if (!receiptPrinter.isEmpty()) return sendRaw(shift::receiptBytes(text), receiptPrinter, error);
+  QPrinter printer;
+  if (QPrinterInfo::defaultPrinter().isNull() && printer.outputFileName().isEmpty()) {
+    if (error) *error = QStringLiteral("没有可用的打印机");
+    return false;
+  }
+  return paintReport(printer, text, error);
+}
+
+bool shiftReportPdf(const QString& text, const QString& file, QString* error) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(file);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  return paintReport(printer, text, error);
 }
 
 TFormKB::TFormKB(Session& session, Prompt& prompt, QWidget* parent)

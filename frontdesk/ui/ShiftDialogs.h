@@ -23,6 +23,8 @@ namespace kelvo::frontdesk {
 // The report on the receipt printer (raw bytes when one is named), else on the system's
 // default printer. False with the reason.
 bool printShiftReport(const QString& text, const QString& receiptPrinter, QString* error = nullptr);
+// The same report as a PDF file.
+bool shiftReportPdf(const QString& text, const QString& file, QString* error = nullptr);
 
 class TFormKB : public QDialog {
   Q_OBJECT

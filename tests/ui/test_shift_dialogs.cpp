@@ -129,6 +129,15 @@ TEST_P(ShiftDialogsTest, OpenPayOutHandOverAndFindTheShift) {
   const QString exported = dir.filePath("z.txt");
   ASSERT_TRUE(w.exportReport(exported));
   EXPECT_EQ(fileBytes(exported), stored.toUtf8());
+  const QString pdf = dir.filePath("z.pdf");
+  ASSERT_TRUE(w.exportReport(pdf));
+  EXPECT_TRUE(fileBytes(pdf).startsWith("%PDF"));
+  if (const QString shots = qEnvironmentVariable("KELVO_SCREENSHOTS"); !shots.isEmpty()) {
+    QFile::remove(QDir(shots).filePath("z.pdf"));
+    QFile::copy(pdf, QDir(shots).filePath("z.pdf"));
+    QFile::remove(QDir(shots).filePath("z.txt"));
+    QFile::copy(exported, QDir(shots).filePath("z.txt"));
+  }
 }
 
 KELVO_DB_TEST(ShiftDialogsTest);
