@@ -167,12 +167,11 @@ QString serverCheckStatement(const Dialect& d) {
   if (hash.isEmpty()) return {};
   // The time's text made once per record.
   return QStringLiteral(
-             "SELECT seq, prevhash, hash, %1 = CAST(hash AS text) AS ok FROM audit "
-             "CROSS JOIN LATERAL (SELECT %3 AS ts) t "
-             "WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT %2")
-      .arg(hash)
-      .arg(kPart)
-      .arg(d.dateTimeAsText(QStringLiteral("audit.ts")));
+             "SELECT seq, CAST(prevhash AS text) AS prevhash, CAST(hash AS text) AS hash, "
+             "CASE WHEN %1 = CAST(hash AS text) THEN 1 ELSE 0 END AS ok FROM audit "
+             "CROSS JOIN LATERAL (SELECT %2 AS ts) t "
+             "WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT :lim")
+      .arg(hash, d.dateTimeAsText(QStringLiteral("audit.ts")));
 }
 
 }  // namespace
@@ -334,10 +333,14 @@ Verification verify(Db& db, const std::function<void(qint64)>& progress) {
     QString prevHash;
     for (;;) {
       // Where the server hashes, it checks each record's hash itself and sends the links only.
-      const RowSet rows =
-          serverCheck.isEmpty()
-              ? part(db, chain, expected - 1)
-              : db.readAll(serverCheck, {{"chain", chain}, {"after", expected - 1}});
+      // Read in parts whose next one the server works on while this one is checked here.
+      auto checked = [&](const QVariant& after, int limit) {
+        return qMakePair(serverCheck,
+                         Params{{"chain", chain}, {"after", after.isNull() ? QVariant(qint64(0)) : after}, {"lim", limit}});
+      };
+      const RowSet rows = serverCheck.isEmpty()
+                              ? part(db, chain, expected - 1)
+                              : db.readKeyed(checked, QVariant(expected - 1), kPart, QStringLiteral("seq")).rows;
       for (const QVariantList& v : rows.rows()) {
         Row r;
         bool hashOk;
@@ -348,7 +351,7 @@ Verification verify(Db& db, const std::function<void(qint64)>& progress) {
           r.seq = v.value(0).toLongLong();
           r.prevHash = v.value(1).toString();
           r.hash = v.value(2).toString();
-          hashOk = v.value(3).toBool();
+          hashOk = v.value(3).toInt() == 1;
         }
         auto bad = [&](qint64 seq, const QString& problem) {
           out.ok = false;
