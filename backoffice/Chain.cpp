@@ -44,7 +44,8 @@ const Owned kMasterKeys[] = {{"spzl", "bm", "goods"},
                              {"lbzl", "lbid", "category"},
                              {"vendor", "vid", "vendor"},
                              {"client", "cid", "client"},
-                             {"yhktype", "yhktypeid", "card type"}};
+                             {"yhktype", "yhktypeid", "card type"},
+                             {"tender", "code", "tender"}};
 
 QString subscriptionUp(const QString& code) {
   return QStringLiteral("kelvo_up_") + code.toLower();
@@ -115,6 +116,10 @@ QSet<QString> machineNumbers(Db& db) {
     parts << QStringLiteral("SELECT substr(dh, 9, length(dh) - 14) FROM %1 WHERE length(dh) > 14")
                  .arg(t);
   parts << QStringLiteral("SELECT machineno FROM till");
+  // Shifts are numbered as sales are, and belong to one machine.
+  parts << QStringLiteral("SELECT machineno FROM shift");
+  parts << QStringLiteral(
+      "SELECT substr(shiftid, 9, length(shiftid) - 14) FROM shift WHERE length(shiftid) > 14");
   return column(db, parts.join(QStringLiteral(" UNION ")));
 }
 
@@ -351,17 +356,20 @@ void subscribeUp(Db& headOffice, const QString& code, const ConnectionSettings& 
 }  // namespace
 
 const QStringList& downTables() {
-  static const QStringList t{"spzl",   "ypdm",    "tm_registry", "lbzl",       "vendor",
-                             "client", "yhktype", "sjtzzd",      "sjtzdetail", "cxtjzd"};
+  static const QStringList t{"spzl",    "ypdm",   "tm_registry", "lbzl",   "vendor", "client",
+                             "yhktype", "sjtzzd", "sjtzdetail",  "cxtjzd", "tender"};
   return t;
 }
 
+// A sale's payments are numbered by their sale, a shift by its machine: both are the shop's.
+// salepay is written while a sale is still open too; those rows go up before their sale does
+// and are read at the head office with it (a row filter cannot look at another table).
 const QStringList& upTables() {
-  static const QStringList t{"SaleMaster", "SaleDetail", "salepay",  "cgjhzd",   "cgjhdetail",
-                             "pfchzd",     "pfchdetail", "dbzd",     "dbdetail", "zybfzd",
-                             "zybfdetail", "pdzd",       "pddetail", "pddj",     "pddjdetail",
-                             "stock",      "spjcjl",     "vip",      "vipxfls",  "jfzjejl",
-                             "ckzl",       "till"};
+  static const QStringList t{"SaleMaster", "SaleDetail", "salepay",  "cgjhzd",     "cgjhdetail",
+                             "pfchzd",     "pfchdetail", "dbzd",     "dbdetail",   "zybfzd",
+                             "zybfdetail", "pdzd",       "pddetail", "pddj",       "pddjdetail",
+                             "stock",      "spjcjl",     "vip",      "vipxfls",    "jfzjejl",
+                             "ckzl",       "till",       "shift",    "shiftcount", "shiftevent"};
   return t;
 }
 
@@ -371,6 +379,16 @@ QString role(Db& db) {
 
 QString shopCode(Db& db) {
   return role(db) == u"shop" ? SysPara(db).raw(kShopPara).value_or(QString()).trimmed() : QString();
+}
+
+const QString kKeptByHeadOffice = QStringLiteral("由总部维护");
+
+bool masterDataReadOnly(Db& db) {
+  return role(db) == u"shop";
+}
+
+void refuseMasterDataWrite(Db& db) {
+  if (masterDataReadOnly(db)) throw DbError(kKeptByHeadOffice);
 }
 
 ConnectionSettings parseConninfo(const QString& text) {
@@ -688,6 +706,10 @@ void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* sh
       where = QStringLiteral("vipid IN (SELECT k FROM chain_keys WHERE kind = 'v')");
     else if (t == u"till")
       where = QStringLiteral("machineno IN (SELECT k FROM chain_keys WHERE kind = 'm')");
+    else if (t.startsWith(u"shift"))  // a shift's number holds its machine's, as a sale's does
+      where = QStringLiteral(
+          "substr(shiftid, 9, length(shiftid) - 14) IN (SELECT k FROM chain_keys WHERE kind = "
+          "'m')");
     else
       where = byMachine;
     const int n = headOffice.execAffected(

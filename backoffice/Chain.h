@@ -30,6 +30,13 @@ const QStringList& upTables();
 QString role(Db& db);
 QString shopCode(Db& db);  // this shop's code, "" outside a chain shop
 
+// In a chain shop the master data (downTables) is the head office's: every program writing it
+// asks here first, and a shop's windows show it read-only.
+extern const QString kKeptByHeadOffice;  // "由总部维护"
+bool masterDataReadOnly(Db& db);
+// Throws DbError(kKeptByHeadOffice) when this database is a chain shop.
+void refuseMasterDataWrite(Db& db);
+
 // "host=... port=... dbname=... user=... password=..." (values may be quoted 'like this').
 ConnectionSettings parseConninfo(const QString& conninfo);
 QString conninfo(const ConnectionSettings& s, bool withPassword);

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "backoffice/Chain.h"
 #include "bills/BillRegistry.h"
 #include "bills/UnpostedBill.h"
 #include "foundation/Db.h"
@@ -83,6 +84,12 @@ bool BillLogic::newBill() { return newBill(BillHeader{}); }
 
 bool BillLogic::newBill(BillHeader preset) {
   clearHeader();
+  // Price bills and promotions are master data: a chain shop's come from the head office.
+  if (chain::downTables().contains(type_.headerTable, Qt::CaseInsensitive) &&
+      chain::masterDataReadOnly(db())) {
+    prompt_.inform(chain::kKeptByHeadOffice);
+    return false;
+  }
   try {
     // Two windows of this machine may take the same free second at once: the header's key
     // refuses the second one, which then takes the next second.

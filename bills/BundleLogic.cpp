@@ -1,5 +1,6 @@
 #include "bills/BundleLogic.h"
 
+#include "backoffice/Chain.h"
 #include "bills/BillLogic.h"
 #include "bills/BillRegistry.h"
 #include "bills/Bundle.h"
@@ -300,6 +301,7 @@ bool BundleLogic::save() {
   for (int attempt = 1;; ++attempt) {
     try {
       Transaction t(db());
+      chain::refuseMasterDataWrite(db());
       code = freeGoodsCode(db());
       // Saved once: another window showing the same bill finds it saved.
       const bool claimed =

@@ -2,6 +2,7 @@
 
 #include <QSqlRecord>
 
+#include "backoffice/Chain.h"
 #include "bills/BillLogic.h"
 #include "foundation/Audit.h"
 #include "foundation/Db.h"
@@ -242,6 +243,10 @@ bool stopPromotion(BillLogic& bill, Session& session, Prompt& prompt) {
     prompt.inform(ended);
     return false;
   }
+  if (chain::masterDataReadOnly(db)) {
+    prompt.inform(chain::kKeptByHeadOffice);
+    return false;
+  }
   if (!prompt.confirm(QStringLiteral("确定要终止这张促销调价单吗？"))) return false;
   {
     Transaction t(db);
@@ -284,6 +289,8 @@ QString promotionStateText(int running) {
 
 PromotionSwitches applyDuePromotions(Db& db, const QDate& today) {
   PromotionSwitches done;
+  // A shop's prices come down from the head office, which switches its promotions itself.
+  if (chain::masterDataReadOnly(db)) return done;
   // On a database server every machine switches by the server's date: one machine whose
   // clock is wrong would otherwise end or start the whole shop's promotions for good. The
   // embedded database has no other clock than the machine's.

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "backoffice/Chain.h"
 #include "bills/BillType.h"
 #include "foundation/Audit.h"
 #include "foundation/Transaction.h"
@@ -29,6 +30,12 @@ QString assignments(const ColumnValues& columns, const QString& prefix, Params& 
   return sets.join(QStringLiteral(", "));
 }
 
+// Price bills and promotions are master data: in a chain shop they are the head office's.
+void refuseHeadOfficeBill(Db& db, const BillType& type) {
+  if (chain::downTables().contains(type.headerTable, Qt::CaseInsensitive))
+    chain::refuseMasterDataWrite(db);
+}
+
 }  // namespace
 
 UnpostedBill::UnpostedBill(Db& db, const BillType& type, QString dh)
@@ -50,6 +57,7 @@ Params UnpostedBill::keyParams() const {
 
 bool UnpostedBill::claim() {
   if (dh_.isEmpty()) return false;
+  refuseHeadOfficeBill(db_, type_);
   // The condition in the statement itself: on both engines the row stays claimed (locked)
   // until the transaction ends, and a posting that came first leaves nothing to claim.
   return db_.execAffected(QStringLiteral("UPDATE %1 SET inure = 0 WHERE %2")
@@ -107,6 +115,7 @@ bool UnpostedBill::deleteLines(const QString& bm) {
 }
 
 bool UnpostedBill::deleteBill() {
+  refuseHeadOfficeBill(db_, type_);
   Transaction t(db_);
   // The header goes under the same condition as any claim: a posted bill is never deleted.
   const int n = db_.execAffected(
@@ -120,6 +129,7 @@ bool UnpostedBill::deleteBill() {
 
 bool UnpostedBill::markPosted(Session& session, const ColumnValues& columns) {
   if (dh_.isEmpty()) return false;
+  refuseHeadOfficeBill(db_, type_);
   Params p = keyParams();
   QString sets = QStringLiteral("inure = 1");
   if (!columns.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include "backoffice/Chain.h"
 
 #include "foundation/Db.h"
 #include "foundation/Gbk.h"
@@ -51,6 +52,7 @@ bool CategoryLogic::addMinor(const QString& plbid, const QString& lbid, const QS
     return false;
   }
   try {
+    chain::refuseMasterDataWrite(db_);
     if (plbid.isEmpty())
       db_.exec(
           QStringLiteral("INSERT INTO lbzl (lbid,lbname,stoped) VALUES (:lbid,:lbname,:stoped)"),
@@ -75,6 +77,7 @@ bool CategoryLogic::edit(const QString& lbid, const QString& lbname, bool stoped
     return false;
   }
   try {
+    chain::refuseMasterDataWrite(db_);
     db_.exec(QStringLiteral("UPDATE lbzl SET lbname=:lbname,stoped=:stoped WHERE lbid=:lbid"),
              {{"lbname", name}, {"stoped", stoped ? 1 : 0}, {"lbid", lbid}});
   } catch (const DbError& e) {

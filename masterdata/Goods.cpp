@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <cmath>
+#include "backoffice/Chain.h"
 
 #include "foundation/Audit.h"
 #include "foundation/Barcode.h"
@@ -310,6 +311,7 @@ std::optional<QString> GoodsEditor::add(const GoodsForm& f) {
   Db& db = session_.db();
   const QString tm = f.tm.trimmed();
   try {
+    chain::refuseMasterDataWrite(db);
     const QString bm = insertWithNewGoodsCode(
         db,
         [&](const QString& code) {
@@ -338,6 +340,7 @@ std::optional<QString> GoodsEditor::update(const GoodsForm& f) {
   Db& db = session_.db();
   const QString tm = f.tm.trimmed();
   try {
+    chain::refuseMasterDataWrite(db);
     Transaction tx(db);
     const auto before = db.first(QStringLiteral("SELECT jj, stoped FROM spzl WHERE bm = :bm"), {{"bm", f.bm}});
     db.exec(QStringLiteral("update spzl set "

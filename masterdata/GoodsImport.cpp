@@ -1,14 +1,15 @@
 #include "masterdata/GoodsImport.h"
 
 #include <QFile>
-#include <algorithm>
-#include <cmath>
-#include <memory>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
+#include "backoffice/Chain.h"
 
 #include "foundation/Audit.h"
 #include "foundation/Db.h"
@@ -486,6 +487,7 @@ bool GoodsImport::apply(const Plan& plan, const ImportProgress& progress, Import
   Db& db = session_.db();
   const int total = int(plan.rows.size());
   try {
+    chain::refuseMasterDataWrite(db);
     Transaction tx(db);
     for (const QString& lbid : plan.newCategories)
       db.exec(QStringLiteral("INSERT INTO lbzl (lbid, lbname, stoped) VALUES (:lbid, :lbname, 0)"),

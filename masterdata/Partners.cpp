@@ -1,5 +1,6 @@
 #include "masterdata/Partners.h"
 
+#include "backoffice/Chain.h"
 #include "bills/BillRegistry.h"
 
 #include "foundation/Db.h"
@@ -97,6 +98,7 @@ RowSet PartnerLogic::one(const QString& id) {
 bool PartnerLogic::add(const PartnerFields& f) {
   const PartnerTable& t = names();
   try {
+    chain::refuseMasterDataWrite(db_);
     if (db_.first(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :id").arg(t.id, t.table),
                   {{"id", f.id}})) {
       prompt_.inform(kNumberUsed);
@@ -132,6 +134,7 @@ bool PartnerLogic::edit(const PartnerFields& f) {
     return false;
   }
   try {
+    chain::refuseMasterDataWrite(db_);
     db_.exec(
         QStringLiteral("UPDATE %1 SET %2=:name,%3=:addr,tel=:tel,fax=:fax,man=:man,remark=:remark,"
                        "stoped=:stoped WHERE %4=:id")

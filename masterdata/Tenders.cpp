@@ -1,6 +1,7 @@
 #include "masterdata/Tenders.h"
 
 #include <QSqlQuery>
+#include "backoffice/Chain.h"
 
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
@@ -77,6 +78,7 @@ QString TenderLogic::refusal(const Tender& t, bool adding) {
 
 bool TenderLogic::add(const Tender& t) {
   try {
+    chain::refuseMasterDataWrite(db_);
     if (const QString r = refusal(t, true); !r.isEmpty()) {
       prompt_.inform(r);
       return false;
@@ -98,6 +100,7 @@ bool TenderLogic::add(const Tender& t) {
 
 bool TenderLogic::edit(const Tender& t) {
   try {
+    chain::refuseMasterDataWrite(db_);
     if (const QString r = refusal(t, false); !r.isEmpty()) {
       prompt_.inform(r);
       return false;
@@ -118,6 +121,7 @@ bool TenderLogic::edit(const Tender& t) {
 bool TenderLogic::deactivate(const QString& code) {
   if (code.trimmed().isEmpty()) return false;
   try {
+    chain::refuseMasterDataWrite(db_);
     auto row = db_.first(QStringLiteral("SELECT kind, givechange FROM tender WHERE code = :c"),
                          {{"c", code}});
     if (!row) return false;

@@ -1,5 +1,6 @@
 #include "masterdata/Ypdm.h"
 
+#include "backoffice/Chain.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -51,6 +52,7 @@ bool YpdmList::explainOrReport(const QString& bm, const QString& fztm, const QSt
 
 bool YpdmList::add(const QString& bm, const QString& fztm) {
   try {
+    chain::refuseMasterDataWrite(session_.db());
     if (!check(bm, fztm)) return false;
     session_.db().exec(QStringLiteral("INSERT INTO ypdm (bm,fztm) VALUES (:bm,:fztm)"),
                        {{"bm", bm.trimmed()}, {"fztm", fztm.trimmed()}});
@@ -66,6 +68,7 @@ bool YpdmList::edit(const QVariant& bmid, const QString& bm, const QString& fztm
     return false;
   }
   try {
+    chain::refuseMasterDataWrite(session_.db());
     if (!check(bm, fztm)) return false;
     session_.db().exec(QStringLiteral("UPDATE ypdm SET fztm = :fztm WHERE bmid = :bmid"),
                        {{"fztm", fztm.trimmed()}, {"bmid", bmid.toLongLong()}});
@@ -77,6 +80,10 @@ bool YpdmList::edit(const QVariant& bmid, const QString& bm, const QString& fztm
 
 bool YpdmList::remove(const QVariant& bmid) {
   if (bmid.isNull() || bmid.toString().isEmpty()) return false;
+  if (chain::masterDataReadOnly(session_.db())) {
+    prompt_.inform(chain::kKeptByHeadOffice);
+    return false;
+  }
   if (!prompt_.confirm(ypdmmsg::kAskDelete)) return false;
   session_.db().exec(QStringLiteral("DELETE FROM ypdm WHERE bmid = :bmid"), {{"bmid", bmid.toLongLong()}});
   return true;

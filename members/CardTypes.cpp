@@ -1,5 +1,6 @@
 #include "members/CardTypes.h"
 
+#include "backoffice/Chain.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 
@@ -83,6 +84,7 @@ Params typeParams(const CardType& t) {
 
 bool CardTypeLogic::add(const CardType& t) {
   try {
+    chain::refuseMasterDataWrite(db_);
     db_.exec(QStringLiteral("INSERT INTO yhktype (yhktypeid,yhktypename,zkl,type,bz,jf,jfzje,qzjf,zhje) "
                             "VALUES (:yhktypeid,:yhktypename,:zkl,:type,:bz,:jf,:jfzje,:qzjf,:zhje)"),
              typeParams(t));
@@ -95,6 +97,7 @@ bool CardTypeLogic::add(const CardType& t) {
 
 bool CardTypeLogic::edit(const CardType& t) {
   try {
+    chain::refuseMasterDataWrite(db_);
     db_.exec(QStringLiteral("UPDATE yhktype SET yhktypename=:yhktypename, zkl=:zkl, type=:type, bz=:bz, jf=:jf, "
                             "jfzje=:jfzje, qzjf=:qzjf, zhje=:zhje WHERE yhktypeid=:yhktypeid"),
              typeParams(t));

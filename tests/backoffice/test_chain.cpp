@@ -112,17 +112,55 @@ TEST_F(ChainTest, PriceChangedAtHeadOfficeReachesShopAndShopSalesReachHeadOffice
   EXPECT_TRUE(eventually([&] { return shopPrice() == 12; }))
       << "a price changed at the head office stayed there";
 
+  // A tender the head office adds is taken at the shop's tills.
+  ho->exec("INSERT INTO tender (code, name, kind, active) VALUES ('21', '礼品卡', 1, 1)");
+  EXPECT_TRUE(eventually([&] {
+    return shop->scalar("SELECT name FROM tender WHERE code = '21'").toString() == "礼品卡";
+  })) << "a tender added at the head office did not reach the shop";
+
+  // A shift on the shop's till: a sale paid in two tenders, then the shift counted and closed.
+  shop->exec(
+      "INSERT INTO shift (shiftid, machineno, ckid, syyid, opened, openfloat, status, upload) "
+      "VALUES ('2026121201090000', '01', 'A1', '0001', '2026-12-12 09:00:00', 100, 0, 1)");
+  shop->exec(
+      "INSERT INTO shiftevent (shiftid, seq, kind, tender, amount, reason) VALUES "
+      "('2026121201090000', 1, 'payout', '01', -5, '买纸')");
   closedSale(*shop,
              "20261212"
              "01"
              "100000",
              12);
+  shop->exec("UPDATE SaleMaster SET shiftid = '2026121201090000' WHERE dh = '2026121201100000'");
+  shop->exec(
+      "INSERT INTO salepay (dh, seq, tender, amount) VALUES ('2026121201100000', 1, '01', "
+      "2), ('2026121201100000', 2, '21', 10)");
+  shop->exec(
+      "INSERT INTO shiftcount (shiftid, tender, expected, counted, diff) VALUES "
+      "('2026121201090000', '01', 97, 97, 0), ('2026121201090000', '21', 10, 10, 0)");
+  shop->exec(
+      "UPDATE shift SET status = 1, closed = '2026-12-12 18:00:00', closerid = '0001' "
+      "WHERE shiftid = '2026121201090000'");
   EXPECT_TRUE(eventually([&] {
     return ho->scalar(
                  "SELECT COALESCE(SUM(sjxj), 0) FROM SaleDetail d JOIN SaleMaster m ON m.dh = d.dh "
                  "WHERE m.dh = '2026121201100000'")
                .toDouble() == 12;
   })) << "a sale closed at the shop did not reach the head office";
+  EXPECT_TRUE(eventually([&] {
+    return ho->scalar("SELECT status FROM shift WHERE shiftid = '2026121201090000'").toInt() == 1;
+  })) << "the shop's closed shift did not reach the head office";
+  // The sale's payments by tender and the shift's count and events, as the shop has them.
+  EXPECT_EQ(ho->scalar("SELECT string_agg(p.tender || ':' || p.amount::numeric(12, 2)::text, ',' "
+                       "ORDER BY p.seq) FROM salepay p JOIN SaleMaster m ON m.dh = p.dh "
+                       "WHERE m.shiftid = '2026121201090000'")
+                .toString(),
+            "01:2.00,21:10.00");
+  EXPECT_EQ(ho->scalar("SELECT SUM(counted) FROM shiftcount WHERE shiftid = '2026121201090000'")
+                .toDouble(),
+            107);
+  EXPECT_EQ(
+      ho->scalar("SELECT reason FROM shiftevent WHERE shiftid = '2026121201090000'").toString(),
+      "买纸");
 
   // A bill reaches the head office once posted, not while it is a draft.
   shop->exec("INSERT INTO cgjhzd (dh, inure, ckid) VALUES ('2026121201110000', 0, 'A1')");
@@ -215,6 +253,18 @@ TEST_F(ChainTest, RowTheHeadOfficeCannotTakeStopsTheShopVisiblyUntilResync) {
   ASSERT_TRUE(eventually(
       [&] { return ho->scalar("SELECT count(*) FROM ckzl WHERE ckid = 'E1'").toInt() == 1; }));
 
+  // A shift with a payment that has already arrived: the resync must not copy it twice.
+  shop->exec(
+      "INSERT INTO shift (shiftid, machineno, syyid, openfloat, status) VALUES "
+      "('2026121207090000', '07', '0001', 0, 1)");
+  shop->exec(
+      "INSERT INTO shiftcount (shiftid, tender, expected, counted, diff) VALUES "
+      "('2026121207090000', '01', 0, 0, 0)");
+  shop->exec(
+      "INSERT INTO salepay (dh, seq, tender, amount) VALUES ('2026121207100000', 1, '01', 5)");
+  ASSERT_TRUE(
+      eventually([&] { return ho->scalar("SELECT count(*) FROM shiftcount").toInt() == 1; }));
+
   // Someone wrote a shop's sale number at the head office: the shop's sale cannot land there.
   ho->exec("INSERT INTO SaleMaster (dh, shishou) VALUES ('2026121207100000', 1)");
   closedSale(*shop,
@@ -247,6 +297,13 @@ TEST_F(ChainTest, RowTheHeadOfficeCannotTakeStopsTheShopVisiblyUntilResync) {
     return ho->scalar("SELECT COALESCE(SUM(shishou), 0) FROM SaleMaster").toDouble() == 11;
   })) << "the shop's sales did not all arrive after the resync";
   EXPECT_EQ(ho->scalar("SELECT count(*) FROM SaleDetail").toInt(), 2);
+  // Every table is copied on its own: the shift's and the payment's once each.
+  EXPECT_TRUE(eventually([&] {
+    return ho->scalar(
+                 "SELECT (SELECT count(*) FROM shift) || '/' || (SELECT count(*) FROM "
+                 "shiftcount) || '/' || (SELECT count(*) FROM salepay)")
+               .toString() == "1/1/1";
+  })) << "the shift and the payment did not arrive once each after the resync";
   st = chain::status(*ho).value(0);
   EXPECT_TRUE(st.upEnabled);
   EXPECT_TRUE(st.lastError.isEmpty()) << st.lastError.toStdString();
