@@ -62,6 +62,7 @@ protected:
   // The layout for the screen the window is on: compact below 700 pixels of height (an old
   // till's 800x600), where the subclass moves its panels; the base narrows the grid's columns.
   virtual void arrange(bool compact);
+  void fitNameColumn();                  // the name column takes the room the others leave
   void arrangeButtons(int columns);      // the button panel's buttons in `columns` columns
   void followScreen();                   // arrange() when the screen's size class changed
   void closeEvent(QCloseEvent* e) override;
