@@ -107,16 +107,11 @@ TFormSaleBase::TFormSaleBase(Session& session, Prompt& prompt, bool touch, QWidg
   edt_zkl = field(grp1, "edt_zkl", true, 11);
   edt_zkl->setMaximumWidth(70);
   // Two columns: the box stays narrow enough for the sale fields on a 1024 screen.
-  auto* g = new QGridLayout(grp1);
-  g->setVerticalSpacing(2);
-  g->addWidget(rb_hyk, 0, 0);
-  g->addWidget(rb_zkk, 0, 1);
-  g->addWidget(rb_jfk, 1, 0);
-  g->addWidget(chk_jf, 1, 1);
-  auto* zklCaption = new QLabel(QStringLiteral("折扣率"), grp1);
-  zklCaption->setBuddy(edt_zkl);
-  g->addWidget(zklCaption, 2, 0, Qt::AlignRight);
-  g->addWidget(edt_zkl, 2, 1);
+  cardGrid_ = new QGridLayout(grp1);
+  cardGrid_->setVerticalSpacing(2);
+  zklCaption_ = new QLabel(QStringLiteral("折扣率"), grp1);
+  zklCaption_->setBuddy(edt_zkl);
+  arrangeCardBox(2);
 
   dbedtsaleid = field(this, "dbedtsaleid", true, 9);
   dbedtbm = field(this, "dbedtbm", true, 9);
@@ -312,7 +307,7 @@ QWidget* TFormSaleBase::makeButtonPanel(int columns) {
   return w;
 }
 
-void TFormSaleBase::arrangeButtons(int columns) {
+void TFormSaleBase::arrangeButtons(int columns, bool shoukuanInLastRow) {
   for (QPushButton* b : buttons_) buttonGrid_->removeWidget(b);
   int i = 0;
   for (QPushButton* b : buttons_) {
@@ -320,7 +315,18 @@ void TFormSaleBase::arrangeButtons(int columns) {
     buttonGrid_->addWidget(b, i / columns, i % columns);
     ++i;
   }
-  buttonGrid_->addWidget(shoukuan_, (i + columns - 1) / columns, 0, 1, columns);
+  if (shoukuanInLastRow && i % columns != 0)
+    buttonGrid_->addWidget(shoukuan_, i / columns, i % columns, 1, columns - i % columns);
+  else
+    buttonGrid_->addWidget(shoukuan_, (i + columns - 1) / columns, 0, 1, columns);
+}
+
+void TFormSaleBase::arrangeCardBox(int columns) {
+  // Two columns keep the box narrow beside the sale fields; three keep it low in a narrow column.
+  const QList<QWidget*> items{rb_hyk, rb_zkk, rb_jfk, chk_jf, zklCaption_, edt_zkl};
+  for (QWidget* w : items) cardGrid_->removeWidget(w);
+  for (int i = 0; i < items.size(); ++i)
+    cardGrid_->addWidget(items[i], i / columns, i % columns, items[i] == zklCaption_ ? Qt::AlignRight : Qt::Alignment());
 }
 
 void TFormSaleBase::showEvent(QShowEvent* e) {

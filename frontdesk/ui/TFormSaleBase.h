@@ -63,7 +63,10 @@ protected:
   // till's 800x600), where the subclass moves its panels; the base narrows the grid's columns.
   virtual void arrange(bool compact);
   void fitNameColumn();                  // the name column takes the room the others leave
-  void arrangeButtons(int columns);      // the button panel's buttons in `columns` columns
+  // The button panel's buttons in `columns` columns; 收款 after them, in the last row's free
+  // cells when asked and there are any.
+  void arrangeButtons(int columns, bool shoukuanInLastRow = false);
+  void arrangeCardBox(int columns);      // the card box's choices in `columns` columns
   void followScreen();                   // arrange() when the screen's size class changed
   void closeEvent(QCloseEvent* e) override;
   virtual bool handleKey(QKeyEvent* e, QObject* watched);
@@ -109,6 +112,8 @@ protected:
   QPushButton* btn_con;
   QList<QPushButton*> buttons_;
   QGridLayout* buttonGrid_ = nullptr;
+  QGridLayout* cardGrid_ = nullptr;
+  QLabel* zklCaption_ = nullptr;
   QPushButton* shoukuan_ = nullptr;
   bool compact_ = false, arranged_ = false;
 };
