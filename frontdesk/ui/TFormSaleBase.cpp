@@ -347,13 +347,15 @@ void TFormSaleBase::followScreen() {
   arrange(compact);
 }
 
-void TFormSaleBase::arrange(bool compact) {
+void TFormSaleBase::arrange(bool compact) { setGridWidths(compact); }
+
+void TFormSaleBase::setGridWidths(bool narrow) {
   // Narrower columns on a small screen: the amount (小计) stays in view without scrolling.
   const QList<std::pair<const char*, std::pair<int, int>>> widths{
       {"tm", {150, 118}}, {"dw", {50, 40}}, {"sl", {80, 58}}, {"spsj", {90, 66}},
       {"sjsj", {90, 66}}, {"sjxj", {100, 78}}, {"tj", {50, 36}}, {"yyyid", {70, 50}}};
   for (const auto& [field, w] : widths)
-    DBGridEh1->view()->setColumnWidth(int(kGridFields.indexOf(QString::fromLatin1(field))), compact ? w.second : w.first);
+    DBGridEh1->view()->setColumnWidth(int(kGridFields.indexOf(QString::fromLatin1(field))), narrow ? w.second : w.first);
   fitNameColumn();
 }
 

@@ -62,6 +62,7 @@ protected:
   // The layout for the screen the window is on: compact below 700 pixels of height (an old
   // till's 800x600), where the subclass moves its panels; the base narrows the grid's columns.
   virtual void arrange(bool compact);
+  void setGridWidths(bool narrow);       // the sale grid's columns, narrow or wide
   void fitNameColumn();                  // the name column takes the room the others leave
   // The button panel's buttons in `columns` columns; 收款 after them, in the last row's free
   // cells when asked and there are any.
