@@ -144,8 +144,9 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
   right->addWidget(makeButtonPanel(5));
 
   auto* layout = new QHBoxLayout(this);
-  layout->addLayout(left, 11);
-  layout->addLayout(right, 9);
+  // The goods panels give up width to the sale: the amount (小计) stays in view.
+  layout->addLayout(left, 2);
+  layout->addLayout(right, 3);
 
   if (QScreen* s = screen()) setGeometry(s->availableGeometry());
   setWindowState(Qt::WindowMaximized);
@@ -162,6 +163,7 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
 
 void TFormSALETOUCH::arrange(bool compact) {
   TFormSaleBase::arrange(compact);
+  setGridWidths(true);  // the sale grid has the narrower half of the screen
   // Lower panels on a small screen: the goods, the shop's panels and every button fit its height.
   for (QPushButton* b : typePanels_) b->setMinimumHeight(compact ? 34 : 48);
   for (QPushButton* b : goodsPanels_) b->setMinimumHeight(compact ? 34 : 50);

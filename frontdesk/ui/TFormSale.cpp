@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -22,8 +23,8 @@ TFormSale::TFormSale(Session& session, Prompt& prompt, QWidget* parent)
   // The current line's goods, large enough to read from the customer's side of the till.
   auto* goods = new QGroupBox(this);
   goods->setObjectName(QStringLiteral("pnl_goods"));
-  auto* gl = new QGridLayout(goods);
-  auto label = [&](const char* name, const QString& caption, int row, int col, int span = 1) {
+  goodsGrid_ = new QGridLayout(goods);
+  auto label = [&](const char* name, const QString& caption) {
     auto* c = new QLabel(caption, goods);
     QFont f = c->font();
     f.setPointSize(12);
@@ -40,31 +41,31 @@ TFormSale::TFormSale(Session& session, Prompt& prompt, QWidget* parent)
     v->setText(QStringLiteral("名称Ag"));
     v->setFixedHeight(v->sizeHint().height());
     v->clear();
-    gl->addWidget(c, row, col * 2, Qt::AlignRight);
-    gl->addWidget(v, row, col * 2 + 1, 1, span);
+    goodsFields_ << std::pair{c, v};
     return v;
   };
-  lbl_pm = label("lbl_pm", QStringLiteral("名称："), 0, 0, 5);
-  lbl_bm = label("lbl_bm", QStringLiteral("编码："), 1, 0);
-  lbl_tm = label("lbl_tm", QStringLiteral("条码："), 1, 1);
+  // In this order, three to a row (two on a small screen) after the name's own row.
+  lbl_pm = label("lbl_pm", QStringLiteral("名称："));
+  lbl_bm = label("lbl_bm", QStringLiteral("编码："));
+  lbl_tm = label("lbl_tm", QStringLiteral("条码："));
   // A barcode of 13 digits always shows whole.
   lbl_tm->setMinimumWidth(lbl_tm->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 4);
-  lbl_guige = label("lbl_guige", QStringLiteral("规格："), 1, 2);
-  lbl_dw = label("lbl_dw", QStringLiteral("单位："), 2, 0);
-  lbl_sj = label("lbl_sj", QStringLiteral("售价："), 2, 1);
-  lbl_hyj = label("lbl_hyj", QStringLiteral("会员价："), 2, 2);
-  for (int c : {1, 3, 5}) gl->setColumnStretch(c, 1);
+  lbl_guige = label("lbl_guige", QStringLiteral("规格："));
+  lbl_dw = label("lbl_dw", QStringLiteral("单位："));
+  lbl_sj = label("lbl_sj", QStringLiteral("售价："));
+  lbl_hyj = label("lbl_hyj", QStringLiteral("会员价："));
+  placeGoodsFields(3);
 
   auto* totalBox = new QGroupBox(QStringLiteral("合计"), this);
   auto* tl = new QVBoxLayout(totalBox);
   tl->addWidget(lbl_total);
 
-  auto* top = new QHBoxLayout;
-  top->addWidget(makeSaleFields(), 3);
-  top->addWidget(grp1, 1);
+  top_ = new QHBoxLayout;
+  top_->addWidget(makeSaleFields(), 3);
+  top_->addWidget(grp1, 1);
 
   auto* left = new QVBoxLayout;
-  left->addLayout(top);
+  left->addLayout(top_);
   left->addWidget(DBGridEh1, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(goods, 3);
@@ -135,18 +136,46 @@ void TFormSale::lineChanged() {
   lbl_hyj->setText(money("hyj"));
 }
 
+void TFormSale::placeGoodsFields(int perRow) {
+  for (auto [caption, value] : std::as_const(goodsFields_)) {
+    goodsGrid_->removeWidget(caption);
+    goodsGrid_->removeWidget(value);
+  }
+  for (int i = 0; i < goodsFields_.size(); ++i) {
+    // The name alone on the first row, across the panel.
+    const int row = i == 0 ? 0 : 1 + (i - 1) / perRow, col = i == 0 ? 0 : (i - 1) % perRow;
+    goodsGrid_->addWidget(goodsFields_[i].first, row, col * 2, Qt::AlignRight);
+    goodsGrid_->addWidget(goodsFields_[i].second, row, col * 2 + 1, 1, i == 0 ? perRow * 2 - 1 : 1);
+  }
+  for (int c : {1, 3, 5}) goodsGrid_->setColumnStretch(c, c < perRow * 2 ? 1 : 0);
+}
+
 void TFormSale::arrange(bool compact) {
   TFormSaleBase::arrange(compact);
+  // On a small screen the top row wraps (the card box goes to the right column), the goods
+  // panel takes two fields a row, and the buttons leave the right column for a row under the sale.
   if (compact) {
     right_->removeWidget(buttonPanel_);
     bottom_->addWidget(buttonPanel_);
-    arrangeButtons(5);
+    arrangeButtons(5, true);
+    for (QPushButton* b : std::as_const(buttons_)) b->setMinimumHeight(32);
+    arrangeCardBox(3);
+    top_->removeWidget(grp1);
+    right_->insertWidget(1, grp1);
+    placeGoodsFields(2);
     rightWidget_->setFixedWidth(230);
+    layout()->setContentsMargins(6, 6, 6, 6);
   } else {
     bottom_->removeWidget(buttonPanel_);
+    right_->removeWidget(grp1);
+    top_->addWidget(grp1, 1);
     right_->insertWidget(2, buttonPanel_);
     arrangeButtons(2);
+    for (QPushButton* b : std::as_const(buttons_)) b->setMinimumHeight(b == shoukuan_ ? 46 : 34);
+    arrangeCardBox(2);
+    placeGoodsFields(3);
     rightWidget_->setFixedWidth(300);
+    layout()->setContentsMargins(11, 11, 11, 11);
   }
 }
 

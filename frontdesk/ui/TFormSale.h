@@ -1,6 +1,8 @@
 #pragma once
 #include "frontdesk/ui/TFormSaleBase.h"
 
+class QGridLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace kelvo::frontdesk {
@@ -19,6 +21,11 @@ protected:
   void arrange(bool compact) override;
 
 private:
+  void placeGoodsFields(int perRow);  // the current line's fields, perRow to a row
+
+  QHBoxLayout* top_;
+  QGridLayout* goodsGrid_;
+  QList<std::pair<QLabel*, QLabel*>> goodsFields_;  // caption and value
   QVBoxLayout *right_, *bottom_;
   QWidget *rightWidget_, *buttonPanel_;
   QLabel *lbl_bm, *lbl_tm, *lbl_pm, *lbl_dw, *lbl_guige, *lbl_sj, *lbl_hyj;

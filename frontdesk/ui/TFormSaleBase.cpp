@@ -9,6 +9,7 @@
 #include <tuple>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,6 +59,10 @@ QLineEdit* field(QWidget* parent, const char* name, bool readOnly, int points) {
   return e;
 }
 
+// The sale grid's columns in their order.
+const QStringList kGridFields{"saleid", "tm", "pm", "dw", "sl", "spsj", "ysxj", "sjsj", "sjxj", "tj", "yyyid"};
+constexpr int kNameLeast = 72;
+
 QLabel* value(QWidget* parent, const char* name, const QString& text = {}, int points = 12, bool bold = false) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
@@ -102,16 +107,11 @@ TFormSaleBase::TFormSaleBase(Session& session, Prompt& prompt, bool touch, QWidg
   edt_zkl = field(grp1, "edt_zkl", true, 11);
   edt_zkl->setMaximumWidth(70);
   // Two columns: the box stays narrow enough for the sale fields on a 1024 screen.
-  auto* g = new QGridLayout(grp1);
-  g->setVerticalSpacing(2);
-  g->addWidget(rb_hyk, 0, 0);
-  g->addWidget(rb_zkk, 0, 1);
-  g->addWidget(rb_jfk, 1, 0);
-  g->addWidget(chk_jf, 1, 1);
-  auto* zklCaption = new QLabel(QStringLiteral("折扣率"), grp1);
-  zklCaption->setBuddy(edt_zkl);
-  g->addWidget(zklCaption, 2, 0, Qt::AlignRight);
-  g->addWidget(edt_zkl, 2, 1);
+  cardGrid_ = new QGridLayout(grp1);
+  cardGrid_->setVerticalSpacing(2);
+  zklCaption_ = new QLabel(QStringLiteral("折扣率"), grp1);
+  zklCaption_->setBuddy(edt_zkl);
+  arrangeCardBox(2);
 
   dbedtsaleid = field(this, "dbedtsaleid", true, 9);
   dbedtbm = field(this, "dbedtbm", true, 9);
@@ -125,7 +125,9 @@ TFormSaleBase::TFormSaleBase(Session& session, Prompt& prompt, bool touch, QWidg
   DBGridEh1->setColumns({
       {"saleid", QString(), F::Integer, Foot::None, 0, false},
       {"tm", QStringLiteral("条码"), F::Text, Foot::Count, 150},
-      {"pm", QStringLiteral("商品名称"), F::Text, Foot::None, 0},
+      // The name takes what the other columns leave (fitNameColumn), never more: a long name
+      // does not push the amount out of view.
+      {"pm", QStringLiteral("商品名称"), F::Text, Foot::None, 120},
       {"dw", QStringLiteral("单位"), F::Text, Foot::None, 50},
       {"sl", QStringLiteral("数量"), F::Quantity, Foot::Sum, 80},
       {"spsj", QStringLiteral("商品售价"), F::Money, Foot::None, 90},
@@ -138,6 +140,8 @@ TFormSaleBase::TFormSaleBase(Session& session, Prompt& prompt, bool touch, QWidg
   DBGridEh1->setCountField(QStringLiteral("tm"));
   setPoints(DBGridEh1, 13);
   DBGridEh1->view()->setFocusPolicy(Qt::ClickFocus);
+  DBGridEh1->view()->horizontalHeader()->setStretchLastSection(false);
+  DBGridEh1->view()->viewport()->installEventFilter(this);
   connect(DBGridEh1, &DataGrid::currentRowChanged, this, [this](int row) {
     if (syncing_) return;
     logic_.setCurrentLine(row);
@@ -303,7 +307,7 @@ QWidget* TFormSaleBase::makeButtonPanel(int columns) {
   return w;
 }
 
-void TFormSaleBase::arrangeButtons(int columns) {
+void TFormSaleBase::arrangeButtons(int columns, bool shoukuanInLastRow) {
   for (QPushButton* b : buttons_) buttonGrid_->removeWidget(b);
   int i = 0;
   for (QPushButton* b : buttons_) {
@@ -311,7 +315,18 @@ void TFormSaleBase::arrangeButtons(int columns) {
     buttonGrid_->addWidget(b, i / columns, i % columns);
     ++i;
   }
-  buttonGrid_->addWidget(shoukuan_, (i + columns - 1) / columns, 0, 1, columns);
+  if (shoukuanInLastRow && i % columns != 0)
+    buttonGrid_->addWidget(shoukuan_, i / columns, i % columns, 1, columns - i % columns);
+  else
+    buttonGrid_->addWidget(shoukuan_, (i + columns - 1) / columns, 0, 1, columns);
+}
+
+void TFormSaleBase::arrangeCardBox(int columns) {
+  // Two columns keep the box narrow beside the sale fields; three keep it low in a narrow column.
+  const QList<QWidget*> items{rb_hyk, rb_zkk, rb_jfk, chk_jf, zklCaption_, edt_zkl};
+  for (QWidget* w : items) cardGrid_->removeWidget(w);
+  for (int i = 0; i < items.size(); ++i)
+    cardGrid_->addWidget(items[i], i / columns, i % columns, items[i] == zklCaption_ ? Qt::AlignRight : Qt::Alignment());
 }
 
 void TFormSaleBase::showEvent(QShowEvent* e) {
@@ -332,14 +347,33 @@ void TFormSaleBase::followScreen() {
   arrange(compact);
 }
 
-void TFormSaleBase::arrange(bool compact) {
+void TFormSaleBase::arrange(bool compact) { setGridWidths(compact); }
+
+void TFormSaleBase::setGridWidths(bool narrow) {
   // Narrower columns on a small screen: the amount (小计) stays in view without scrolling.
   const QList<std::pair<const char*, std::pair<int, int>>> widths{
       {"tm", {150, 118}}, {"dw", {50, 40}}, {"sl", {80, 58}}, {"spsj", {90, 66}},
       {"sjsj", {90, 66}}, {"sjxj", {100, 78}}, {"tj", {50, 36}}, {"yyyid", {70, 50}}};
-  const QStringList fields{"saleid", "tm", "pm", "dw", "sl", "spsj", "ysxj", "sjsj", "sjxj", "tj", "yyyid"};
   for (const auto& [field, w] : widths)
-    DBGridEh1->view()->setColumnWidth(int(fields.indexOf(QString::fromLatin1(field))), compact ? w.second : w.first);
+    DBGridEh1->view()->setColumnWidth(int(kGridFields.indexOf(QString::fromLatin1(field))), narrow ? w.second : w.first);
+  fitNameColumn();
+}
+
+void TFormSaleBase::fitNameColumn() {
+  QTableView* v = DBGridEh1->view();
+  const int pm = int(kGridFields.indexOf(QStringLiteral("pm"))), amount = int(kGridFields.indexOf(QStringLiteral("sjxj")));
+  int others = 0, throughAmount = 0;
+  for (int c = 0; c < kGridFields.size(); ++c) {
+    if (c == pm || v->isColumnHidden(c)) continue;
+    others += v->columnWidth(c);
+    if (c <= amount) throughAmount += v->columnWidth(c);
+  }
+  // The name takes the room left; when there is little, the columns after the amount (小计)
+  // go past the edge, never the amount, and the name keeps a few characters.
+  const int room = v->viewport()->width();
+  int width = room - others;
+  if (width < kNameLeast) width = std::max(room - throughAmount, kNameLeast);
+  if (v->columnWidth(pm) != width) v->setColumnWidth(pm, width);
 }
 
 void TFormSaleBase::start() {
@@ -445,6 +479,7 @@ void TFormSaleBase::guarded(const std::function<void()>& action) {
 }
 
 bool TFormSaleBase::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == DBGridEh1->view()->viewport()) fitNameColumn();
   if (event->type() == QEvent::KeyPress) {
     bool handled = false;
     guarded([&] { handled = handleKey(static_cast<QKeyEvent*>(event), watched); });

@@ -62,7 +62,12 @@ protected:
   // The layout for the screen the window is on: compact below 700 pixels of height (an old
   // till's 800x600), where the subclass moves its panels; the base narrows the grid's columns.
   virtual void arrange(bool compact);
-  void arrangeButtons(int columns);      // the button panel's buttons in `columns` columns
+  void setGridWidths(bool narrow);       // the sale grid's columns, narrow or wide
+  void fitNameColumn();                  // the name column takes the room the others leave
+  // The button panel's buttons in `columns` columns; 收款 after them, in the last row's free
+  // cells when asked and there are any.
+  void arrangeButtons(int columns, bool shoukuanInLastRow = false);
+  void arrangeCardBox(int columns);      // the card box's choices in `columns` columns
   void followScreen();                   // arrange() when the screen's size class changed
   void closeEvent(QCloseEvent* e) override;
   virtual bool handleKey(QKeyEvent* e, QObject* watched);
@@ -108,6 +113,8 @@ protected:
   QPushButton* btn_con;
   QList<QPushButton*> buttons_;
   QGridLayout* buttonGrid_ = nullptr;
+  QGridLayout* cardGrid_ = nullptr;
+  QLabel* zklCaption_ = nullptr;
   QPushButton* shoukuan_ = nullptr;
   bool compact_ = false, arranged_ = false;
 };

@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +165,60 @@ TEST_P(ScreenFitTest, TouchSaleScreenFitsAndNothingMovesWhenPanelsFill) {
     w.logic().discardOpenSale();
   }
   EXPECT_GT(gridOn[1].width(), gridOn[0].width());
+}
+
+// On an old till's 800x600 and on 1024x768 the sale screens show every button inside the
+// window and the amount column (小计) of the sale whole, a long name on the line included.
+TEST_P(ScreenFitTest, SaleScreensShowEveryButtonAndTheAmountColumnOnSmallScreens) {
+  const auto enterLongName = [](QWidget& w) {
+    if (auto* touch = qobject_cast<TFormSALETOUCH*>(&w)) {
+      touch->chooseCategory(1);
+      touch->touchGoods("100003");
+      return;
+    }
+    auto* tm = w.findChild<QLineEdit*>("edt_tm");
+    tm->setFocus();
+    QTest::keyClicks(tm, "6903");
+    QTest::keyClick(tm, Qt::Key_Return);
+  };
+  const struct {
+    const char* screen;
+    bool touch;
+  } cases[] = {{"old", false}, {"small", false}, {"small", true}};
+  for (const auto& [screenName, touch] : cases) {
+    QScreen* s = screenNamed(QString::fromLatin1(screenName));
+    ASSERT_TRUE(s) << screenName;
+    {
+      SCOPED_TRACE(std::string(screenName) + (touch ? " touch" : " keyboard"));
+      std::unique_ptr<frontdesk::TFormSaleBase> w;
+      if (touch) w = std::make_unique<TFormSALETOUCH>(session, prompt);
+      else w = std::make_unique<TFormSale>(session, prompt);
+      w->setAttribute(Qt::WA_DeleteOnClose, false);
+      maximiseOn(w.get(), s);
+      enterLongName(*w);
+      settle();
+      expectFits(w.get(), s);
+      for (const char* name : {"btn_shoukuan", "btn_DEL", "btn_DelAll", "btn_close", "btn_OpenCashBox",
+                               "btn_findgoods", "btn_GUADAN", "btn_DiaoDan", "btn_TuiHuo", "btn_SelectVIP",
+                               "btn_lock", "btn_selectyyy", "btn_1", "btn_Rprint", "btn_con"}) {
+        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(b) << name;
+        EXPECT_TRUE(b->isVisibleTo(w.get())) << name;
+        EXPECT_TRUE(w->rect().contains(QRect(b->mapTo(w.get(), QPoint(0, 0)), b->size()))) << name;
+      }
+      // The amount's column lies wholly in the grid's view, not scrolled away.
+      QTableView* view = w->findChild<DataGrid*>("DBGridEh1")->view();
+      const int amount = 8;
+      ASSERT_EQ(view->model()->headerData(amount, Qt::Horizontal).toString(), QStringLiteral("小计"));
+      const int left = view->columnViewportPosition(amount);
+      EXPECT_GE(left, 0);
+      EXPECT_LE(left + view->columnWidth(amount), view->viewport()->width())
+          << "小计 ends at " << left + view->columnWidth(amount) << " of " << view->viewport()->width();
+      EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+      saveShot(w.get(), QStringLiteral("sale_%1_%2.png").arg(touch ? "touch" : "keyboard").arg(s->geometry().width()));
+      w->logic().discardOpenSale();
+    }
+  }
 }
 
 TEST_P(ScreenFitTest, BackOfficeFrameStaysOnTheScreenAndItsStripScrolls) {
