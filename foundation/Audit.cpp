@@ -170,7 +170,7 @@ QString serverCheckStatement(const Dialect& d) {
              "SELECT seq, CAST(prevhash AS text) AS prevhash, CAST(hash AS text) AS hash, "
              "CASE WHEN %1 = CAST(hash AS text) THEN 1 ELSE 0 END AS ok FROM audit "
              "CROSS JOIN LATERAL (SELECT %2 AS ts) t "
-             "WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT :lim")
+             "WHERE chain = :chain AND seq > :after ORDER BY seq LIMIT %3")
       .arg(hash, d.dateTimeAsText(QStringLiteral("audit.ts")));
 }
 
@@ -334,9 +334,11 @@ Verification verify(Db& db, const std::function<void(qint64)>& progress) {
     for (;;) {
       // Where the server hashes, it checks each record's hash itself and sends the links only.
       // Read in parts whose next one the server works on while this one is checked here.
+      // The limit is written into the statement: a plan kept for any limit would sort the
+      // whole rest of the chain for each part.
       auto checked = [&](const QVariant& after, int limit) {
-        return qMakePair(serverCheck,
-                         Params{{"chain", chain}, {"after", after.isNull() ? QVariant(qint64(0)) : after}, {"lim", limit}});
+        return qMakePair(serverCheck.arg(limit),
+                         Params{{"chain", chain}, {"after", after.isNull() ? QVariant(qint64(0)) : after}});
       };
       const RowSet rows = serverCheck.isEmpty()
                               ? part(db, chain, expected - 1)
