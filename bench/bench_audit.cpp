@@ -101,9 +101,14 @@ void run(const char* engine, std::unique_ptr<Db> db, int records, const QString&
   t.start();
   fillJournal(d, records);
   std::printf("%-10s %d chained records written in %.1f s\n", engine, records, t.elapsed() / 1000.0);
-  const audit::Verification v = audit::verify(d);
-  std::printf("%-10s verify: %s (%lld records, %.2f s)\n", engine, v.ok ? "intact" : "CHANGED",
-              static_cast<long long>(v.records), v.elapsedMs / 1000.0);
+  // The first check after a bulk load also pays for settling the rows just written (on
+  // PostgreSQL each row's commit state is noted on its page by the first reader); a journal
+  // written over months has long settled, as the second check shows.
+  for (const char* pass : {"verify", "verify again"}) {
+    const audit::Verification v = audit::verify(d);
+    std::printf("%-10s %s: %s (%lld records, %.2f s)\n", engine, pass, v.ok ? "intact" : "CHANGED",
+                static_cast<long long>(v.records), v.elapsedMs / 1000.0);
+  }
 
   double bytes = 0;
   if (sqliteFile.isEmpty()) {
