@@ -334,8 +334,7 @@ Verification verify(Db& db, const std::function<void(qint64)>& progress) {
     for (;;) {
       // Where the server hashes, it checks each record's hash itself and sends the links only.
       // Read in parts whose next one the server works on while this one is checked here.
-      // The limit is written into the statement: a plan kept for any limit would sort the
-      // whole rest of the chain for each part.
+      // The part's size is the program's own number, written into the statement.
       auto checked = [&](const QVariant& after, int limit) {
         return qMakePair(serverCheck.arg(limit),
                          Params{{"chain", chain}, {"after", after.isNull() ? QVariant(qint64(0)) : after}});
