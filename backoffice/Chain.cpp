@@ -291,10 +291,13 @@ QStringList masterDataUnknownAtHeadOffice(Db& shop, Db& headOffice) {
 }
 
 void dropSlotQuietly(Db& db, const QString& slot) {
-  db.execQuietly(
-      QStringLiteral(
-          "SELECT pg_drop_replication_slot(%1) FROM pg_replication_slots WHERE slot_name = %1")
-          .arg(literal(slot)));
+  try {
+    db.exec(QStringLiteral("SELECT pg_drop_replication_slot(slot_name) FROM pg_replication_slots "
+                           "WHERE slot_name = :s"),
+            {{":s", slot}});
+  } catch (const DbError&) {
+    // Still in use or gone meanwhile: nothing left to drop here.
+  }
 }
 
 // The error that stopped a subscription, as the server logged it: the last ERROR before the
@@ -502,8 +505,8 @@ void addShop(Db& shop, Db& headOffice, const QString& rawCode,
   headOffice.exec(QStringLiteral("INSERT INTO syspara (paraname, parameter) VALUES (:n, :v)"),
                   {{":n", kShopListPrefix + code}, {":v", QString::number(no)}});
   try {
-    headOffice.exec(QStringLiteral("SELECT pg_create_logical_replication_slot(%1, 'pgoutput')")
-                        .arg(literal(down)));
+    headOffice.exec(QStringLiteral("SELECT pg_create_logical_replication_slot(:s, 'pgoutput')"),
+                    {{":s", down}});
     // The shop in one transaction: numbers in its range, its master data replaced by the
     // head office's, its transactions published.
     Transaction tx(shop);

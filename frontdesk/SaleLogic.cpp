@@ -1261,8 +1261,6 @@ bool SaleLogic::post(const Payment& given) {
                        {"amount", db_.money(amount)},
                        {"ref", QVariant(ref.trimmed().isEmpty() ? QString() : ref.trimmed())}});
     };
-    // A sale number freed elsewhere (its sale deleted) leaves no payments to this sale.
-    db_.exec(QStringLiteral("DELETE FROM salepay WHERE dh = :dh"), {{"dh", dh_}});
     for (const TenderLine& l : p.lines) pay(l.tender, l.amount, l.ref);
     if (toCard) pay(tenderOfKind(tenders(), Tender::CardBalance), -change, p.changeCard);
     // Online the shop's stock follows at once; offline sales reduce it when uploaded.

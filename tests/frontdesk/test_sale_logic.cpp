@@ -363,6 +363,7 @@ TEST_P(SaleTest, PostingRefusesWhatTheCheckoutDialogRefuses) {
               m("0.01"));
     db().exec("DELETE FROM SaleDetail_temp");
     db().exec("DELETE FROM SaleMaster_temp");
+    db().exec("DELETE FROM salepay");
     db().exec("DELETE FROM spjcjl");
     db().exec("UPDATE stock SET kcsl = 100");
   }

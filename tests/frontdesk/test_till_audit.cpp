@@ -219,6 +219,7 @@ TEST_P(TillAuditTest, EachTillActionWritesOneRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     db().exec("DELETE FROM SaleMaster_temp");
+    db().exec("DELETE FROM salepay");
     db().exec("DELETE FROM SaleDetail_temp");
     prompt.reasons = {kReason};
     prompt.reasonQuestions.clear();
@@ -300,6 +301,7 @@ TEST_P(TillAuditTest, ACancelledReasonLeavesTheSaleAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     db().exec("DELETE FROM SaleMaster_temp");
+    db().exec("DELETE FROM salepay");
     db().exec("DELETE FROM SaleDetail_temp");
     auto s = std::make_unique<SaleLogic>(session, prompt);
     s->enter("100001");

@@ -532,6 +532,7 @@ TEST_P(SaleScreenTest, HeldSalesCountedAndARecallAsksAboutTheOpenSale) {
     SCOPED_TRACE(touch ? "touch" : "keyboard");
     db().exec("DELETE FROM SaleDetail_temp");
     db().exec("DELETE FROM SaleMaster_temp");
+    db().exec("DELETE FROM salepay");
     std::unique_ptr<frontdesk::TFormSaleBase> s;
     if (touch) s = std::make_unique<TFormSALETOUCH>(session, prompt);
     else s = std::make_unique<TFormSale>(session, prompt);
@@ -847,6 +848,7 @@ TEST_P(SaleScreenTest, GridFollowsEditsAsAFullRefreshShowsThem) {
     s.reset();
     db().exec("DELETE FROM SaleDetail_temp");
     db().exec("DELETE FROM SaleMaster_temp");
+    db().exec("DELETE FROM salepay");
   }
 }
 
