@@ -142,7 +142,7 @@ QString serverInsertStatement(const Dialect& d) {
   QStringList casts;
   for (const char* c : {"chain", "machine", "program", "userid", "username", "action", "object",
                         "oldvalue", "newvalue", "reason"})
-    casts << QStringLiteral("CAST(:%1 AS %2) AS %1").arg(QString::fromLatin1(c), d.textType());
+    casts << QStringLiteral("CAST(:%1 AS %2) AS %1").arg(QString::fromLatin1(c), d.exactTextType());
   casts << QStringLiteral("CAST(:ts AS %1) AS ts").arg(d.dateTimeType());
   const QString seq = QStringLiteral("COALESCE(last.seq, 0) + 1");
   const QString hash = d.sha256Hex(

@@ -760,6 +760,8 @@ public:
 
   QString name() const override { return QStringLiteral("postgres"); }
   QString textType() const override { return QStringLiteral("citext"); }
+  // citext lowers both sides of every comparison: three times the journal's cost a record.
+  QString exactTextType() const override { return QStringLiteral("text"); }
   QString decimalType() const override { return QStringLiteral("numeric(18,4)"); }
   QString lockRowsSuffix() const override { return QStringLiteral(" FOR UPDATE"); }
   // Excludes itself too: two such lockers never both wait to write.

@@ -56,6 +56,9 @@ public:
   virtual QString name() const = 0;
   // Column types of the schema.
   virtual QString textType() const = 0;      // compared without case
+  // Text kept and compared as written, where nobody searches it by hand and each write
+  // must stay cheap (the journal): the engine's plain text where that is cheaper.
+  virtual QString exactTextType() const { return textType(); }
   virtual QString decimalType() const = 0;
   virtual QString flagType() const = 0;
   virtual QString integerType() const = 0;

@@ -25,6 +25,7 @@ QList<Column> cols(const char* spec) {
     const bool zero = kind == u"D0";
     if (zero) kind.chop(1);
     if (kind == u"T") c.kind = Kind::Text;
+    else if (kind == u"X") c.kind = Kind::ExactText;
     else if (kind == u"D") c.kind = Kind::Decimal;
     else if (kind == u"F") { c.kind = Kind::Flag; c.defaultValue = QStringLiteral("0"); }
     else if (kind == u"I") c.kind = Kind::Integer;
@@ -221,8 +222,8 @@ QList<Table> buildTables() {
   // The journal of overrides and sensitive changes: rows only ever added, each machine's a
   // hash chain numbered by seq.
   t << Table{"audit",
-             cols("id ID, chain T!, seq I!, ts DT, machine T, program T, userid T, username T, action T, "
-                  "object T, oldvalue T, newvalue T, reason T, prevhash T, hash T!"),
+             cols("id ID, chain X!, seq I!, ts DT, machine X, program X, userid X, username X, action X, "
+                  "object X, oldvalue X, newvalue X, reason X, prevhash X, hash X!"),
              {},
              {idx("ux_audit_chain_seq", {"chain", "seq"}, true), idx("ix_audit_ts", {"ts"}),
               idx("ix_audit_object", {"object"}), idx("ix_audit_userid", {"userid", "ts"})}};
@@ -232,6 +233,7 @@ QList<Table> buildTables() {
 QString columnType(const Dialect& d, Kind k) {
   switch (k) {
     case Kind::Text: return d.textType();
+    case Kind::ExactText: return d.exactTextType();
     case Kind::Decimal: return d.decimalType();
     case Kind::Flag: return d.flagType();
     case Kind::Integer: return d.integerType();
@@ -540,6 +542,18 @@ const QList<UpgradeStep>& upgradeSteps() {
          }
          db.exec(openShiftPerTill());
          addDefaultTenders(db);
+       }},
+      {17, QStringLiteral("操作日志的记录写得更快（文字按原样比较）"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         if (d.exactTextType() == d.textType()) return;
+         // The same bytes in another type: no row is rewritten, the three indexes on those
+         // columns are built again.
+         QStringList alter;
+         for (const Column& c : table(QStringLiteral("audit"))->columns)
+           if (c.kind == Kind::ExactText)
+             alter << QStringLiteral("ALTER COLUMN %1 TYPE %2").arg(c.name, d.exactTextType());
+         db.exec(QStringLiteral("ALTER TABLE audit ") + alter.join(QStringLiteral(", ")));
        }},
   };
   return steps;

@@ -13,7 +13,7 @@ struct PartIndex;
 
 namespace kelvo::schema {
 
-enum class Kind { Text, Decimal, Flag, Integer, DateTime, Blob, Identity };
+enum class Kind { Text, ExactText, Decimal, Flag, Integer, DateTime, Blob, Identity };
 
 struct Column {
   QString name;
@@ -52,7 +52,7 @@ QStringList createStatements(const Dialect& dialect);
 // ("codes"), of any length.
 const PartIndex& goodsTextIndex();
 
-constexpr int kSchemaVersion = 16;
+constexpr int kSchemaVersion = 17;
 
 struct UpgradeStep {
   int toVersion;

@@ -168,6 +168,28 @@ TEST_P(AuditTest, ARecordRollsBackWithTheChangeItSpeaksOf) {
   EXPECT_TRUE(audit::verify(db()).ok);
 }
 
+// A shop's journal from before keeps its records and its chain when its text columns change type.
+TEST_P(AuditTest, AJournalWrittenBeforeTheUpgradeStillVerifiesAndGoesOn) {
+  const Dialect& d = db().dialect();
+  QStringList old;
+  for (const schema::Column& c : schema::table(QStringLiteral("audit"))->columns)
+    if (c.kind == schema::Kind::ExactText) old << QStringLiteral("ALTER COLUMN %1 TYPE %2").arg(c.name, d.textType());
+  if (d.exactTextType() != d.textType()) db().exec(QStringLiteral("ALTER TABLE audit ") + old.join(QStringLiteral(", ")));
+  write(3);
+  db().exec("DELETE FROM schema_version");
+  db().exec("INSERT INTO schema_version (version) VALUES (16)");
+  schema::upgrade(db(), schema::upgradeSteps(), {});
+  if (GetParam() == Engine::PostgreSQL)
+    EXPECT_EQ(db().scalar("SELECT data_type FROM information_schema.columns WHERE table_name = 'audit' AND "
+                          "column_name = 'object' AND table_schema = current_schema()")
+                  .toString(),
+              "text");
+  write(2);
+  EXPECT_EQ(db().scalar("SELECT MAX(seq) FROM audit WHERE chain = '03'").toInt(), 5);
+  const audit::Verification v = audit::verify(db());
+  EXPECT_TRUE(v.ok) << v.text().toStdString();
+}
+
 // The till's local database keeps its chain; the main database takes each record once, and
 // the chain goes on unbroken across uploads.
 TEST_P(AuditTest, AnOfflineChainUploadedTwiceIsStoredOnceAndStillVerifies) {

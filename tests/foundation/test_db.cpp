@@ -24,7 +24,8 @@ TEST_P(SchemaTest, EveryTableAndColumnHoldsItsKind) {
       QVariant v;
       switch (c.kind) {
         case schema::Kind::Identity: continue;
-        case schema::Kind::Text: v = QStringLiteral("Zz中文"); break;
+        case schema::Kind::Text:
+        case schema::Kind::ExactText: v = QStringLiteral("Zz中文"); break;
         case schema::Kind::Decimal: v = 1234.56; break;
         case schema::Kind::Flag: v = 1; break;
         case schema::Kind::Integer: v = 9; break;
@@ -45,7 +46,8 @@ TEST_P(SchemaTest, EveryTableAndColumnHoldsItsKind) {
       const QVariant v = row->value(c.name.toLower());
       switch (c.kind) {
         case schema::Kind::Identity: EXPECT_GT(v.toLongLong(), 0); break;
-        case schema::Kind::Text: EXPECT_EQ(v.toString(), QStringLiteral("Zz中文")); break;
+        case schema::Kind::Text:
+        case schema::Kind::ExactText: EXPECT_EQ(v.toString(), QStringLiteral("Zz中文")); break;
         case schema::Kind::Decimal: EXPECT_DOUBLE_EQ(v.toDouble(), 1234.56); break;
         case schema::Kind::Flag: EXPECT_EQ(v.toInt(), 1); break;
         case schema::Kind::Integer: EXPECT_EQ(v.toInt(), 9); break;
