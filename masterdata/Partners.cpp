@@ -1,6 +1,6 @@
 #include "masterdata/Partners.h"
 
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 #include "bills/BillRegistry.h"
 
 #include "foundation/Db.h"
