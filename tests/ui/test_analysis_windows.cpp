@@ -13,6 +13,7 @@
 
 #include "analysis/DailyClosing.h"
 #include "analysis/ui/CardWindows.h"
+#include "members/ui/TFormjfzjejl.h"
 #include "analysis/ui/ClosingWindows.h"
 #include "analysis/ui/SalesWindows.h"
 #include "foundation/ReportPrint.h"
