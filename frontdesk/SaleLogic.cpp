@@ -134,10 +134,7 @@ void SaleLogic::prepareStatements() {
                "WHERE spzl.bm = COALESCE((SELECT g.bm FROM spzl g WHERE g.bm = :code), "
                "(SELECT g.bm FROM spzl g WHERE g.tm = :code2 LIMIT 1), "
                "(SELECT y.bm FROM ypdm y WHERE y.fztm = :code3 LIMIT 1))");
-  const QString lines = QStringLiteral(
-      "SELECT d.saleid, s.bm, s.tm, s.pm, s.guige, s.dw, s.sj, s.hyj, d.sl, d.spsj, d.ysxj, "
-      "d.sjsj, d.sjxj, s.tj, d.yyyid FROM SaleDetail_temp d LEFT OUTER JOIN spzl s "
-      "ON s.bm = d.bm WHERE d.dh = :dh ");
+  const QString lines = receipt::saleLinesSql();
   linesQuery_ = std::make_unique<Prepared>(db_, lines + QStringLiteral("ORDER BY d.saleid"));
   lineQuery_ = std::make_unique<Prepared>(db_, lines + QStringLiteral("AND d.saleid = :saleid"));
   newLinesQuery_ = std::make_unique<Prepared>(db_, lines + QStringLiteral("AND d.saleid > :after ORDER BY d.saleid"));
@@ -1316,35 +1313,12 @@ RowSet SaleLogic::categoryGoods(const QString& lbid) {
 
 report::ReportData SaleLogic::receiptData(const QString& dh) {
   ensurePrepared();
-  report::ReportData data(RowSet::fromQuery(linesQuery_->run({{"dh", dh}})));
-  auto head = db_.exec(QStringLiteral("SELECT * FROM SaleMaster_temp WHERE dh = :dh"), {{"dh", dh}});
-  if (head.next()) data.setMaster(head.record());
-  data.setNamed(QStringLiteral("memo_machineid"), session_.MachineNo);
-  // The payments, one line each ("支付宝 20.00 尾号1234"); a receipt has room for
-  // kReceiptPayLines of them, the last taking the rest.
-  auto pays = db_.exec(QStringLiteral("SELECT COALESCE(t.name, p.tender), p.amount, p.ref FROM salepay p "
-                                      "LEFT OUTER JOIN tender t ON t.code = p.tender WHERE p.dh = :dh ORDER BY p.seq"),
-                       {{"dh", dh}});
-  QStringList lines;
-  while (pays.next()) {
-    QString line = pays.value(0).toString() + u' ' + Money::fromVariant(pays.value(1)).toString(2);
-    if (!pays.value(2).toString().trimmed().isEmpty()) line += u' ' + pays.value(2).toString().trimmed();
-    lines << line;
-  }
-  data.setNamed(QStringLiteral("memo_payments"), lines.join(QStringLiteral("  ")));
-  for (int i = 0; i < kReceiptPayLines; ++i) {
-    const QString text = i + 1 < kReceiptPayLines ? lines.value(i) : lines.mid(i).join(QStringLiteral("  "));
-    data.setNamed(QStringLiteral("memo_pay%1").arg(i + 1), text);
-  }
-  return data;
+  return receipt::data(db_, RowSet::fromQuery(linesQuery_->run({{"dh", dh}})), session_.MachineNo, dh);
 }
 
 void SaleLogic::receiptReprinted(const QString& dh) {
   try {
-    Transaction tx(db_);
-    audit::record(session_, db_, {audit::action::ReceiptReprinted, dh, {}, {}, {}});
-    shift::recordEvent(session_, db_, shift::kind::Reprint, {}, dh);
-    tx.commit();
+    receipt::recordReprint(session_, db_, dh);
   } catch (const DbError& e) {
     reportDbError(e);
   }
