@@ -24,7 +24,7 @@ report::ReportData data(Db& db, const QString& machineNo, const QString& dh) {
 report::ReportData data(Db& db, RowSet rows, const QString& machineNo, const QString& dh) {
   report::ReportData out(std::move(rows));
   auto head = db.exec(QStringLiteral("SELECT * FROM SaleMaster_temp WHERE dh = :dh"), {{"dh", dh}});
-  if (head.next()) data.setMaster(head.record());
+  if (head.next()) out.setMaster(head.record());
   out.setNamed(QStringLiteral("memo_machineid"), machineNo);
   // The payments, one line each ("支付宝 20.00 尾号1234"); a receipt has room for
   // kPayLines of them, the last taking the rest.

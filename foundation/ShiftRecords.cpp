@@ -56,11 +56,6 @@ QString netPayments(Params& params, const QString& shiftId) {
            shiftSales(QStringLiteral("v"), params, shiftId), noRows);
 }
 
-QString timeText(const QVariant& v) {
-  const QDateTime t = Db::toDateTime(v);
-  return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
-}
-
 // One report line: label on the left, value on the right, in 32 columns (CJK counts two).
 int width(const QString& s) {
   int w = 0;
@@ -93,6 +88,11 @@ QString eventName(const QString& k) {
 }
 
 }  // namespace
+
+QString timeText(const QVariant& v) {
+  const QDateTime t = Db::toDateTime(v);
+  return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
 
 const QList<Money>& denominations() {
   static const QList<Money> d = {Money::fromUnits(1000000), Money::fromUnits(500000),

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "foundation/Money.h"
 
@@ -27,6 +28,9 @@ inline const QString DeleteLine = QStringLiteral("deleteline");
 inline const QString Recall = QStringLiteral("recall");
 inline const QString Correction = QStringLiteral("correction");
 }  // namespace kind
+
+// A time as the report shows it ("yyyy-MM-dd HH:mm:ss"); empty when none.
+QString timeText(const QVariant& v);
 
 // Cash denominations counted at handover.
 const QList<Money>& denominations();
