@@ -1,12 +1,9 @@
 #pragma once
-// What member cards ("优惠卡") were used for: the log of points converted to stored value,
-// and three reports over the closed sales only (what the daily closing has moved).
+// What member cards ("优惠卡") were used for: three reports over the closed sales only (what
+// the daily closing has moved). The log of points converted: members/ConversionLog.h.
 #include "foundation/Query.h"
 
 namespace kelvo {
-
-// "积分转金额记录查询": every conversion, the log's own card number shown as vipid.
-QueryDefinition conversionLog();
 
 // The card condition of the detail and summary reports: always applied, compared with "=",
 // the value bound (an empty value matches cards whose field is empty).

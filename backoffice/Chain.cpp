@@ -14,8 +14,6 @@ namespace {
 
 const QString kDownPublication = QStringLiteral("kelvo_down");
 const QString kUpPublication = QStringLiteral("kelvo_up");
-const QString kRolePara = QStringLiteral("ChainRole");
-const QString kShopPara = QStringLiteral("ChainShop");
 const QString kShopNoPara = QStringLiteral("ChainShopNo");
 // At the head office one row per shop: "ChainShop.CODE" = the shop's number.
 const QString kShopListPrefix = QStringLiteral("ChainShop.");
@@ -358,12 +356,6 @@ void subscribeUp(Db& headOffice, const QString& code, const ConnectionSettings& 
 
 }  // namespace
 
-const QStringList& downTables() {
-  static const QStringList t{"spzl",    "ypdm",   "tm_registry", "lbzl",   "vendor", "client",
-                             "yhktype", "sjtzzd", "sjtzdetail",  "cxtjzd", "tender"};
-  return t;
-}
-
 // A sale's payments are numbered by their sale, a shift by its machine: both are the shop's.
 // salepay is written while a sale is still open too; those rows go up before their sale does
 // and are read at the head office with it (a row filter cannot look at another table).
@@ -374,24 +366,6 @@ const QStringList& upTables() {
                              "stock",      "spjcjl",     "vip",      "vipxfls",    "jfzjejl",
                              "ckzl",       "till",       "shift",    "shiftcount", "shiftevent"};
   return t;
-}
-
-QString role(Db& db) {
-  return SysPara(db).raw(kRolePara).value_or(QString()).trimmed();
-}
-
-QString shopCode(Db& db) {
-  return role(db) == u"shop" ? SysPara(db).raw(kShopPara).value_or(QString()).trimmed() : QString();
-}
-
-const QString kKeptByHeadOffice = QStringLiteral("由总部维护");
-
-bool masterDataReadOnly(Db& db) {
-  return role(db) == u"shop";
-}
-
-void refuseMasterDataWrite(Db& db) {
-  if (masterDataReadOnly(db)) throw DbError(kKeptByHeadOffice);
 }
 
 ConnectionSettings parseConninfo(const QString& text) {

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "foundation/Db.h"
+#include "masterdata/ChainRole.h"
 
 namespace kelvo::chain {
 
@@ -22,20 +23,9 @@ using Log = std::function<void(const QString&)>;
 // office's own below the first shop's.
 constexpr qint64 kIdentityRange = 1000000000000LL;
 
-// Tables the head office owns and publishes (down), and tables each shop owns (up).
-const QStringList& downTables();
+// Tables each shop owns and publishes up; the head office's (down) and the rule that a shop
+// does not write them: masterdata/ChainRole.h.
 const QStringList& upTables();
-
-// What this database is in a chain: "" alone, "head" the head office, "shop" a shop.
-QString role(Db& db);
-QString shopCode(Db& db);  // this shop's code, "" outside a chain shop
-
-// In a chain shop the master data (downTables) is the head office's: every program writing it
-// asks here first, and a shop's windows show it read-only.
-extern const QString kKeptByHeadOffice;  // "由总部维护"
-bool masterDataReadOnly(Db& db);
-// Throws DbError(kKeptByHeadOffice) when this database is a chain shop.
-void refuseMasterDataWrite(Db& db);
 
 // "host=... port=... dbname=... user=... password=..." (values may be quoted 'like this').
 ConnectionSettings parseConninfo(const QString& conninfo);

@@ -5,7 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 #include "bills/BillRegistry.h"
 #include "bills/UnpostedBill.h"
 #include "foundation/Db.h"

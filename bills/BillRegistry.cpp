@@ -9,6 +9,7 @@
 #include "bills/Transfer.h"
 #include "bills/Wholesale.h"
 #include "foundation/Db.h"
+#include "masterdata/BillKinds.h"
 
 namespace kelvo {
 
@@ -74,6 +75,20 @@ RowSet billLines(Db& db, const BillType& type, const QString& dh) {
 RowSet billLines(Db& db, BillLineKind kind, const QString& dh) {
   const BillType* t = byLineKind(kind);
   return t ? billLines(db, *t, dh) : RowSet();
+}
+
+// What the shared pickers of masterdata/BillKinds.h ask, from the declarations.
+bool billKindTakesBundles(const QString& kind) {
+  const BillType* t = billType(kind);
+  return t && t->entry.bundleRefusal.isEmpty();
+}
+
+std::optional<PartnerKind> billKindPartner(const QString& kind) {
+  if (const BillType* t = billType(kind)) {
+    if (t->partner == BillPartner::Vendor) return PartnerKind::Vendor;
+    if (t->partner == BillPartner::Client) return PartnerKind::Client;
+  }
+  return std::nullopt;
 }
 
 int currentLineAfterRefresh(BillLineKind kind, const RowSet& lines) {

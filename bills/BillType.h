@@ -15,7 +15,7 @@
 
 #include "foundation/BillLines.h"
 #include "foundation/Db.h"
-#include "masterdata/BillBrowser.h"
+#include "bills/BillBrowser.h"
 #include "masterdata/Pickers.h"
 
 namespace kelvo {

@@ -1,6 +1,6 @@
 #include "bills/BundleLogic.h"
 
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 #include "bills/BillLogic.h"
 #include "bills/BillRegistry.h"
 #include "bills/Bundle.h"

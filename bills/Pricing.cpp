@@ -2,7 +2,7 @@
 
 #include <QSqlRecord>
 
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 #include "bills/BillLogic.h"
 #include "foundation/Audit.h"
 #include "foundation/Db.h"

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 #include "bills/BillType.h"
 #include "foundation/Audit.h"
 #include "foundation/Transaction.h"

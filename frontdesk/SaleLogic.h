@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/Money.h"
+#include "foundation/Receipt.h"
 #include "foundation/Report.h"
 #include "foundation/RowSet.h"
 #include "masterdata/Tenders.h"
@@ -226,7 +227,7 @@ public:
 
   // The posted header and its lines for the receipt, with "memo_machineid", the payments as
   // one text ("memo_payments") and one per line ("memo_pay1".."memo_pay4").
-  static constexpr int kReceiptPayLines = 4;
+  static constexpr int kReceiptPayLines = receipt::kPayLines;
   report::ReportData receiptData(const QString& dh);
   // A receipt printed again goes into the journal (a failure to write it is told).
   void receiptReprinted(const QString& dh);

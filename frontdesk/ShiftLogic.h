@@ -11,6 +11,7 @@
 
 #include "foundation/Money.h"
 #include "foundation/RowSet.h"
+#include "foundation/ShiftRecords.h"
 
 namespace kelvo {
 
@@ -19,18 +20,6 @@ class Prompt;
 class Session;
 
 namespace shift {
-
-// Kinds of shiftevent rows.
-namespace kind {
-inline const QString PaidIn = QStringLiteral("paidin");
-inline const QString PaidOut = QStringLiteral("paidout");
-inline const QString Drawer = QStringLiteral("drawer");
-inline const QString Reprint = QStringLiteral("reprint");
-inline const QString Void = QStringLiteral("void");
-inline const QString DeleteLine = QStringLiteral("deleteline");
-inline const QString Recall = QStringLiteral("recall");
-inline const QString Correction = QStringLiteral("correction");
-}  // namespace kind
 
 inline const QString kOpenFirst = QStringLiteral("请先开班");
 inline const QString kAlreadyOpen = QStringLiteral("本机已有未交班的班次%1，请先交班");
@@ -41,40 +30,6 @@ inline const QString kChooseReason = QStringLiteral("请选择收付款原因");
 inline const QString kFloatNegative = QStringLiteral("备用金不能为负数");
 inline const QString kOpened = QStringLiteral("开班成功，班次号：%1");
 inline const QString kCountFirst = QStringLiteral("请先清点现金再查看应有金额");
-
-// Cash denominations counted at handover.
-const QList<Money>& denominations();
-// "100×3 50×1 ..." of a count by denomination (pieces per denomination, in the same order).
-QString denominationDetail(const QList<int>& pieces);
-Money denominationTotal(const QList<int>& pieces);
-
-// The open shift of a till (machine number); empty when none.
-QString openShiftOf(Db& db, const QString& machineNo);
-
-// One row of the till's open shift (none: nothing is written). Joins the caller's
-// transaction. `amount` is signed (cash taken out is negative). Throws DbError.
-void recordEvent(Session& session, Db& db, const QString& kind, const QString& reason = {},
-                 const QString& object = {}, const QString& tender = {}, Money amount = {});
-
-struct TenderFigure {
-  QString tender, name;
-  int kind = 0;          // tender.kind: 0 cash
-  bool counted = false;  // counted at handover (tender.counted, cash always)
-  int sales = 0, returns = 0;
-  Money salesAmount, returnsAmount;  // returns negative
-  Money paidInOut;                   // signed, cash put in minus taken out
-  Money expected;
-};
-
-// Per tender, from the stored rows: the shift's sales' payments (change given taken from the
-// cash), paid in and out, and for cash the float. Tenders counted at handover always appear.
-QList<TenderFigure> figures(Db& db, const QString& shiftId);
-
-// The Z report as text, from the stored rows of a closed shift (or an open one: a preview).
-QString zReport(Db& db, const QString& shiftId);
-// The bytes the receipt printer gets for a report text (GBK, feed and cut): the same text
-// gives the same bytes.
-QByteArray receiptBytes(const QString& text);
 
 }  // namespace shift
 

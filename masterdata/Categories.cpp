@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QHash>
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 
 #include "foundation/Db.h"
 #include "foundation/Gbk.h"

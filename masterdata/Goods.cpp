@@ -6,7 +6,7 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <cmath>
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 
 #include "foundation/Audit.h"
 #include "foundation/Barcode.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 
 #include "foundation/Audit.h"
 #include "foundation/Db.h"

@@ -1,7 +1,7 @@
 #include "masterdata/Partners.h"
 
-#include "backoffice/Chain.h"
-#include "bills/BillRegistry.h"
+#include "masterdata/ChainRole.h"
+#include "masterdata/BillKinds.h"
 
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
@@ -33,11 +33,7 @@ std::optional<PartnerKind> partnerKindOf(const QString& billKind) {
   const QString k = billKind.toLower();
   if (k == "cg") return PartnerKind::Vendor;
   if (k == "pf") return PartnerKind::Client;
-  if (const BillType* t = billType(k)) {
-    if (t->partner == BillPartner::Vendor) return PartnerKind::Vendor;
-    if (t->partner == BillPartner::Client) return PartnerKind::Client;
-  }
-  return std::nullopt;
+  return billKindPartner(k);
 }
 
 const QStringList& partnerOperators() {

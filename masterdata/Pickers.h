@@ -1,7 +1,7 @@
 #pragma once
 // Results of the shared pickers and dialogs (categories, warehouses, vendors/clients,
 // goods, bill line, bill browser). Widget-free; the entry points that show the dialogs
-// are declared in masterdata/ui/Pickers.h:
+// are declared in masterdata/ui/Pickers.h (the bill line and the bill browser: bills/ui/BillPickers.h):
 //
 //   std::optional<PickedCode>  pickCategory(QWidget*, Session&, Prompt&);            //
 //   TFormSelectLB std::optional<PickedCode>  pickWarehouse(QWidget*, Session&, Prompt&); //

@@ -1,6 +1,6 @@
 #include "masterdata/SelectSP.h"
 
-#include "bills/BillRegistry.h"
+#include "masterdata/BillKinds.h"
 
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
@@ -33,8 +33,7 @@ QString searchCondition(const Dialect& d, const QString& billKind, bool frontDes
   if (frontDesk) return QStringLiteral("(%1 OR %2 OR %3) ").arg(nameOrPinyin, has("bm", "bm"), has("tm", "tm"));
   // Kinds that take bundle goods on their lines see them in the picker, as does "tj".
   const QString k = billKind.toLower();
-  const BillType* kind = billType(k);
-  if (k == "tj" || (kind && kind->entry.bundleRefusal.isEmpty())) return QStringLiteral("(%1) ").arg(nameOrPinyin);
+  if (k == "tj" || billKindTakesBundles(k)) return QStringLiteral("(%1) ").arg(nameOrPinyin);
   // Not COALESCE(db,0): the planner has statistics for db itself.
   return QStringLiteral("(spzl.db = 0 OR spzl.db IS NULL) AND (%1) ").arg(nameOrPinyin);
 }

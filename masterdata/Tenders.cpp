@@ -1,7 +1,7 @@
 #include "masterdata/Tenders.h"
 
 #include <QSqlQuery>
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"

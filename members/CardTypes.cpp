@@ -1,6 +1,6 @@
 #include "members/CardTypes.h"
 
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 

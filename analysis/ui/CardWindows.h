@@ -1,5 +1,6 @@
 #pragma once
-// What member cards were used for: the conversion log and the three card reports.
+// What member cards were used for: the three card reports (the conversion log:
+// members/ui/TFormjfzjejl.h).
 #include <QDialog>
 
 #include "foundation/ui/QueryWindow.h"
@@ -35,17 +36,6 @@ class TFormYHKXFPH : public CardReportWindow {
   Q_OBJECT
 public:
   TFormYHKXFPH(Session& s, Prompt& p, QWidget* parent = nullptr) : CardReportWindow(s, p, Kind::Ranking, parent) {}
-};
-
-// "积分转金额记录查询": every conversion, opened from the member list.
-class TFormjfzjejl : public QDialog {
-  Q_OBJECT
-public:
-  TFormjfzjejl(Session& session, Prompt& prompt, QWidget* parent = nullptr);
-  QueryWindow* list() const { return list_; }
-
-private:
-  QueryWindow* list_ = nullptr;
 };
 
 }  // namespace kelvo

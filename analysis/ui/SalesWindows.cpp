@@ -19,7 +19,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Printing.h"
-#include "frontdesk/SaleLogic.h"
+#include "foundation/Receipt.h"
 
 namespace kelvo {
 namespace {
@@ -207,12 +207,18 @@ bool TFormSaleStreamy::reprint() {
   bool ok = t.has_value();
   if (ok) {
     try {
-      SaleLogic sale(session_, prompt_);
-      ok = PrintWithoutPreview(*t, sale.receiptData(dh), receiptPrinter_, &error);
-      if (ok) sale.receiptReprinted(dh);
+      ok = PrintWithoutPreview(*t, receipt::data(session_.db(), session_.MachineNo, dh), receiptPrinter_, &error);
     } catch (const DbError& e) {
       ok = false;
       error = e.text();
+    }
+    // A reprint that came out goes into the journal (a failure to write it is told).
+    if (ok) {
+      try {
+        receipt::recordReprint(session_, session_.db(), dh);
+      } catch (const DbError& e) {
+        prompt_.dbError(e.text());
+      }
     }
   }
   if (!ok) prompt_.inform(QStringLiteral("小票打印失败：%1").arg(error));

@@ -12,8 +12,8 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/PicButton.h"
-#include "frontdesk/ShiftLogic.h"
-#include "frontdesk/ui/ShiftDialogs.h"
+#include "foundation/ShiftRecords.h"
+#include "foundation/ui/ShiftReportPrint.h"
 
 namespace kelvo {
 namespace {
@@ -84,7 +84,7 @@ void TFormBCCX::reprint() {
     return;
   }
   QString error;
-  if (!frontdesk::printShiftReport(text, QString(), &error))
+  if (!printShiftReport(text, QString(), &error))
     prompt_.inform(QStringLiteral("打印失败：%1").arg(error));
 }
 
@@ -106,7 +106,7 @@ bool TFormBCCX::exportReport(const QString& file) {
   }
   if (target.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
     QString error;
-    if (frontdesk::shiftReportPdf(text, target, &error)) return true;
+    if (shiftReportPdf(text, target, &error)) return true;
     prompt_.inform(QStringLiteral("导出失败：%1").arg(error));
     return false;
   }

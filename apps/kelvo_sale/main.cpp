@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QScreen>
 
+#include "analysis/ui/Actions.h"
+#include "analysis/ui/SalesWindows.h"
 #include "foundation/ProgramStart.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Session.h"
@@ -14,6 +16,7 @@
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/ui/TFormMain.h"
 #include "frontdesk/ui/TFormMode.h"
+#include "frontdesk/ui/TillActions.h"
 #include "users/ui/TFormLogin.h"
 
 using namespace kelvo;
@@ -87,6 +90,8 @@ int main(int argc, char** argv) {
     if (login.exec() != QDialog::Accepted) return 0;
   }
   com_set_devices({config.displayDevice()});
+  // The sales analysis beside the till: its launcher buttons and the cashier screen's reprint.
+  frontdesk::setTillNeighbours({analysisTillActions(), &TFormSaleStreamy::runFrontDesk});
   frontdesk::TFormMain w(session, prompt, config);
   prompt.setParent(&w);
   if (!w.prepare()) return 1;

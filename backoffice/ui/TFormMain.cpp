@@ -102,7 +102,8 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
       session_(session),
       prompt_(prompt),
       config_(config),
-      context_{session, prompt, config, *this, this} {
+      context_{session, prompt, config, *this, this, [this](const QString& name) { run(name); },
+               [this](const QString& name) { return childWindow(name); }} {
   setObjectName(QStringLiteral("TFormMain"));
   setWindowTitle(QStringLiteral("Lanbo商业管理软件主窗口"));
   setWindowIcon(QIcon(programFile(QStringLiteral("pic/kelvo.png"))));

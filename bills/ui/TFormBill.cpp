@@ -19,6 +19,7 @@
 #include "foundation/ui/Keys.h"
 #include "foundation/ui/Printing.h"
 #include "masterdata/ui/FormKit.h"
+#include "bills/ui/BillPickers.h"
 #include "masterdata/ui/Pickers.h"
 
 namespace kelvo {

@@ -10,7 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "masterdata/AddGoods.h"
+#include "bills/AddGoods.h"
 
 namespace kelvo {
 

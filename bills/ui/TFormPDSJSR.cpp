@@ -13,7 +13,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/TFormSJDW.h"
-#include "masterdata/ui/Pickers.h"
+#include "bills/ui/BillPickers.h"
 
 namespace kelvo {
 

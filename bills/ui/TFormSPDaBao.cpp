@@ -19,6 +19,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/Keys.h"
 #include "masterdata/ui/FormKit.h"
+#include "bills/ui/BillPickers.h"
 #include "masterdata/ui/Pickers.h"
 
 namespace kelvo {

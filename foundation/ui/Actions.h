@@ -22,6 +22,7 @@
 
 class QWidget;
 class QDialog;
+class QMdiSubWindow;
 
 namespace kelvo {
 
@@ -43,6 +44,10 @@ struct AppContext {
   AppConfig& config;
   backoffice::TFormMain& main;
   QWidget* window;  // the main window, as parent of dialogs
+  // Another function of the main window by its action's name: what its menu item does, and
+  // its child window when one is open. A subsystem's list reaches the main window only so.
+  std::function<void(const QString&)> run;
+  std::function<QMdiSubWindow*(const QString&)> childWindow;
 };
 
 enum class Opens {

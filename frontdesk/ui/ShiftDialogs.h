@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QList>
 
+#include "foundation/ui/ShiftReportPrint.h"
 #include "frontdesk/ShiftLogic.h"
 
 class QComboBox;
@@ -19,12 +20,6 @@ class Prompt;
 }  // namespace kelvo
 
 namespace kelvo::frontdesk {
-
-// The report on the receipt printer (raw bytes when one is named), else on the system's
-// default printer. False with the reason.
-bool printShiftReport(const QString& text, const QString& receiptPrinter, QString* error = nullptr);
-// The same report as a PDF file.
-bool shiftReportPdf(const QString& text, const QString& file, QString* error = nullptr);
 
 class TFormKB : public QDialog {
   Q_OBJECT

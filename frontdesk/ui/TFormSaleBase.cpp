@@ -20,7 +20,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "analysis/ui/SalesWindows.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/ReportPrint.h"
@@ -30,6 +29,7 @@
 #include "foundation/ui/Printing.h"
 #include "frontdesk/TillShell.h"
 #include "frontdesk/ui/CheckoutDialogs.h"
+#include "frontdesk/ui/TillActions.h"
 #include "frontdesk/ui/TillDialogs.h"
 #include "masterdata/ui/Pickers.h"
 #include "members/ui/TFormFindVIP.h"
@@ -825,7 +825,7 @@ void TFormSaleBase::singleItemDiscount() {
 }
 
 void TFormSaleBase::reprint() {
-  TFormSaleStreamy::runFrontDesk(session_, prompt_, this, receiptPrinter_);
+  if (const auto& open = tillNeighbours().salesStream) open(session_, prompt_, this, receiptPrinter_);
   edt_tm->setFocus();
 }
 

@@ -1,6 +1,5 @@
 #include "frontdesk/ui/TillActions.h"
 
-#include "analysis/ui/Actions.h"
 #include "bills/ui/Actions.h"
 #include "frontdesk/ui/TFormDownLoad.h"
 #include "frontdesk/ui/TFormMain.h"
@@ -49,16 +48,32 @@ QList<TillAction> frontdeskTillActions() {
   };
 }
 
+TillNeighbours& neighbours() {
+  static TillNeighbours n;
+  return n;
+}
+
+QList<TillAction>& gathered() {
+  static QList<TillAction> a;
+  return a;
+}
+
 }  // namespace
 
 const QList<TillAction>& tillActions() {
   // Every subsystem's list; a new subsystem list is one line here.
-  static const QList<TillAction> all = [] {
-    QList<TillAction> a;
-    a << frontdeskTillActions() << billsTillActions() << analysisTillActions();
-    return a;
-  }();
-  return all;
+  QList<TillAction>& a = gathered();
+  if (a.isEmpty()) a << frontdeskTillActions() << billsTillActions() << neighbours().actions;
+  return a;
+}
+
+void setTillNeighbours(TillNeighbours n) {
+  neighbours() = std::move(n);
+  gathered().clear();
+}
+
+const TillNeighbours& tillNeighbours() {
+  return neighbours();
 }
 
 }  // namespace kelvo::frontdesk

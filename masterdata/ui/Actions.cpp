@@ -4,8 +4,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 
-#include "backoffice/ui/TFormMain.h"
-
 #include "masterdata/ui/TFormCKZL.h"
 #include "masterdata/ui/TFormLBZL.h"
 #include "masterdata/ui/TFormSKFS.h"
@@ -19,12 +17,12 @@ namespace {
 
 // The goods list's pop-up: an open movement log comes forward as it is; a new one starts
 // with the goods filled in.
-void openMovementLogFor(backoffice::TFormMain& main, const QString& bm) {
+void openMovementLogFor(AppContext& c, const QString& bm) {
   const QString action = QStringLiteral("actSPJCJL");
-  const bool wasOpen = main.childWindow(action) != nullptr;
-  main.run(action);
+  const bool wasOpen = c.childWindow(action) != nullptr;
+  c.run(action);
   if (wasOpen) return;
-  if (QMdiSubWindow* sub = main.childWindow(action))
+  if (QMdiSubWindow* sub = c.childWindow(action))
     if (auto* content = sub->widget()->findChild<QLineEdit*>(QStringLiteral("edt_neirong"))) content->setText(bm);
 }
 
@@ -39,7 +37,7 @@ QList<ActionDef> masterdataActions() {
       {"actLBZL",     "类别资料",     "基本资料", "lbzl",  child([](AppContext& c) { return new TFormLBZL(c.session, c.prompt); })},
       {"actSPZL",     "商品资料",     "基本资料", "spzl",  child([](AppContext& c) {
          auto* w = new TFormSPZL(c.session, c.prompt);
-         w->openMovementLog = [&c](const QString& bm) { openMovementLogFor(c.main, bm); };
+         w->openMovementLog = [&c](const QString& bm) { openMovementLogFor(c, bm); };
          return w;
        })},
       {"actCKZL",     "仓库资料",     "基本资料", "ckzl",  child([](AppContext& c) { return new TFormCKZL(c.session, c.prompt); })},

@@ -1,11 +1,9 @@
 #include "masterdata/ui/Pickers.h"
 
-#include "masterdata/ui/TFormAddGoods.h"
 #include "masterdata/ui/TFormCKZL.h"
 #include "masterdata/ui/TFormLBZL.h"
 #include "masterdata/ui/TFormSelectSP.h"
 #include "masterdata/ui/TFormVendor.h"
-#include "masterdata/ui/TFormViewJHD.h"
 
 namespace kelvo {
 
@@ -29,20 +27,6 @@ std::optional<PickedCode> pickPartner(QWidget* parent, Session& s, Prompt& p,
 std::optional<PickedGoods> pickGoods(QWidget* parent, Session& s, Prompt& p,
                                      const QString& billKind, bool frontDesk) {
   TFormSelectSP dlg(s, p, billKind, frontDesk, parent);
-  return dlg.exec() == QDialog::Accepted ? dlg.chosen() : std::nullopt;
-}
-
-std::optional<GoodsLine> editGoodsLine(QWidget* parent, Session& s, Prompt& p,
-                                       const QString& billKind, const GoodsLineInput& in,
-                                       bool frontDesk) {
-  TFormAddGoods dlg(s, p, billKind, in, frontDesk, parent);
-  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-  return dlg.line();
-}
-
-std::optional<PickedBill> browseBills(QWidget* parent, Session& s, Prompt& p,
-                                      const QString& billKind, bool frontDesk) {
-  TFormViewJHD dlg(s, p, billKind, frontDesk, parent);
   return dlg.exec() == QDialog::Accepted ? dlg.chosen() : std::nullopt;
 }
 

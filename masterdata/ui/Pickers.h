@@ -1,5 +1,6 @@
 #pragma once
 // Entry points of the shared pickers; result types and the kind codes: masterdata/Pickers.h.
+// The bill line dialog and the bill browser: bills/ui/BillPickers.h.
 #include <optional>
 
 #include "masterdata/Pickers.h"
@@ -22,12 +23,5 @@ std::optional<PickedCode> pickPartner(QWidget* parent, Session& s, Prompt& p,
 // TFormSelectSP "选择商品" (back-office or front-desk variant); nullopt on cancel.
 std::optional<PickedGoods> pickGoods(QWidget* parent, Session& s, Prompt& p,
                                      const QString& billKind, bool frontDesk = false);
-// TFormAddGoods "增加商品": quantity/price/amount with the kind's quantity rule; nullopt on cancel.
-std::optional<GoodsLine> editGoodsLine(QWidget* parent, Session& s, Prompt& p,
-                                       const QString& billKind, const GoodsLineInput& in,
-                                       bool frontDesk = false);
-// TFormViewJHD "单据浏览": one bill of the kind; nullopt on cancel.
-std::optional<PickedBill> browseBills(QWidget* parent, Session& s, Prompt& p,
-                                      const QString& billKind, bool frontDesk = false);
 
 }  // namespace kelvo

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analysis/ui/CardWindows.h"
+#include "members/ui/TFormjfzjejl.h"
 #include "foundation/Session.h"
 #include "foundation/ui/Busy.h"
 #include "foundation/ui/DataGrid.h"

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "analysis/CardRecords.h"
+#include "members/ConversionLog.h"
 #include "analysis/DailyClosing.h"
 #include "analysis/SalesQueries.h"
 #include "foundation/Money.h"

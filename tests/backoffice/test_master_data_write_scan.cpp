@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "backoffice/Chain.h"
+#include "masterdata/ChainRole.h"
 
 namespace kelvo {
 namespace {
@@ -106,10 +106,29 @@ TEST(MasterDataWriteScan, EveryWriterOfTheHeadOfficesDataAsksWhetherThisIsAChain
   for (const Hit& h : unguardedWrites(&seen))
     found << QStringLiteral("%1:%2 (%3): %4").arg(h.file).arg(h.line).arg(h.function, h.statement);
   EXPECT_TRUE(found.isEmpty())
-      << "call chain::refuseMasterDataWrite before writing the head office's data:\n"
+      << "call chain::refuseMasterDataWrite (masterdata/ChainRole.h) before writing the head office's data:\n"
       << found.join(u'\n').toStdString();
   // The scan still sees the editors' statements (goods, categories, tenders, card types...).
   EXPECT_GE(seen, 20);
+}
+
+// The rule has one home, below every layer that writes master data: a second definition of
+// the guard, or one in a layer above, would let two answers drift apart.
+TEST(MasterDataWriteScan, TheShopsRefusalIsDefinedOnceBelowItsWriters) {
+  static const QRegularExpression definition(
+      QStringLiteral(R"(^(void|bool)\s+(chain::)?(refuseMasterDataWrite|masterDataReadOnly)\s*\(Db&)"));
+  QStringList homes;
+  const QDir root(kSourceRoot);
+  for (const QString& folder : kScannedFolders) {
+    QDirIterator it(root.filePath(folder), {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n'))
+        if (definition.match(line).hasMatch()) homes << root.relativeFilePath(f.fileName());
+    }
+  }
+  EXPECT_EQ(homes, QStringList({"masterdata/ChainRole.cpp", "masterdata/ChainRole.cpp"}));
 }
 
 }  // namespace

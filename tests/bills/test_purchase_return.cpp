@@ -4,7 +4,7 @@
 #include "bills/PurchaseReturn.h"
 #include "foundation/Db.h"
 #include "foundation/NumberText.h"
-#include "masterdata/AddGoods.h"
+#include "bills/AddGoods.h"
 #include "support/DbFixture.h"
 
 namespace kelvo {

@@ -7,7 +7,7 @@
 #include "foundation/Db.h"
 #include "foundation/Query.h"
 #include "frontdesk/TillShell.h"
-#include "masterdata/AddGoods.h"
+#include "bills/AddGoods.h"
 #include "support/DbFixture.h"
 
 namespace kelvo {

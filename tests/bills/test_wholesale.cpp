@@ -6,7 +6,7 @@
 #include "bills/Wholesale.h"
 #include "foundation/Db.h"
 #include "foundation/NumberText.h"
-#include "masterdata/AddGoods.h"
+#include "bills/AddGoods.h"
 #include "support/DbFixture.h"
 
 namespace kelvo {

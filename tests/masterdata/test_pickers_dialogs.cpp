@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Db.h"
-#include "masterdata/AddGoods.h"
-#include "masterdata/BillBrowser.h"
+#include "bills/AddGoods.h"
+#include "bills/BillBrowser.h"
 #include "masterdata/SelectSP.h"
 #include "support/DbFixture.h"
 

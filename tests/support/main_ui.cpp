@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 
+#include "analysis/ui/Actions.h"
+#include "analysis/ui/SalesWindows.h"
+#include "frontdesk/ui/TillActions.h"
+
 namespace {
 // Screens as shops have them: the first 1024x768, the second 1366x768 beside it, and an old
 // till's 800x600. Windows open on the first; a test moves a window to another to see it there.
@@ -24,6 +28,8 @@ int main(int argc, char** argv) {
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
   if (platform.isEmpty() || platform == "offscreen") qputenv("QT_QPA_PLATFORM", offscreenWithScreens());
   QApplication app(argc, argv);
+  // The till as the program assembles it (apps/kelvo_sale).
+  kelvo::frontdesk::setTillNeighbours({kelvo::analysisTillActions(), &kelvo::TFormSaleStreamy::runFrontDesk});
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -12,7 +12,9 @@
 #include <QTimer>
 
 #include "analysis/DailyClosing.h"
+#include "foundation/Audit.h"
 #include "analysis/ui/CardWindows.h"
+#include "members/ui/TFormjfzjejl.h"
 #include "analysis/ui/ClosingWindows.h"
 #include "analysis/ui/SalesWindows.h"
 #include "foundation/ReportPrint.h"
@@ -127,6 +129,11 @@ TEST_P(AnalysisWindowsTest, TillStreamKeepsToTheCashierAndReprintsTheCheckoutRec
   EXPECT_FALSE(fileBytes(reprinted).isEmpty());
   EXPECT_EQ(fileBytes(reprinted), fileBytes(atCheckout));
   EXPECT_TRUE(fileBytes(reprinted).contains(mine.toLatin1()));
+  // The reprint is in the journal, under the sale, as one printed at the till is.
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM audit WHERE action = :a AND object = :dh",
+                        {{"a", audit::action::ReceiptReprinted}, {"dh", mine}})
+                .toInt(),
+            1);
 
   // Nothing current: nothing printed.
   QFile::remove(reprinted);

@@ -11,7 +11,7 @@
 #include "foundation/ui/InputNames.h"
 #include "frontdesk/ui/TFormSALETOUCH.h"
 #include "frontdesk/ui/TFormSale.h"
-#include "masterdata/ui/TFormAddGoods.h"
+#include "bills/ui/TFormAddGoods.h"
 #include "masterdata/ui/TFormEditSPZL.h"
 #include "masterdata/ui/TFormSelectSP.h"
 #include "masterdata/ui/TFormVendor.h"

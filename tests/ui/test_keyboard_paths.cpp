@@ -17,7 +17,7 @@
 #include "backoffice/ui/TFormMain.h"
 #include "foundation/AppConfig.h"
 #include "foundation/ui/DataGrid.h"
-#include "masterdata/ui/TFormAddGoods.h"
+#include "bills/ui/TFormAddGoods.h"
 #include "masterdata/ui/TFormEditSPZL.h"
 #include "masterdata/ui/TFormSelectSP.h"
 #include "masterdata/ui/TFormVendor.h"

@@ -13,12 +13,12 @@
 
 #include "foundation/Db.h"
 #include "foundation/ui/DataGrid.h"
-#include "masterdata/ui/TFormAddGoods.h"
+#include "bills/ui/TFormAddGoods.h"
 #include "masterdata/ui/TFormCKZL.h"
 #include "masterdata/ui/TFormLBZL.h"
 #include "masterdata/ui/TFormSelectSP.h"
 #include "masterdata/ui/TFormVendor.h"
-#include "masterdata/ui/TFormViewJHD.h"
+#include "bills/ui/TFormViewJHD.h"
 #include "support/DbFixture.h"
 
 using namespace kelvo;

@@ -1,4 +1,4 @@
-#include "masterdata/ui/TFormViewJHD.h"
+#include "bills/ui/TFormViewJHD.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/Keys.h"
-#include "masterdata/BillBrowser.h"
+#include "bills/BillBrowser.h"
 #include "masterdata/ui/FormKit.h"
 
 namespace kelvo {

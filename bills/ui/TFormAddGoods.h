@@ -1,7 +1,7 @@
 #pragma once
 #include <QDialog>
 
-#include "masterdata/AddGoods.h"
+#include "bills/AddGoods.h"
 #include "masterdata/Pickers.h"
 
 class QLabel;

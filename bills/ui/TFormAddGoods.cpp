@@ -1,4 +1,4 @@
-#include "masterdata/ui/TFormAddGoods.h"
+#include "bills/ui/TFormAddGoods.h"
 
 #include <QFormLayout>
 #include <QGridLayout>

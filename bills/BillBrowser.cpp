@@ -1,4 +1,4 @@
-#include "masterdata/BillBrowser.h"
+#include "bills/BillBrowser.h"
 
 #include "bills/BillRegistry.h"
 #include "foundation/Db.h"

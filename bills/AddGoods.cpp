@@ -1,4 +1,4 @@
-#include "masterdata/AddGoods.h"
+#include "bills/AddGoods.h"
 
 #include <QLocale>
 
