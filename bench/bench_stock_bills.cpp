@@ -2,14 +2,19 @@
 // goods with stock in five warehouses (one goods in ten new to warehouse 1). Bills of 250
 // to 2,000 lines; the time of "生效" alone. Then stocktakes of warehouses 3 to 5: the
 // registration (snapshot of every goods), a 20,000-line handheld file into an entry bill,
-// the first screen of the three lists of the query window, and the direct review.
-//   bin/kelvo_bench_stock_bills [goods] [stocktake]   (SQLite; PostgreSQL too with KELVO_BENCH_PG;
-//   "stocktake": the stocktakes only)
+// the first screen of the three lists of the query window, and the direct review. With "load"
+// the stocktakes run again while tills sell from the counted warehouse on connections of their
+// own (each a sale of 5 goods about every 50 ms), and the figures are printed for both runs.
+//   bin/kelvo_bench_stock_bills [goods] [stocktake] [load]   (SQLite; PostgreSQL too with
+//   KELVO_BENCH_PG; "stocktake": the stocktakes only)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <random>
+#include <thread>
 
 #include "bench/BenchData.h"
 #include "bills/BillLogic.h"
@@ -21,6 +26,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/Transaction.h"
+#include "foundation/schema/RetailStock.h"
 
 using namespace kelvo;
 
@@ -41,9 +47,64 @@ void printFigures(const char* engine, const char* what, QList<double> ms) {
 
 double since(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
-void stocktakes(const char* engine, Session& s, Prompt& prompt, int goods) {
+// Tills selling from one warehouse while they run: each on a connection of its own, a sale
+// of 5 goods (paid, stock reduced and logged as the checkout does) about every 50 ms.
+class TillLoad {
+ public:
+  static constexpr int kTills = 4;
+  TillLoad(Db& db, const QString& schemaName, int goods) {
+    for (int t = 0; t < kTills; ++t)
+      tills_.emplace_back([this, &db, schemaName, goods, t] {
+        auto con = Db::open(db.settings(), QStringLiteral("load%1").arg(t));
+        if (!schemaName.isEmpty()) con->exec(QStringLiteral("SET search_path TO %1, public").arg(schemaName));
+        std::mt19937 random(t);
+        for (int k = 0; !stop_; ++k) {
+          const QString dh = QStringLiteral("L%1T%2S%3").arg(round_).arg(t).arg(k);
+          try {
+            Transaction tx(*con);
+            con->exec(QStringLiteral("INSERT INTO SaleMaster_temp (dh, xstime, ckid, js, upload) "
+                                     "VALUES (:dh, :t, :ck, 1, 1)"),
+                      {{"dh", dh}, {"t", QDateTime::currentDateTime()}, {"ck", warehouse_}});
+            for (int i = 0; i < 5; ++i)
+              con->exec(QStringLiteral("INSERT INTO SaleDetail_temp (dh, bm, sl, jj, upload) VALUES (:dh, :bm, 1, 2, 1)"),
+                        {{"dh", dh}, {"bm", QString::number(100000 + random() % goods)}});
+            reduceStockForRetailSale(*con, dh);
+            tx.commit();
+            ++sales_;
+          } catch (const DbError&) {
+            ++errors_;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(40 + random() % 20));
+        }
+      });
+  }
+  ~TillLoad() {
+    stop_ = true;
+    for (auto& t : tills_) t.join();
+    std::printf("           load: %d sales by %d tills, %d failed\n", sales_.load(), kTills, errors_.load());
+  }
+  static void setWarehouse(const QString& ck) { warehouse_ = ck; ++round_; }
+
+ private:
+  inline static QString warehouse_;
+  inline static std::atomic<int> round_{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<int> sales_{0}, errors_{0};
+  std::vector<std::thread> tills_;
+};
+
+void stocktakes(const char* engine, Session& s, Prompt& prompt, int goods, const QString& schemaName, bool load) {
   QList<double> registration, imports, all, uncounted, counted, review;
+  std::unique_ptr<TillLoad> tills;
   for (const char* ck : {"3", "4", "5"}) {
+    tills.reset();
+    if (load) {
+      // The warehouse as the first round found it (10 of every goods), so both rounds change
+      // as many goods.
+      s.db().exec(QStringLiteral("UPDATE stock SET kcsl = 10, xj = 20 WHERE ckid = :ck"), {{"ck", QString::fromLatin1(ck)}});
+      TillLoad::setWarehouse(QString::fromLatin1(ck));
+      tills = std::make_unique<TillLoad>(s.db(), schemaName, goods);
+    }
     StocktakeRegistration reg(s, prompt);
     reg.chooseWarehouse({QString::fromLatin1(ck), QString()});
     QElapsedTimer t;
@@ -87,6 +148,8 @@ void stocktakes(const char* engine, Session& s, Prompt& prompt, int goods) {
     if (!query.review(dh, StocktakeQuery::Mode::Direct)) std::fprintf(stderr, "review failed\n");
     review << since(t);
   }
+  tills.reset();
+  if (load) std::printf("%-10s under load:\n", engine);
   printFigures(engine, "stocktake registration (snapshot)", registration);
   printFigures(engine, "handheld file of 20,000 lines", imports);
   printFigures(engine, "first screen, all goods", all);
@@ -96,8 +159,9 @@ void stocktakes(const char* engine, Session& s, Prompt& prompt, int goods) {
 }
 
 bool stocktakeOnly = false;
+bool underLoad = false;
 
-void run(const char* engine, std::unique_ptr<Db> db, int goods) {
+void run(const char* engine, std::unique_ptr<Db> db, int goods, const QString& schemaName = {}) {
   bench::CatalogueSize size;
   size.goods = goods;
   size.extraBarcodes = 0;
@@ -163,7 +227,8 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods) {
                   ms[0], ms[2]);
     }
   }
-  stocktakes(engine, s, prompt, goods);
+  stocktakes(engine, s, prompt, goods, schemaName, false);
+  if (underLoad) stocktakes(engine, s, prompt, goods, schemaName, true);
 }
 
 }  // namespace
@@ -171,11 +236,15 @@ void run(const char* engine, std::unique_ptr<Db> db, int goods) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int goods = argc > 1 ? std::atoi(argv[1]) : 200000;
-  stocktakeOnly = argc > 2 && QByteArray(argv[2]) == "stocktake";
+  for (int i = 2; i < argc; ++i) {
+    stocktakeOnly = stocktakeOnly || QByteArray(argv[i]) == "stocktake";
+    underLoad = underLoad || QByteArray(argv[i]) == "load";
+  }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   QTemporaryDir dir;
   run("SQLite", bench::freshSqlite(dir.path()), goods);
   const QString pg = qEnvironmentVariable("KELVO_BENCH_PG");
-  if (!pg.isEmpty()) run("PostgreSQL", bench::freshPostgres(pg, QStringLiteral("bench_stock_bills")), goods);
+  if (!pg.isEmpty()) run("PostgreSQL", bench::freshPostgres(pg, QStringLiteral("bench_stock_bills")), goods,
+                          QStringLiteral("bench_stock_bills"));
   return 0;
 }

@@ -296,7 +296,7 @@ bool StocktakeImport::importFile(const BillHeader& bill, const QByteArray& bytes
                            "FROM stocktake_import t JOIN spzl s ON s.bm = t.bm "
                            "WHERE NOT EXISTS (SELECT 1 FROM pddetail e WHERE e.dh = :dh2 AND e.bm = t.bm) ORDER BY t.n"),
             {{"dh", bill.dh}, {"reg", registration}, {"dh2", bill.dh}});
-    db.exec(QStringLiteral("DELETE FROM stocktake_import"));
+    if (const QString empty = d.emptyTransactionTable(QStringLiteral("stocktake_import")); !empty.isEmpty()) db.exec(empty);
     t.commit();
   } catch (const DbError&) {
     prompt_.inform(posted ? kPosted : !closed.isEmpty() ? closed : kFailed);

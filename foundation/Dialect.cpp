@@ -788,6 +788,7 @@ public:
   QString createTransactionTable(const QString& table, const QString& columns) const override {
     return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2) ON COMMIT DELETE ROWS").arg(table, columns);
   }
+  QString emptyTransactionTable(const QString&) const override { return {}; }
   QStringList refreshStatistics(const QString& table) const override { return {QStringLiteral("ANALYZE ") + table}; }
   QStringList indexLookupJoins(bool on) const override {
     // One statement for both settings: one round trip.
@@ -824,6 +825,8 @@ public:
   QString likeWithoutCase(const QString& e, const QString& pattern) const override {
     return QStringLiteral("lower(CAST(%1 AS text)) LIKE lower(%2)").arg(e, pattern) + like::kEscape;
   }
+  // lower() of the text under the same collation is the order citext compares in.
+  QString sortKeyWithoutCase(const QString& e) const override { return QStringLiteral("lower(CAST(%1 AS text))").arg(e); }
   QStringList containsIndex(const QString& name, const QString& table, const QString& column) const override {
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (lower(CAST(%3 AS text)) gin_trgm_ops)")
                 .arg(name, table, column)};

@@ -75,6 +75,11 @@ public:
   virtual QString createTransactionTable(const QString& table, const QString& columns) const {
     return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(table, columns);
   }
+  // Empties such a table at the end of its use, so that its rows do not stay with the
+  // connection; empty where the commit drops them anyway (deleting them first costs a pass).
+  virtual QString emptyTransactionTable(const QString& table) const {
+    return QStringLiteral("DELETE FROM %1").arg(table);
+  }
   // Commits of the lines of an open sale that need not wait for the disk: settings of the
   // connection switching that on and off (outside a transaction), or text put after each
   // statement that commits on its own.
@@ -138,6 +143,10 @@ public:
   // `expr` LIKE `pattern` without regard to case, in the form containsIndex() can serve
   // for patterns such as '%text%'. A backslash escapes the next character (like::kEscape).
   virtual QString likeWithoutCase(const QString& expr, const QString& pattern) const = 0;
+  // A sort key putting a case-blind text column's values in the column's own order, for a
+  // big sort: citext compares by lowering both values each time, a key lowered once per row
+  // sorts many times faster. The column itself where its own comparison is cheap.
+  virtual QString sortKeyWithoutCase(const QString& expr) const { return expr; }
   // A connection-local work table with the columns of a query and no rows.
   virtual QString createEmptyTempTable(const QString& table, const QString& select) const = 0;
   // A trigger running `statements` after each row of `event` ("INSERT", "DELETE",

@@ -18,10 +18,13 @@ const char* kCounted =
 }  // namespace
 
 int takeStocktakeSnapshot(Db& db, const QString& dh, const QString& ckid) {
+  // In code order, so each new index entry goes after the one before. The flag is tested as
+  // a column, so the planner knows nearly every goods passes and joins them all at once.
   return db.execAffected(QStringLiteral("INSERT INTO pddjdetail (dh, bm, pcsl, cbj, sj) "
                                         "SELECT :dh, s.bm, COALESCE(k.kcsl, 0), COALESCE(k.cbj, s.jj), s.sj FROM spzl s "
                                         "LEFT OUTER JOIN stock k ON k.bm = s.bm AND k.ckid = :ck "
-                                        "WHERE COALESCE(s.db, 0) = 0 ORDER BY s.bm"),
+                                        "WHERE s.db = 0 OR s.db IS NULL ORDER BY %1")
+                             .arg(db.dialect().sortKeyWithoutCase(QStringLiteral("s.bm"))),
                          {{"dh", dh}, {"ck", ckid}});
 }
 
@@ -82,35 +85,39 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
   db.exec(d.createTransactionTable(QStringLiteral("stocktake_diff"),
                                    QStringLiteral("bm %1, cbj %2, yksl %2").arg(d.textType(), d.decimalType())));
   db.exec(QStringLiteral("DELETE FROM stocktake_diff"));
-  db.exec(QStringLiteral("INSERT INTO stocktake_diff (bm, cbj, yksl) "
-                         "SELECT p.bm, p.cbj, COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) FROM pddjdetail p "
-                         "LEFT OUTER JOIN (SELECT d.bm AS bm, SUM(COALESCE(d.FactSL, 0)) AS q FROM pdzd h "
-                         "JOIN pddetail d ON d.dh = h.dh WHERE h.pddjdh = :dh1 AND h.identify = 'pdsr' AND h.inure = 1 "
-                         "GROUP BY d.bm) c ON c.bm = p.bm "
-                         "WHERE p.dh = :dh2 AND p.bm IS NOT NULL %1 AND COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) <> 0 "
-                         "ORDER BY p.bm")
-              .arg(uncountedAsZero ? QString() : QStringLiteral("AND c.bm IS NOT NULL")),
-          {{"dh1", dh}, {"dh2", dh}});
+  const int differences = db.execAffected(
+      QStringLiteral("INSERT INTO stocktake_diff (bm, cbj, yksl) "
+                     "SELECT p.bm, p.cbj, COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) FROM pddjdetail p "
+                     "LEFT OUTER JOIN (SELECT d.bm AS bm, SUM(COALESCE(d.FactSL, 0)) AS q FROM pdzd h "
+                     "JOIN pddetail d ON d.dh = h.dh WHERE h.pddjdh = :dh1 AND h.identify = 'pdsr' AND h.inure = 1 "
+                     "GROUP BY d.bm) c ON c.bm = p.bm "
+                     "WHERE p.dh = :dh2 AND p.bm IS NOT NULL %1 AND COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) <> 0 "
+                     "ORDER BY p.bm")
+          .arg(uncountedAsZero ? QString() : QStringLiteral("AND c.bm IS NOT NULL")),
+      {{"dh1", dh}, {"dh2", dh}});
   // Up to every goods of the catalogue: one lock on the stock, not one per goods. Sales and
   // postings wait for the few statements below; their relative changes stay counted.
   lockAllStock(db);
   // Relative to the row as it stands now: what moved since the registration stays.
-  db.exec(QStringLiteral("UPDATE stock SET kcsl = COALESCE(stock.kcsl, 0) + t.yksl, "
-                         "xj = ROUND((COALESCE(stock.kcsl, 0) + t.yksl) * COALESCE(stock.cbj, 0), 4) "
-                         "FROM stocktake_diff t WHERE stock.bm = t.bm AND stock.ckid = :ck"),
-          {{"ck", ckid}});
+  const int updated = db.execAffected(
+      QStringLiteral("UPDATE stock SET kcsl = COALESCE(stock.kcsl, 0) + t.yksl, "
+                     "xj = ROUND((COALESCE(stock.kcsl, 0) + t.yksl) * COALESCE(stock.cbj, 0), 4) "
+                     "FROM stocktake_diff t WHERE stock.bm = t.bm AND stock.ckid = :ck"),
+      {{"ck", ckid}});
   // Without a row the warehouse held nothing: the row starts at the difference, so the
-  // stock and the log below agree.
-  db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
-                         "SELECT t.bm, :ck, t.yksl, COALESCE(t.cbj, 0), ROUND(t.yksl * COALESCE(t.cbj, 0), 4) "
-                         "FROM stocktake_diff t WHERE NOT EXISTS (SELECT 1 FROM stock s WHERE s.bm = t.bm AND s.ckid = :ck2) "
-                         "ORDER BY t.bm"),
-          {{"ck", ckid}, {"ck2", ckid}});
+  // stock and the log below agree. A goods has at most one row in the warehouse, so when
+  // every difference found its row (as it mostly does) there is none to look for.
+  if (updated < differences)
+    db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
+                           "SELECT t.bm, :ck, t.yksl, COALESCE(t.cbj, 0), ROUND(t.yksl * COALESCE(t.cbj, 0), 4) "
+                           "FROM stocktake_diff t WHERE NOT EXISTS (SELECT 1 FROM stock s WHERE s.bm = t.bm AND s.ckid = :ck2) "
+                           "ORDER BY t.bm"),
+            {{"ck", ckid}, {"ck2", ckid}});
   // In the order the differences were written (by code), without sorting them again.
   const int n = db.execAffected(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
                                                "SELECT bm, yksl, :rq, :bz, :dh FROM stocktake_diff"),
                                 {{"rq", at}, {"bz", kStocktakeLogText}, {"dh", dh}});
-  db.exec(QStringLiteral("DELETE FROM stocktake_diff"));
+  if (const QString empty = d.emptyTransactionTable(QStringLiteral("stocktake_diff")); !empty.isEmpty()) db.exec(empty);
   tx.commit();
   return n;
 }

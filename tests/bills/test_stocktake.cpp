@@ -270,6 +270,56 @@ TEST_P(StocktakeTest, StockValuesMatchQuantityTimesCostAfterTheReview) {
   EXPECT_EQ(log().size(), 2);
 }
 
+// Whether the warehouse held a goods before decides between changing its row and making
+// one, goods by goods, in one review; codes whose order differs with and without case
+// (B1, a2) are listed, counted by either spelling and applied like the others.
+TEST_P(StocktakeTest, EveryDifferenceReachesTheWarehouseWhetherItHeldTheGoodsOrNot) {
+  db().exec("INSERT INTO spzl (bm, tm, pm, jj, sj, db) VALUES ('B1', '6900000000202', 'E', 1, 2, 0), "
+            "('a2', '6900000000219', 'F', 8, 9, 0)");
+  struct Case {
+    const char* name;
+    StocktakeQuery::Mode mode;
+    QList<QPair<QString, const char*>> counts;
+    QStringList rows;  // 100001 100002 100003 100004 a2 B1 in warehouse 1 afterwards
+    QStringList log;
+  };
+  const auto direct = StocktakeQuery::Mode::Direct, ignore = StocktakeQuery::Mode::IgnoreUncounted;
+  const Case cases[] = {
+      {"every changed goods held", direct, {{"100001", "7"}, {"100003", "1"}},
+       {"7/6.00/42.00", "none", "1/2.00/2.00", "none", "none", "0/1.00/0.00"},
+       {"100001:-3", "100003:-3", "B1:-5"}},
+      {"no changed goods held", ignore, {{"100002", "3"}, {"A2", "2"}, {"100004", "0"}},
+       {"10/6.00/60.00", "3/3.00/9.00", "4/2.00/8.00", "none", "2/8.00/16.00", "5/1.00/5.00"},
+       {"100002:3", "a2:2"}},
+      {"some held, some not", direct, {{"100001", "12"}, {"b1", "5"}, {"100002", "1"}, {"100003", "0"}},
+       {"12/6.00/72.00", "1/3.00/3.00", "0/2.00/0.00", "none", "none", "5/1.00/5.00"},
+       {"100001:2", "100002:1", "100003:-4"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    db().exec("DELETE FROM stock WHERE ckid = '1'");
+    db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('100001', '1', 10, 6, 60), "
+              "('100003', '1', 4, 2, 8), ('B1', '1', 5, 1, 5)");
+    db().exec("DELETE FROM spjcjl");
+    const QString reg = registerWarehouse("1");
+    ASSERT_FALSE(reg.isEmpty()) << prompt.messages.join('|').toStdString();
+    const RowSet listed = stocktakeComparison(db(), reg, CountedRows::All);
+    QStringList codes;
+    for (int i = 0; i < listed.rowCount(); ++i) codes << listed.value(i, "bm").toString();
+    EXPECT_EQ(codes, (QStringList{"100001", "100002", "100003", "100004", "a2", "B1"}));
+    entry(reg, "1", k.counts);
+    prompt.answers = {true, true};
+    ASSERT_TRUE(review(reg, k.mode)) << prompt.messages.join('|').toStdString();
+    QStringList rows;
+    for (const char* bm : {"100001", "100002", "100003", "100004", "a2", "B1"}) rows << row(bm);
+    EXPECT_EQ(rows, k.rows);
+    QStringList logged;
+    for (const QString& l : log()) logged << l.section(':', 0, 1);
+    EXPECT_EQ(logged, k.log);
+    clock.advance(1000);
+  }
+}
+
 TEST_P(StocktakeTest, PostingAnEntryBillLeavesStockAloneAndOnlyPostedBillsCount) {
   const QString reg = registerWarehouse("1");
   auto posted = entry(reg, "1", {{"100001", "4"}});
