@@ -50,9 +50,10 @@ TFormFirstRun::TFormFirstRun(Session& session, AppConfig& config, Prompt& prompt
   lbl_step->setObjectName(QStringLiteral("lbl_step"));
   pages_ = new QStackedWidget(this);
 
-  auto page = [this](const char* name, const QString& text) {
+  auto page = [this](const char* name, const QString& stepName, const QString& text) {
     auto* w = new QWidget(pages_);
     w->setObjectName(QString::fromLatin1(name));
+    w->setProperty("stepName", stepName);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(note(text, w));
@@ -63,13 +64,13 @@ TFormFirstRun::TFormFirstRun(Session& session, AppConfig& config, Prompt& prompt
     return std::make_pair(w, form);
   };
 
-  auto [shop, shopForm] =
-      page("page_shop", QStringLiteral("本店的名称印在小票和单据上，收银界面也显示它。"));
+  auto [shop, shopForm] = page("page_shop", QStringLiteral("店名"),
+                               QStringLiteral("本店的名称印在小票和单据上，收银界面也显示它。"));
   edt_shopName = edit("edt_shopName", shop);
   shopForm->addRow(QStringLiteral("店名(&M)："), edt_shopName);
 
   auto [warehouse, warehouseForm] =
-      page("page_warehouse",
+      page("page_warehouse", QStringLiteral("第一个仓库"),
            QStringLiteral("进货、销售和库存都记在仓库上：先建本店的第一个仓库（门店或总仓），"
                           "以后可在“基本资料”→“仓库资料”中增加。收银机在它的“系统设置(5)”"
                           "中选择从哪个仓库销售。"));
@@ -79,14 +80,14 @@ TFormFirstRun::TFormFirstRun(Session& session, AppConfig& config, Prompt& prompt
   warehouseForm->addRow(QStringLiteral("仓库名称(&N)："), edt_ckname);
 
   auto [machine, machineForm] =
-      page("page_machine",
+      page("page_machine", QStringLiteral("本机机器号"),
            QStringLiteral("机器号是这台电脑在本店的编号，是单据号的一部分：本店每台电脑"
                           "（后台和收银机）的机器号都不能相同。以后可在“系统设置”中修改。"));
   edt_machine = edit("edt_machine", machine, QStringLiteral("01"));
   machineForm->addRow(QStringLiteral("本机机器号(&J)："), edt_machine);
 
   auto [password, passwordForm] =
-      page("page_password",
+      page("page_password", QStringLiteral("管理员密码"),
            QStringLiteral("管理员 ADMIN 现在的密码是初始密码 %1，谁都知道它：请先换一个只有"
                           "管理员知道的新密码（至少 6 位），输入两次。")
                .arg(config.initialPassword()));
@@ -97,7 +98,7 @@ TFormFirstRun::TFormFirstRun(Session& session, AppConfig& config, Prompt& prompt
   passwordForm->addRow(QStringLiteral("再输一次(&R)："), edt_pwd2);
 
   auto [import, importForm] =
-      page("page_import",
+      page("page_import", QStringLiteral("导入商品"),
            QStringLiteral("设置已保存。本店还没有商品资料：可以现在从表格文件（.xlsx 或 .csv）"
                           "导入商品，也可以以后在“商品资料”中按“导入商品”。"));
   btn_importGoods = new QPushButton(QStringLiteral("导入商品(&I)…"), import);
@@ -175,9 +176,11 @@ void TFormFirstRun::showPage(int index) {
   const bool importing = page->objectName() == u"page_import";
   // The steps before the import are stored together; the import page comes after them.
   const int settingSteps = int(shown_.size()) - (needs_.noGoods ? 1 : 0);
-  lbl_step->setText(importing
-                        ? QStringLiteral("最后：导入商品")
-                        : QStringLiteral("第 %1 步，共 %2 步").arg(index + 1).arg(settingSteps));
+  lbl_step->setText(importing ? QStringLiteral("最后：导入商品")
+                              : QStringLiteral("第 %1 步，共 %2 步：%3")
+                                    .arg(index + 1)
+                                    .arg(settingSteps)
+                                    .arg(page->property("stepName").toString()));
   const bool lastSetting = index == settingSteps - 1;
   btn_next->setText(importing || (lastSetting && !needs_.noGoods) ? QStringLiteral("完成(&F)")
                                                                   : QStringLiteral("下一步(&X)"));

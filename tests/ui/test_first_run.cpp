@@ -136,7 +136,7 @@ TEST_P(FirstRunTest, ANewShopIsLedThroughAndCannotKeepTheInitialPassword) {
 
   // Shop name: required.
   EXPECT_EQ(w.currentStep(), "page_shop");
-  EXPECT_EQ(step->text(), "第 1 步，共 4 步");
+  EXPECT_EQ(step->text(), "第 1 步，共 4 步：店名");
   EXPECT_FALSE(w.btn_back->isEnabled());
   if (shots()) shoot(w, "1-shop-name");
   QTest::keyClick(w.edt_shopName, Qt::Key_Return);
