@@ -18,12 +18,11 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
+#include "foundation/SharedFolder.h"
 #include "foundation/schema/Schema.h"
 
 namespace kelvo::backup {
 namespace {
-
-constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 void say(const Progress& progress, const QString& text) {
   if (progress) progress(text);
@@ -41,7 +40,7 @@ void replace(const QString& from, const QString& to) {
   syncFile(from);
   if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
     throw DbError(QStringLiteral("不能写入 %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno))));
-  QFile::setPermissions(to, kOwnerOnly);
+  QFile::setPermissions(to, privateFilePermissions(to));
   const QString folder = QFileInfo(to).absolutePath();
   syncFile(folder);
 }
@@ -54,7 +53,7 @@ std::unique_ptr<QTemporaryFile> scratchBeside(const QString& beside, const QStri
   auto tmp = std::make_unique<QTemporaryFile>(info.absoluteDir().filePath(stem + QStringLiteral("-XXXXXX")));
   if (!tmp->open())
     throw DbError(QStringLiteral("不能在 %1 写入文件: %2").arg(info.absolutePath(), tmp->errorString()));
-  tmp->setPermissions(kOwnerOnly);
+  tmp->setPermissions(privateFilePermissions(tmp->fileName()));
   tmp->close();
   return tmp;
 }

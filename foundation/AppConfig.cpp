@@ -1,14 +1,25 @@
 #include "foundation/AppConfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include "foundation/ConfigPassword.h"
+#include "foundation/SharedFolder.h"
 
 namespace kelvo {
 
-QString AppConfig::locate(const QStringList& arguments, const QString& programDir) {
+bool AppConfig::installed(const QString& programDir) {
+  const QString dir = QDir::cleanPath(QFileInfo(programDir).absoluteFilePath());
+  return dir.startsWith(QStringLiteral("/usr/"));
+}
+
+bool AppConfig::machineWide(const QString& programDir, const QString& machineFolder) {
+  return installed(programDir) && QFileInfo(machineFolder).isDir();
+}
+
+QString AppConfig::locate(const QStringList& arguments, const QString& programDir, const QString& machineFolder) {
   for (int i = 0; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
     if (a == u"--config" && i + 1 < arguments.size()) return QFileInfo(arguments[i + 1]).absoluteFilePath();
@@ -21,13 +32,20 @@ QString AppConfig::locate(const QStringList& arguments, const QString& programDi
   const QString beside = QDir(programDir).filePath(kFileName);
   if (QFileInfo::exists(beside)) return beside;
   const QString relative = QStringLiteral("kelvo/") + kFileName;
+  const QString shared = QDir(machineFolder).filePath(kFileName);
+  const bool wide = machineWide(programDir, machineFolder);
+  if (wide && QFileInfo::exists(shared)) return shared;
   const QString found = QStandardPaths::locate(QStandardPaths::GenericConfigLocation, relative);
   if (!found.isEmpty()) return found;
+  if (wide) return shared;
   return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(relative);
 }
 
 AppConfig::AppConfig(const QString& path) : ini_(path) {
   const bool exists = QFileInfo(path).exists();
+  // A staff account not (yet) in the shared folder's group: say so before anything fails.
+  problem_ = sharedFolderProblem(QFileInfo(path).absolutePath());
+  if (!problem_.isEmpty()) return;
   if (!ini_.load()) {
     if (exists) problem_ = QStringLiteral("配置文件 %1 无法读取，请检查文件的权限。").arg(path);
     return;
@@ -40,7 +58,26 @@ AppConfig::AppConfig(const QString& path) : ini_(path) {
 }
 
 QString AppConfig::dataFolder() {
+  return dataFolder(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
+}
+
+QString AppConfig::dataFolder(const QString& programDir, const QString& machineFolder) {
+  if (!programDir.isEmpty() && machineWide(programDir, machineFolder)) return machineFolder;
+  return userDataFolder();
+}
+
+QString AppConfig::userDataFolder() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("kelvo"));
+}
+
+QString AppConfig::defaultDataFolder() const {
+  const QString here = folder();
+  // A configuration a user kept from before the machine folder keeps its database in the
+  // user's folder too; one in the machine folder keeps the shop's files together there.
+  if (here == QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("kelvo")))
+    return userDataFolder();
+  if (isSharedFolder(here)) return here;
+  return dataFolder();
 }
 
 QString AppConfig::folder() const { return QFileInfo(ini_.path()).absolutePath(); }
@@ -87,7 +124,7 @@ AppConfig::Database AppConfig::readDatabase(const char* section, const char* dri
     } else {
       // Installations from before the data folder keep the file beside the configuration.
       const QString beside = QDir(folder()).absoluteFilePath(defaultFile);
-      s.database = QFileInfo::exists(beside) ? beside : QDir(dataFolder()).absoluteFilePath(defaultFile);
+      s.database = QFileInfo::exists(beside) ? beside : QDir(defaultDataFolder()).absoluteFilePath(defaultFile);
     }
   }
   return out;

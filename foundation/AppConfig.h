@@ -15,19 +15,35 @@ public:
     bool usable = true;  // false when the scrambled password does not decode
   };
 
+  // Where this machine's shop lives. An installed program (its executable under /usr, where
+  // the package puts it) whose machine-wide folder exists (the package makes it) keeps the
+  // configuration and the embedded databases there, one shop for every user of the machine;
+  // otherwise (a build run from its folder) the user's own folders hold them.
+  static inline const QString kMachineFolder = QStringLiteral("/var/lib/kelvo");
+  static bool installed(const QString& programDir);
+  static bool machineWide(const QString& programDir, const QString& machineFolder = kMachineFolder);
+
   // --config FILE, then the KELVO_CONFIG environment variable, then a file beside the
-  // program, then kelvo/KVconfig.ini in the XDG configuration folders (the user's, then
+  // program; machine-wide: the machine folder's file, else one a user kept from before (in
+  // the XDG configuration folders), else the machine folder's, created when first written.
+  // Per user: kelvo/KVconfig.ini in the XDG configuration folders (the user's, then
   // /etc/xdg); none: the user's, created when first written.
-  static QString locate(const QStringList& arguments, const QString& programDir);
+  static QString locate(const QStringList& arguments, const QString& programDir,
+                        const QString& machineFolder = kMachineFolder);
   explicit AppConfig(const QString& path);
 
   // Empty when the file could be read or does not exist (then every key has its default);
   // else why it cannot be used, naming the file: the program stops rather than guess.
   const QString& problem() const { return problem_; }
-  // Where a new embedded database goes when the configuration names no file: the user's
-  // data folder (a database beside the program would sit where file dialogs go).
+  // Where a new embedded database goes when the configuration names no file: the machine
+  // folder, or the user's data folder (a database beside the program would sit where file
+  // dialogs go). Without arguments: for this running program.
   static QString dataFolder();
+  static QString dataFolder(const QString& programDir, const QString& machineFolder = kMachineFolder);
+  static QString userDataFolder();
 
+  // Where this configuration's embedded databases go when it names no file.
+  QString defaultDataFolder() const;
   const QString& path() const { return ini_.path(); }
   QString folder() const;
   IniFile& ini() { return ini_; }

@@ -12,6 +12,7 @@
 
 #include "foundation/Dialect.h"
 #include "foundation/Log.h"
+#include "foundation/SharedFolder.h"
 
 namespace kelvo {
 
@@ -66,7 +67,7 @@ std::unique_ptr<Db> Db::open(const ConnectionSettings& s, const QString& connect
         // its journal files the mode of the database file.
         QFile f(s.database);
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-          f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+          f.setPermissions(privateFilePermissions(s.database));
       }
       d.setDatabaseName(s.database);
       d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));

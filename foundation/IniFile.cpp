@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "foundation/SharedFolder.h"
+
 namespace kelvo {
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
@@ -51,7 +53,7 @@ bool IniFile::save(QString* error) const {
     if (error) *error = QStringLiteral("无法保存配置文件 %1（%2）").arg(path_, f.errorString());
     return false;
   }
-  QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  QFile::setPermissions(path_, privateFilePermissions(path_));
   return true;
 }
 

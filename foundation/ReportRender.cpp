@@ -11,6 +11,7 @@
 
 #include "foundation/Barcode.h"
 #include "foundation/Gbk.h"
+#include "foundation/Product.h"
 
 namespace kelvo::report {
 
@@ -453,7 +454,7 @@ bool writePdf(const Document& doc, const QString& path, const QString& title, QS
               const PageProgress& progress) {
   QPdfWriter w(path);
   w.setResolution(600);
-  w.setCreator(QStringLiteral("Kelvo"));
+  w.setCreator(product::kName);
   if (!title.isEmpty()) w.setTitle(title);
   return paintDocument(w, doc, error, progress);
 }

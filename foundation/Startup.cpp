@@ -106,7 +106,9 @@ Connected connect(const AppConfig::Database& config, const QString& connectionNa
     mayCreate = true;
     // Only the default data folder is made; a folder named in the configuration must exist.
     const QString folder = QFileInfo(s.database).absolutePath();
-    if (folder == QDir(AppConfig::dataFolder()).absolutePath()) QDir().mkpath(folder);
+    if (folder == QDir(AppConfig::dataFolder()).absolutePath() ||
+        folder == QDir(AppConfig::userDataFolder()).absolutePath())
+      QDir().mkpath(folder);
   }
   try {
     out.db = Db::open(s, connectionName);

@@ -67,6 +67,8 @@ bool TillShell::prepare() {
     if (access_.readFailed()) throw DbError(access_.error());
     if (!mayUseTill(access_.flags(), prompt_)) return false;
     session_.SeeMe = SysPara(db).seeme();
+    // A new shop's till: the launcher says it at once, the cashier screens refuse with it.
+    noWarehouse_ = session_.IsOnline && db.scalar(QStringLiteral("SELECT count(*) FROM ckzl")).toLongLong() == 0;
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return false;
@@ -114,6 +116,11 @@ ButtonState TillShell::state(const QString& name) const {
 }
 
 bool TillShell::mayOpenCashierScreen() {
+  // A new till of a new shop: no warehouse to choose yet, and the message says where it is made.
+  if (noWarehouse_ && session_.TillWarehouseId.trimmed().isEmpty()) {
+    prompt_.inform(kNoWarehouse);
+    return false;
+  }
   if (session_.MachineNo.trimmed().isEmpty() || session_.TillWarehouseId.trimmed().isEmpty()) {
     prompt_.inform(kBadMachine);
     return false;

@@ -46,7 +46,8 @@ public:
   // seeme, and opens con_local ("连接本地服务器失败" on failure, the till goes on).
   bool prepare();
   ButtonState state(const QString& button) const;
-  // "收银(1)" and "收银(触摸)": false after "机器号或仓库编号设置不正确，不能登陆" (the program ends).
+  // "收银(1)" and "收银(触摸)": false after "机器号或仓库编号设置不正确，不能登陆", or (no warehouse
+  // set, the shop without any) after kNoWarehouse; the program ends.
   bool mayOpenCashierScreen();
   // "上传数据(3)", "下载数据(4)", "仓库调拨": false after the offline message.
   bool mayRunOnline(const QString& button);
@@ -57,10 +58,16 @@ public:
   // "你没有仓库调拨的权限": the button's caption without its digit.
   static QString noRight(const QString& button);
   const std::optional<Flags>& flags() const { return access_.flags(); }
+  // Online, the shop has no warehouse yet (its back office is not set up).
+  bool shopHasNoWarehouse() const { return noWarehouse_; }
 
   // Names the setting and where it is changed: the launcher's settings button.
   static inline const QString kBadMachine = QStringLiteral(
       "机器号或仓库编号设置不正确，不能登陆。\n请在收银主界面按“系统设置(5)”，填写本机的“机器号”并选择“对应仓库”，确定后再进入收银。");
+  // A new shop before its first start of the back office.
+  static inline const QString kNoWarehouse = QStringLiteral(
+      "本店还没有仓库，收银机还不能销售。\n请先在后台（Kelvo 后台管理）用 ADMIN 登录完成首次设置，"
+      "或在“基本资料”→“仓库资料”中新增仓库；再在收银主界面按“系统设置(5)”，选择本机的“对应仓库”。");
   static inline const QString kLocalFailed = QStringLiteral("连接本地服务器失败");
   static inline const QString kQuit = QStringLiteral("你确定要退出前台收银程序吗？");
 
@@ -68,6 +75,7 @@ private:
   Session& session_;
   Prompt& prompt_;
   Access access_;
+  bool noWarehouse_ = false;
 };
 
 // TFormSet: the till's own settings in KVconfig.ini.

@@ -16,5 +16,5 @@ fi
 if ! "$BIN/kelvo-admin" --config "$CONFIG" init-db --demo 2>"$BIN/init-db.err"; then
   grep -q "already holds tables" "$BIN/init-db.err" || { cat "$BIN/init-db.err" >&2; exit 1; }
 fi
-echo "Log in as ADMIN with password 123456."
+echo "Log in as ADMIN with password 123456; the first start then asks for a new ADMIN password."
 exec "$BIN/Kelvo" --config "$CONFIG" "$@"

@@ -2,8 +2,10 @@
 #include <QScreen>
 #include <QMessageBox>
 
+#include "backoffice/ui/TFormFirstRun.h"
 #include "backoffice/ui/TFormMain.h"
 #include "foundation/ProgramStart.h"
+#include "foundation/Product.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Session.h"
 #include "foundation/SingleInstance.h"
@@ -20,7 +22,8 @@ int main(int argc, char** argv) {
   startProgram(QStringLiteral("Kelvo"));
   ui::nameInputsOfEveryWindow(app);
   QApplication::setApplicationName(QStringLiteral("Kelvo"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Kelvo"));
+  // Window titles end in the product's one name.
+  QApplication::setApplicationDisplayName(product::kName);
   MessageBoxPrompt prompt;
 
   const auto lock = acquireSingleInstance(QStringLiteral("Kelvo"));
@@ -54,6 +57,8 @@ int main(int argc, char** argv) {
     TFormLogin login(session, prompt, TFormLogin::Program::BackOffice);
     if (login.exec() != QDialog::Accepted) return 0;
   }
+  // A new shop sets up what it lacks before anything else.
+  if (!backoffice::runFirstRun(session, config, prompt)) return 0;
   backoffice::TFormMain w(session, prompt, config);
   prompt.setParent(&w);
   // Fill the screen even where no window manager maximises.

@@ -6,6 +6,7 @@
 #include "analysis/ui/Actions.h"
 #include "analysis/ui/SalesWindows.h"
 #include "foundation/ProgramStart.h"
+#include "foundation/Product.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Session.h"
 #include "foundation/SingleInstance.h"
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
   startProgram(QStringLiteral("Kelvo_sale"));
   ui::nameInputsOfEveryWindow(app);
   QApplication::setApplicationName(QStringLiteral("Kelvo_sale"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Kelvo_sale"));
+  // Window titles end in the product's one name.
+  QApplication::setApplicationDisplayName(product::kName);
   MessageBoxPrompt prompt;
 
   const auto lock = acquireSingleInstance(QStringLiteral("Kelvo_sale"));
@@ -59,7 +61,8 @@ int main(int argc, char** argv) {
   // One till at a time on an embedded offline database (two would share its sale numbers).
   std::unique_ptr<ProgramLock> localLock;
   const QString localFolder = QFileInfo(local.settings.database).absolutePath();
-  if (local.settings.engine == Engine::SQLite && localFolder == QDir(AppConfig::dataFolder()).absolutePath())
+  if (local.settings.engine == Engine::SQLite && (localFolder == QDir(AppConfig::dataFolder()).absolutePath() ||
+                                                  localFolder == QDir(AppConfig::userDataFolder()).absolutePath()))
     QDir().mkpath(localFolder);
   if (local.settings.engine == Engine::SQLite && QFileInfo(localFolder).isDir()) {
     localLock = lockBeside(local.settings.database);

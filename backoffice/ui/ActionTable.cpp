@@ -35,7 +35,7 @@ QList<ActionDef> frameActions() {
       {"N73",             "导航",      "窗口",     "",      child([](AppContext& c) { return new TFormDAOHANG([&m = c.main](const QString& n) { return m.action(n); }); })},
       {"N71",             "平铺",      "窗口",     "",      command([](AppContext& c) { c.main.tile(); })},
       {"N72",             "层叠",      "窗口",     "",      command([](AppContext& c) { c.main.cascade(); })},
-      {"E1",              "关于Lanbo", "帮助",     "",      modal([](AppContext& c) { return new TFormABOUT(c.session, c.window); })},
+      {"E1",              "关于Kelvo", "帮助",     "",      modal([](AppContext& c) { return new TFormABOUT(c.session, c.window); })},
   };
   // clang-format on
 }

@@ -16,6 +16,7 @@
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Log.h"
+#include "foundation/Product.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/schema/Schema.h"
@@ -23,10 +24,6 @@
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "users/Permissions.h"
-
-#ifndef KELVO_VERSION
-#define KELVO_VERSION "0.1"
-#endif
 
 namespace kelvo {
 
@@ -291,9 +288,9 @@ TFormABOUT::TFormABOUT(Session& session, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("TFormABOUT"));
   setWindowTitle(QStringLiteral("关于"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("版本号:20120203"), this));
-  layout->addWidget(new QLabel(QStringLiteral("版本:4.0"), this));
-  layout->addWidget(new QLabel(QStringLiteral("程序版本: %1").arg(QStringLiteral(KELVO_VERSION)), this));
+  auto* lbl_version = new QLabel(QStringLiteral("%1 版本 %2").arg(product::kName, product::version()), this);
+  lbl_version->setObjectName(QStringLiteral("lbl_version"));
+  layout->addWidget(lbl_version);
   QString database;
   try {
     Db& db = session.db();

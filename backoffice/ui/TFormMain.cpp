@@ -28,6 +28,7 @@
 #include "foundation/Db.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/JournalLink.h"
+#include "foundation/Product.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/SysPara.h"
@@ -105,7 +106,7 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
       context_{session, prompt, config, *this, this, [this](const QString& name) { run(name); },
                [this](const QString& name) { return childWindow(name); }} {
   setObjectName(QStringLiteral("TFormMain"));
-  setWindowTitle(QStringLiteral("Lanbo商业管理软件主窗口"));
+  setWindowTitle(product::kName + QStringLiteral("商业管理软件主窗口"));
   setWindowIcon(QIcon(programFile(QStringLiteral("pic/kelvo.png"))));
 
   auto* central = new QWidget(this);

@@ -77,6 +77,10 @@ void addDemoData(Db& db, const Clock& clock, const QString& userPasswordHash) {
   const QDateTime now = clock.now();
   auto exec = [&](const char* sql, const Params& p) { db.exec(QString::fromUtf8(sql), p); };
 
+  // A shop name: the first start of the back office then asks the demo only for a new ADMIN
+  // password.
+  exec("INSERT INTO syspara (paraname, parameter, remark) VALUES ('dm', :name, :remark)",
+       {{"name", QString::fromUtf8("幸福超市（演示）")}, {"remark", QString::fromUtf8("店名")}});
   for (auto [id, name] : {std::pair{"01", "总仓"}, {"02", "门店"}, {"03", "批发库"}}) {
     exec("INSERT INTO ckzl (ckid, ckname, upsl, downsl, upje, downje) VALUES (:id, :name, 100000, 0, 5000000, 0)",
          {{"id", id}, {"name", QString::fromUtf8(name)}});

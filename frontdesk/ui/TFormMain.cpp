@@ -11,6 +11,7 @@
 
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
+#include "foundation/Product.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/MessageBoxPrompt.h"
@@ -29,7 +30,7 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
     : QMainWindow(parent), session_(session), prompt_(prompt), config_(config), shell_(session, prompt) {
   setObjectName(QStringLiteral("TFormMain"));
   session_.ReturnPasswordDefault = config_.returnPasswordDefault();
-  setWindowTitle(QStringLiteral("Lanbo商业管理软件主窗口"));
+  setWindowTitle(product::kName + QStringLiteral("商业管理软件主窗口"));
   for (const TillAction& a : tillActions()) setTillButtonBuilt(a.button, true);
 
   auto* central = new QWidget(this);
@@ -66,9 +67,17 @@ TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidge
   lbl_mode->setFont(f);
   lbl_mode->setAlignment(Qt::AlignCenter);
 
+  lbl_setup = new QLabel(central);
+  lbl_setup->setObjectName(QStringLiteral("lbl_setup"));
+  lbl_setup->setWordWrap(true);
+  lbl_setup->setAlignment(Qt::AlignCenter);
+  lbl_setup->setStyleSheet(QStringLiteral("QLabel { color: #b00020; background: rgba(255,255,255,220); padding: 8px; }"));
+  lbl_setup->hide();
+
   auto* centre = new QVBoxLayout;
   centre->addStretch();
   centre->addWidget(lbl_mode);
+  centre->addWidget(lbl_setup);
   centre->addWidget(pnl1, 0, Qt::AlignCenter);
   centre->addStretch();
   stack->addLayout(centre, 0, 0);
@@ -81,11 +90,13 @@ bool TFormMain::prepare() {
   const QStringList panels{QStringLiteral("用户ID："), session_.CurrentUserId, QStringLiteral("用户名："),
                            session_.CurrentUserName, QStringLiteral("登录时间："),
                            session_.clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           QStringLiteral("版本："), QStringLiteral("20111009")};
+                           QStringLiteral("版本："), product::version()};
   for (const QString& p : panels) bar->addWidget(new QLabel(p, bar));
 
   if (!shell_.prepare()) return false;
   lbl_mode->setText(session_.IsOnline ? QStringLiteral("联机模式") : QStringLiteral("脱机模式"));
+  lbl_setup->setText(TillShell::kNoWarehouse);
+  lbl_setup->setVisible(shell_.shopHasNoWarehouse());
   const QPixmap bg(programFile(QStringLiteral("pic/pic.jpg")));
   if (!bg.isNull()) img1->setPixmap(bg);
   applyStates();

@@ -55,6 +55,7 @@ private:
   TillShell shell_;
   QHash<QString, QPushButton*> buttons_;
   QLabel* lbl_mode;
+  QLabel* lbl_setup;  // what a new shop still lacks before this till can sell
   QLabel* img1;
   QGridLayout* grid_;
   bool quitting_ = false;

@@ -320,7 +320,7 @@ static void background(const QString& name) {
   f.setBold(true);
   p.setFont(f);
   p.setPen(QColor(255, 255, 255, 190));
-  p.drawText(QRectF(0, 560, 1210, 80), Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("Lanbo商业管理软件"));
+  p.drawText(QRectF(0, 560, 1210, 80), Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("Kelvo商业管理软件"));
   f.setPixelSize(22);
   f.setBold(false);
   p.setFont(f);
@@ -347,7 +347,7 @@ static void loginBanner(const QString& name) {
   f.setBold(true);
   p.setFont(f);
   p.setPen(Qt::white);
-  p.drawText(QRectF(20, 18, 320, 44), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Lanbo"));
+  p.drawText(QRectF(20, 18, 320, 44), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kelvo"));
   f.setPixelSize(16);
   f.setBold(false);
   p.setFont(f);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/Product.h"
 #include "foundation/Session.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 
@@ -25,7 +26,7 @@ TFormLogin::TFormLogin(Session& session, Prompt& prompt, Program program, QWidge
   if (!pic.isNull()) Image1->setPixmap(pic.scaledToWidth(360, Qt::SmoothTransformation));
   else Image1->hide();
 
-  auto* lbl3 = new QLabel(QStringLiteral("Lanbo商业管理软件"), this);
+  auto* lbl3 = new QLabel(product::kName + QStringLiteral("商业管理软件"), this);
   lbl3->setObjectName(QStringLiteral("lbl3"));
   QFont f = lbl3->font();
   f.setPointSize(f.pointSize() + 6);
