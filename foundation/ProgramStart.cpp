@@ -7,8 +7,26 @@
 #include <QTranslator>
 
 #include "foundation/Log.h"
+#include "foundation/Product.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace kelvo {
+
+std::optional<int> answerCommandLine(int argc, char** argv, const char* program, const char* usage) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s %s\n", program, qPrintable(product::version()));
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
 
 QList<QTranslator*> installQtChinese(QCoreApplication& app) {
   QList<QTranslator*> installed;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <optional>
 
 class QCoreApplication;
 class QTranslator;
@@ -11,6 +12,11 @@ namespace kelvo {
 // (standard buttons, file and input dialogs) in Chinese, and the log file
 // `program`.log in the user's state folder (see Log.h).
 void startProgram(const QString& program);
+
+// "--help" and "--version" answered on standard output before any window or database:
+// the exit code to end with, or nothing when the program goes on. `usage` is the text of
+// "--help" (the manual page shows the same).
+std::optional<int> answerCommandLine(int argc, char** argv, const char* program, const char* usage);
 
 // Loads Qt's Chinese catalogues into the application; empty when none is installed.
 QList<QTranslator*> installQtChinese(QCoreApplication& app);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "foundation/ProgramStart.h"
+#include "foundation/Product.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Audit.h"
 #include "foundation/Clock.h"
@@ -33,8 +34,9 @@ void say(const QString& line) {
   out.flush();
 }
 
-int usage() {
-  err << "usage: kelvo-admin [--config FILE] COMMAND\n"
+// The command list; on standard error after a wrong command, on standard output for --help.
+int usage(QTextStream& to = err, int code = 2) {
+  to << "usage: kelvo-admin [--config FILE] COMMAND\n"
          "  init-db [--demo]        create the schema (and the demo shop) on the configured "
          "database\n"
          "  upgrade-db              bring an existing database to the current schema version\n"
@@ -58,9 +60,11 @@ int usage() {
          "  chain resync CODE [--shop-address CONNINFO]\n"
          "                          (at the head office) copy a shop's rows anew; the shop's\n"
          "                          password from KELVO_SHOP_PASSWORD or a prompt\n"
-         "  --local                 work on [LocalDataConfig] instead of [DataConfig]\n";
-  err.flush();
-  return 2;
+         "  --local                 work on [LocalDataConfig] instead of [DataConfig]\n"
+         "  -h, --help              show this text and end\n"
+         "  --version               show the version and end\n";
+  to.flush();
+  return code;
 }
 
 // The journal's writer of this tool: the machine and the system account running it.
@@ -205,6 +209,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   startProgram(QStringLiteral("kelvo-admin"));
   QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) return usage(out, 0);
+  if (args.contains(QStringLiteral("--version"))) {
+    out << "kelvo-admin " << product::version() << '\n';
+    return 0;
+  }
   const QString configPath =
       AppConfig::locate(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
   for (int i = 0; i < args.size(); ++i) {
