@@ -115,6 +115,21 @@ TEST_P(GoodsPickerIndexTest, FindsWhatReadingEveryGoodsFinds) {
   expectSameAsScan(texts());
 }
 
+// A barcode start that many goods share, all of them late in code order, with goods early in
+// code order whose barcodes hold its digits apart or all but its last: at the front desk the
+// search finds exactly the goods holding it, in code order, a page at a time too.
+TEST_P(GoodsPickerIndexTest, FindsABarcodeStartBunchedLateInCodeOrder) {
+  for (int i = 0; i < 300; ++i)
+    goods(QStringLiteral("95%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("69000099%1").arg(i, 5, 10, QLatin1Char('0')),
+          QStringLiteral("晚到商品%1").arg(i), QStringLiteral("WDSP%1").arg(i), 0);
+  for (int i = 0; i < 120; ++i)
+    goods(QStringLiteral("1%1").arg(i, 5, 10, QLatin1Char('0')),
+          i % 2 ? QStringLiteral("6900009%1099").arg(i, 3, 10, QLatin1Char('0')) : QStringLiteral("99%1000690").arg(i, 4, 10, QLatin1Char('0')),
+          QStringLiteral("早到商品%1").arg(i), QStringLiteral("ZDSP%1").arg(i), 0);
+  expectSameAsScan({{"", "69000099"}, {"", "6900009"}, {"", "9000099"}, {"", "690000990"}, {"", "0099"},
+                    {"", "69000099002"}, {"", "6900009900299"}});
+}
+
 TEST_P(GoodsPickerIndexTest, FollowsInsertsEditsAndDeletes) {
   const QList<Search> watched{{"jh", "新"}, {"jh", "新品"}, {"jh", "xp"}, {"jh", "旧"}, {"jh", "jp"},
                               {"", "77"}, {"", "770"}, {"", "88"}, {"", "300"}, {"", "R9"}, {"jh", "r"},
