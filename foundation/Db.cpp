@@ -502,8 +502,13 @@ PagedRows::Page Db::readKeyed(const KeyedStatement& statement, const QVariant& a
 }
 
 KeyedCursor* Db::keyedCursor() {
-  settleCursor();
-  return cursor_ ? &*cursor_ : nullptr;
+  if (!cursor_) return nullptr;
+  // Its own transaction still open, or still the caller's transaction.
+  const bool open = cursor_->generation == generation_ &&
+                    (cursor_->ownTransaction ? depth_ == 0 : depth_ > 0 && cursor_->transaction == transactions_);
+  if (open) return &*cursor_;
+  endKeyedCursor();
+  return nullptr;
 }
 
 void Db::keepKeyedCursor(KeyedCursor cursor) {

@@ -755,7 +755,10 @@ public:
       // The transaction, the cursor and its first part in one request: a first screen costs
       // what a statement of its own would.
       if (!PQenterPipelineMode(conn)) return std::nullopt;
-      bool sent = !cursor.ownTransaction || requests.send(db, QStringLiteral("BEGIN READ ONLY"), {});
+      // Read at the person's pace, part by part: compiling the statement for the whole (a
+      // long list's cost passes the point where the server would) only delays the first.
+      bool sent = !cursor.ownTransaction || (requests.send(db, QStringLiteral("BEGIN READ ONLY"), {}) &&
+                                             requests.send(db, QStringLiteral("SET LOCAL jit = off"), {}));
       sent = sent &&
              requests.send(db, QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(cursor.name) + sql, whole.second);
       sent = sent && requests.send(db, fetchText(), {});
@@ -764,9 +767,9 @@ public:
       const bool synced = PQpipelineSync(conn) == 1;
       if (sent && synced) {
         declared = true;
-        if (cursor.ownTransaction) {
+        for (int i = 0; cursor.ownTransaction && i < 2; ++i) {
           PgResultPtr begun = requests.receive();
-          declared = begun && PQresultStatus(begun.get()) == PGRES_COMMAND_OK;
+          declared = declared && begun && PQresultStatus(begun.get()) == PGRES_COMMAND_OK;
         }
         PgResultPtr res = requests.receive();
         if (declared && !(res && PQresultStatus(res.get()) == PGRES_COMMAND_OK)) {

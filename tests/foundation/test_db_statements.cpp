@@ -384,6 +384,18 @@ TEST_P(ReadKeyedTest, AListLeftHalfReadKeepsNothingOpen) {
   auto state = [&] {
     return other->scalar("SELECT state FROM pg_stat_activity WHERE pid = :p", {{"p", pid.toInt()}}).toString();
   };
+  // Part after part, one list is one read on the server: one transaction all along.
+  auto started = [&] {
+    return other->scalar("SELECT xact_start FROM pg_stat_activity WHERE pid = :p", {{"p", pid.toInt()}});
+  };
+  QVariant after;
+  QVariantList starts;
+  for (int part = 0; part < 4; ++part) {
+    after = db().readKeyed(statement(QStringLiteral("k")), after, 700, QStringLiteral("k")).last;
+    starts << started();
+  }
+  EXPECT_FALSE(starts.first().isNull());
+  EXPECT_EQ(starts, QVariantList(4, starts.first()));
   for (int i = 0; i < 50; ++i) {
     const PagedRows::Page page = db().readKeyed(statement(QStringLiteral("k")), {}, 600 + i, QStringLiteral("k"));
     ASSERT_EQ(page.rows.rowCount(), 600 + i);
