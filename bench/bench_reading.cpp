@@ -81,12 +81,26 @@ void partsAgainstOne(const QString& engine, Session& s) {
   const QString one = QStringLiteral(
       "SELECT spzl.bm,spzl.tm,spzl.pm,spzl.py,spzl.dw,spzl.guige,spzl.jj,spzl.sj,spzl.hyj,spzl.pfj,"
       "spzl.lbid,spzl.tj,spzl.vid,spzl.stoped,spzl.dbtm,spzl.nokc,spzl.sz,spzl.szType,spzl.db,%1 AS ctime,"
-      "spzl.c_userid,spzl.sx,spzl.xx,spzl.cx,%2 AS lut,spzl.luu,%3 AS LastJhDate,spzl.CG FROM spzl ORDER BY spzl.bm")
+      "spzl.c_userid,spzl.sx,spzl.xx,spzl.cx,%2 AS lut,spzl.luu,%3 AS LastJhDate,spzl.CG FROM spzl ")
                             .arg(db.dialect().dateTimeAsText(QStringLiteral("spzl.ctime")),
                                  db.dialect().dateTimeAsText(QStringLiteral("spzl.lut")),
                                  db.dialect().dateTimeAsText(QStringLiteral("spzl.lastjhdate")));
   for (int run = 0; run < 2; ++run) {
-    const Timed whole = timed(db, [&] { return db.readAll(one).rowCount(); });
+    const Timed whole = timed(db, [&] { return db.readAll(one + QStringLiteral("ORDER BY spzl.bm")).rowCount(); });
+    // The way before the cursor: a statement of its own for each part of 1,000 after the last.
+    const Timed statements = timed(db, [&] {
+      int rows = 0;
+      QVariant after;
+      for (;;) {
+        const RowSet part =
+            after.isNull() ? db.readAll(one + QStringLiteral("ORDER BY spzl.bm LIMIT 1000"))
+                           : db.readAll(one + QStringLiteral("WHERE spzl.bm > :after ORDER BY spzl.bm LIMIT 1000"),
+                                        {{"after", after}});
+        rows += part.rowCount();
+        if (part.rowCount() < 1000) return rows;
+        after = part.value(part.rowCount() - 1, 0);
+      }
+    });
     const Timed parts = timed(db, [&] {
       GoodsList list(s, silent);
       list.find(GoodsQuery{}, kFirstRows);
@@ -99,7 +113,11 @@ void partsAgainstOne(const QString& engine, Session& s) {
                 qPrintable(engine), parts.rows, whole.wallMs, whole.serverMs, parts.wallMs, parts.serverMs,
                 parts.wallMs / whole.wallMs);
     if (whole.serverMs > 0) std::printf(", %.2f server CPU", parts.serverMs / whole.serverMs);
+    std::printf("; a statement per part %.0f ms (server CPU %.0f ms): %.2f wall", statements.wallMs,
+                statements.serverMs, statements.wallMs / whole.wallMs);
+    if (whole.serverMs > 0) std::printf(", %.2f server CPU", statements.serverMs / whole.serverMs);
     std::printf("\n");
+    std::fflush(stdout);
   }
 }
 
@@ -150,6 +168,7 @@ void pickersWarm(const QString& engine, Db& db) {
     }
   }
   std::printf("%s worst picker search warm: %.2f ms (%s)\n", qPrintable(engine), worst, qPrintable(worstWhat));
+  std::fflush(stdout);
 }
 
 // The first screen of the goods list and of a picker search, many times.

@@ -4,6 +4,7 @@
 
 #include "foundation/Db.h"
 #include "foundation/WarmUp.h"
+#include "foundation/DialectSearch.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -1189,6 +1190,53 @@ QStringList partIndexWarmReads(const Dialect& d, const PartIndex& ix) {
     out << QStringLiteral("SELECT max(%1), count(*) FROM (SELECT %1 FROM %2 WHERE %1 > COALESCE(:after, '') "
                           "ORDER BY %1 LIMIT 5000)")
                .arg(ix.key, t);
+  return out;
+}
+
+namespace {
+// The parts (nearly) every row of a PartIndex group holds, as a PostgreSQL array's text, from
+// the index's statistics: once a session (empty when there are none yet).
+QString frequentParts(Db& db, const QString& indexName) {
+  // Kept with the connection's driver: a connection of its own (another schema) asks anew.
+  QSqlDriver* driver = db.database().driver();
+  const QByteArray key = QStringLiteral("kelvo_frequent_%1_%2").arg(db.generation()).arg(indexName).toUtf8();
+  const QVariant kept = driver ? driver->property(key.constData()) : QVariant();
+  if (kept.isValid()) return kept.toString();
+  QString parts;
+  try {
+    parts = db.scalar(QStringLiteral("SELECT CAST(array_agg(f.elem) AS text) FROM pg_stats AS s, "
+                                     "unnest(CAST(CAST(s.most_common_elems AS text) AS text[]), s.most_common_elem_freqs) "
+                                     "AS f(elem, freq) WHERE s.schemaname = current_schema() AND s.tablename = :ix "
+                                     "AND f.elem IS NOT NULL AND f.freq >= 0.5"),
+                      {{"ix", indexName}})
+                .toString();
+  } catch (const DbError&) {
+    // No statistics to read: every part is asked for.
+  }
+  if (driver) driver->setProperty(key.constData(), parts);
+  return parts;
+}
+}  // namespace
+
+std::optional<PartSearch> partSearchOn(Db& db, const PartIndex& ix, const QStringList& groups, const QString& alias,
+                                       const QString& text, const QString& prefix, int cap) {
+  std::optional<PartSearch> out = db.dialect().partSearch(ix, groups, alias, text, prefix, cap);
+  if (!out || !dynamic_cast<const PostgresDialect*>(&db.dialect())) return out;
+  for (int i = 0; i < groups.size(); ++i) {
+    const QString frequent = frequentParts(db, QStringLiteral("ix_%1_%2").arg(ix.name, groups[i]));
+    if (frequent.isEmpty()) continue;
+    const QString p = prefix + QStringLiteral("t%1").arg(i), f = prefix + QStringLiteral("f%1").arg(i);
+    const QString sought = QStringLiteral("part_grams_sought(:%1)").arg(p);
+    // A row holding the rest may lack those (the search's own condition then rules it out);
+    // when nothing is left, every part is asked for.
+    const QString rest = QStringLiteral("COALESCE(NULLIF(ARRAY(SELECT g FROM unnest(part_grams_sought(:%1)) AS g "
+                                        "WHERE g <> ALL (CAST(:%2 AS text[]))), '{}'), part_grams_sought(:%1))")
+                             .arg(p, f);
+    if (!out->condition.contains(sought)) continue;
+    out->condition.replace(sought, rest);
+    out->count.replace(sought, rest);
+    out->params << qMakePair(f, QVariant(frequent));
+  }
   return out;
 }
 

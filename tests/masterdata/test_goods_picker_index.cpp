@@ -126,6 +126,8 @@ TEST_P(GoodsPickerIndexTest, FindsABarcodeStartBunchedLateInCodeOrder) {
     goods(QStringLiteral("1%1").arg(i, 5, 10, QLatin1Char('0')),
           i % 2 ? QStringLiteral("6900009%1099").arg(i, 3, 10, QLatin1Char('0')) : QStringLiteral("99%1000690").arg(i, 4, 10, QLatin1Char('0')),
           QStringLiteral("早到商品%1").arg(i), QStringLiteral("ZDSP%1").arg(i), 0);
+  // With the statistics of a shop whose barcodes share their first digits.
+  for (const QString& sql : db().dialect().refreshStatistics(QStringLiteral("spzl"))) db().exec(sql);
   expectSameAsScan({{"", "69000099"}, {"", "6900009"}, {"", "9000099"}, {"", "690000990"}, {"", "0099"},
                     {"", "69000099002"}, {"", "6900009900299"}});
 }
