@@ -3,12 +3,14 @@
 // the goods since and however the database came to have the index.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "foundation/Dialect.h"
 #include "foundation/LikePattern.h"
 #include "foundation/PinyinReindex.h"
+#include "foundation/WarmUp.h"
 #include "foundation/schema/Schema.h"
 #include "masterdata/Goods.h"
 #include "masterdata/GoodsImport.h"
@@ -130,6 +132,21 @@ TEST_P(GoodsPickerIndexTest, FindsABarcodeStartBunchedLateInCodeOrder) {
   for (const QString& sql : db().dialect().refreshStatistics(QStringLiteral("spzl"))) db().exec(sql);
   expectSameAsScan({{"", "69000099"}, {"", "6900009"}, {"", "9000099"}, {"", "690000990"}, {"", "0099"},
                     {"", "69000099002"}, {"", "6900009900299"}});
+}
+
+// Warming the index after a start reads it through the program's own connection, between
+// events too, stops with a connection that ends first, and changes no search.
+TEST_P(GoodsPickerIndexTest, WarmingTheIndexUpChangesNoSearch) {
+  const int pieces = WarmUp::runAll(db());
+  if (GetParam() == Engine::SQLite) EXPECT_GT(pieces, 0);
+  else EXPECT_EQ(pieces, 0) << "the server keeps its own cache";
+  {
+    std::unique_ptr<Db> closedSoon = scratch->connectAgain(QStringLiteral("closed_soon"));
+    WarmUp::startBetweenEvents(*closedSoon);
+  }
+  WarmUp::startBetweenEvents(db());
+  for (int i = 0; i < 500; ++i) QCoreApplication::processEvents();
+  expectSameAsScan({{"", "6900"}, {"jh", "可乐"}, {"", "鑫鑫"}});
 }
 
 TEST_P(GoodsPickerIndexTest, FollowsInsertsEditsAndDeletes) {
