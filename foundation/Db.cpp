@@ -13,6 +13,7 @@
 #include "foundation/Dialect.h"
 #include "foundation/Log.h"
 #include "foundation/SharedFolder.h"
+#include "foundation/WarmUp.h"
 
 namespace kelvo {
 
@@ -37,6 +38,7 @@ Db::Db(ConnectionSettings settings, QString name)
       dialect_(makeDialect(static_cast<int>(settings_.engine))) {}
 
 Db::~Db() {
+  stopWarmUp(this);
   {
     QSqlDatabase d = QSqlDatabase::database(name_, false);
     if (d.isOpen()) d.close();
@@ -119,6 +121,7 @@ void Db::reopen() {
   }
   QSqlDatabase d = database();
   if (d.isOpen()) d.close();
+  cursor_.reset();  // closed with its session
   depth_ = 0;
   rollbackOnly_ = false;
   ++generation_;
@@ -193,6 +196,7 @@ void Db::rememberSearchPath() {
 
 bool Db::alive() {
   if (!database().isOpen()) return false;
+  settleCursor();
   QSqlQuery q(database());
   return q.exec(QStringLiteral("SELECT 1"));
 }
@@ -412,6 +416,7 @@ void Db::scheduleIdleCheckpoint() {
 }
 
 QSqlQuery Db::exec(const QString& sql, const Params& params) {
+  settleCursor();
   if (depth_ == 0 && relaxed_ == 0 && relaxedNow_ && !isRead(sql)) restoreDurableCommits();
   // A write of the lines of an open sale carries the setting that lets its commit not wait
   // for the disk: one request, one implicit transaction.
@@ -446,6 +451,7 @@ QSqlQuery Db::exec(const QString& sql, const Params& params) {
 }
 
 QSqlQuery Db::stream(const QString& sql, const Params& params) {
+  settleCursor();
   for (int attempt = 0;; ++attempt) {
     QSqlQuery q(database());
     q.setForwardOnly(true);
@@ -496,6 +502,58 @@ PagedRows::Page Db::readKeyed(const KeyedStatement& statement, const QVariant& a
   }
 }
 
+KeyedCursor* Db::keyedCursor() {
+  if (!cursor_) return nullptr;
+  // Its own transaction still open, or still the caller's transaction.
+  const bool open = cursor_->generation == generation_ &&
+                    (cursor_->ownTransaction ? depth_ == 0 : depth_ > 0 && cursor_->transaction == transactions_);
+  if (open) return &*cursor_;
+  endKeyedCursor();
+  return nullptr;
+}
+
+void Db::keepKeyedCursor(KeyedCursor cursor) {
+  if (cursor_ && cursor_->name != cursor.name) endKeyedCursor();
+  cursor.generation = generation_;
+  cursor_ = std::move(cursor);
+  // A list left open on the screen keeps no transaction open for long: read on later, it
+  // goes on from its last key with a cursor of its own.
+  if (!cursor_->ownTransaction || !QThread::currentThread()->eventDispatcher()) return;
+  if (!cursorTimer_) {
+    cursorTimer_ = std::make_unique<QTimer>();
+    cursorTimer_->setSingleShot(true);
+    QObject::connect(cursorTimer_.get(), &QTimer::timeout, [this] {
+      if (cursor_ && cursor_->ownTransaction) endKeyedCursor();
+    });
+  }
+  if (cursorTimer_->thread() == QThread::currentThread()) cursorTimer_->start(cursorIdleMs_);
+}
+
+void Db::settleCursorNow() {
+  // Beside the caller's statements in the caller's transaction it stays; a transaction of
+  // its own ends before any other statement, which then runs as it would without it.
+  if (!cursor_->ownTransaction && cursor_->generation == generation_ && depth_ > 0 &&
+      cursor_->transaction == transactions_)
+    return;
+  endKeyedCursor();
+}
+
+void Db::endKeyedCursor() {
+  if (!cursor_) return;
+  const KeyedCursor c = *std::exchange(cursor_, std::nullopt);
+  if (cursorTimer_) cursorTimer_->stop();
+  if (c.generation != generation_ || !database().isOpen()) return;
+  QSqlQuery q(database());
+  if (c.ownTransaction) {
+    // Read only: nothing to keep but the end of its snapshot and locks.
+    ++serverRequests_;
+    q.exec(QStringLiteral("COMMIT"));
+  } else if (depth_ > 0 && c.transaction == transactions_) {
+    ++serverRequests_;
+    q.exec(QStringLiteral("CLOSE ") + c.name);
+  }
+}
+
 QPair<QString, QVariantList> Db::positional(const QString& sql, const Params& params) const {
   QStringList holders;
   QPair<QString, QVariantList> out(positionalText(sql, holders), {});
@@ -524,6 +582,7 @@ int Db::execAffected(const QString& sql, const Params& params) {
 }
 
 bool Db::execQuietly(const QString& sql) {
+  settleCursor();
   ++serverRequests_;
   QSqlQuery q(database());
   return q.exec(sql);
@@ -539,6 +598,8 @@ void Db::execOnce(const QString& sql) {
 
 void Db::begin(const QString& setting) {
   if (depth_ == 0) {
+    settleCursor();
+    ++transactions_;
     // A checkout or posting waits for the disk, and with it the relaxed commits before it.
     restoreDurableCommits();
     rollbackOnly_ = false;
@@ -607,6 +668,7 @@ QSqlQuery& Prepared::run(const Params& params) {
     once_ = db_->exec(sql_, params);
     return once_;
   }
+  db_->settleCursor();
   if (db_->depth_ == 0 && db_->relaxed_ == 0 && db_->relaxedNow_ && !isRead(sql_)) db_->restoreDurableCommits();
   query();
   ++db_->serverRequests_;

@@ -57,6 +57,21 @@ using KeyedStatement = std::function<QPair<QString, Params>(const QVariant& afte
 class Dialect;
 class Db;
 
+// PostgreSQL: a server-side cursor a list read in parts goes on with (see Db::readKeyed):
+// the list's statement run once and read in pieces. One at a time per connection.
+struct KeyedCursor {
+  QString name;
+  // The statement the list's next part would be without the cursor (asked with the
+  // marker limit) and its values: a later part of the same list asks for the same.
+  QString next;
+  Params nextParams;
+  // The cursor's transaction was begun for it (read only, ended before anything else runs
+  // on the connection); otherwise it lives in the caller's transaction number `transaction`.
+  bool ownTransaction = false;
+  int transaction = 0;
+  int generation = 0;
+};
+
 // A statement prepared once and run many times (hot paths keep one for the window's life).
 class Prepared {
 public:
@@ -110,8 +125,24 @@ public:
   // key `after` (null: from the first row), as a page keyed by the column `key`; `statement`
   // gives the statement of a part. A long read goes in parts, no result holding it all; on
   // PostgreSQL the next part is asked for before the rows of the one before are converted,
-  // so the server's work and ours overlap.
+  // so the server's work and ours overlap, and the parts are read from one cursor of the
+  // list's statement: a later call going on where the last one stopped (same statement,
+  // `after` its last key) reads on from it. The cursor ends when the list does, when
+  // another list is read, before any other statement outside a transaction, and after a
+  // moment without a further part.
   PagedRows::Page readKeyed(const KeyedStatement& statement, const QVariant& after, int maxRows, const QString& key);
+  // The limit a KeyedStatement is asked for to get the statement of every row after a key
+  // (a trailing "LIMIT" of this number is taken off).
+  static constexpr int kCursorMarkerLimit = 1999999999;
+  // For the engine's dialect: the open cursor of a list read in parts (null when none or
+  // when the statements run since have ended it), keeping one, and ending it.
+  KeyedCursor* keyedCursor();
+  void keepKeyedCursor(KeyedCursor cursor);
+  void endKeyedCursor();
+  QString nextCursorName() { return QStringLiteral("kelvo_list%1").arg(++cursorSerial_); }
+  // Counts the outermost transactions begun.
+  int transactionSerial() const { return transactions_; }
+  void setCursorIdleDelay(int ms) { cursorIdleMs_ = ms; }
   std::optional<QSqlRecord> first(const QString& sql, const Params& params = {});
   QVariant scalar(const QString& sql, const Params& params = {});
   int execAffected(const QString& sql, const Params& params = {});
@@ -208,6 +239,16 @@ private:
   int idleCheckpoints_ = 0;
   int idleDelayMs_ = 1000;
   std::unique_ptr<QTimer> idleTimer_;
+  // Ends a cursor of a list that may not stay beside the statement about to run.
+  void settleCursor() {
+    if (cursor_) settleCursorNow();
+  }
+  void settleCursorNow();
+  std::optional<KeyedCursor> cursor_;
+  int cursorSerial_ = 0;
+  int transactions_ = 0;
+  int cursorIdleMs_ = 2000;
+  std::unique_ptr<QTimer> cursorTimer_;
 };
 
 // The lines of an open sale: each statement written under this guard (outside a transaction)

@@ -3,6 +3,8 @@
 #include "foundation/LikePattern.h"
 
 #include "foundation/Db.h"
+#include "foundation/WarmUp.h"
+#include "foundation/DialectSearch.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -15,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlError>
@@ -650,6 +653,13 @@ private:
   QString sql_;
 };
 
+// A command without values and rows, sent on the driver's connection by us and counted.
+bool simpleCommand(Db& db, PGconn* conn, const char* sql) {
+  db.countRequestSent();
+  PgResultPtr res(PQexec(conn, sql), &PQclear);
+  return res && PQresultStatus(res.get()) == PGRES_COMMAND_OK;
+}
+
 class PostgresDialect : public Dialect {
 public:
   // A query that is not forward-only holds its whole result: its texts are read straight
@@ -679,33 +689,123 @@ public:
     return RowSet(columnNames(q), std::move(*rows));
   }
 
-  // The parts go as statements of their own with their values apart (one request each, no
-  // statement kept); the next part is sent as soon as the key it starts after has come, and
-  // the server reads it while this part's rows are converted. Only where every column is of
-  // a kind read plainly: otherwise, and on anything unexpected, nullopt before any rows are
-  // given, and Db reads through the driver.
+  // The parts are read from one cursor of the list's statement (its LIMIT taken off), so the
+  // server plans and starts it once; the next part is asked for as soon as one has come, and
+  // the server reads it while this part's rows are converted. Outside a transaction the
+  // cursor has a read-only one of its own, which Db ends before any other statement; a later
+  // call going on where this one stopped reads on from it. The cursor is declared and its
+  // first part read in one request, as a statement of its own would be; a list read from its
+  // first row is read without a bound on the key (comparing each key with one doubles the
+  // cost of a citext key). Only where every column is of a kind read plainly:
+  // otherwise, and on anything unexpected, nullopt before any rows are given, and Db reads
+  // through the driver.
   std::optional<PagedRows::Page> readKeyed(Db& db, const KeyedStatement& statement, const QVariant& after,
                                            int maxRows, const QString& key) const override {
     // The first part small, so that the second is on its way early.
     constexpr int kFirstPart = 250;
-    constexpr int kPart = 1000;
-    if (maxRows >= 0 && maxRows <= kFirstPart) return std::nullopt;
+    constexpr int kPart = 2000;
+    if (maxRows == 0) return std::nullopt;
+    const QPair<QString, Params> whole = statement(after, Db::kCursorMarkerLimit);
+    KeyedCursor* open = db.keyedCursor();
+    const bool goesOn = open && open->next == whole.first && open->nextParams == whole.second;
+    if (!goesOn) db.endKeyedCursor();
     PGconn* conn = pgConnection(db);
     if (!conn || PQstatus(conn) != CONNECTION_OK || PQisBusy(conn)) return std::nullopt;
     const PGTransactionStatusType state = PQtransactionStatus(conn);
-    if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS) return std::nullopt;
 
+    KeyedCursor cursor;
     PgRequests requests(conn);
     int read = 0;
     int asked = 0;
-    auto sendAfter = [&](const QVariant& from) {
-      asked = kPart;
-      if (read == 0) asked = kFirstPart;
+    auto fetchText = [&] {
+      asked = read == 0 ? kFirstPart : kPart;
       if (maxRows >= 0) asked = std::min(asked, maxRows - read);
-      const auto [sql, params] = statement(from, asked);
-      return requests.send(db, sql, params);
+      return QStringLiteral("FETCH %1 FROM %2").arg(asked).arg(cursor.name);
     };
-    if (!sendAfter(after)) return std::nullopt;
+    auto fetch = [&] { return requests.send(db, fetchText(), {}); };
+    // What went wrong before any rows were given: outside the caller's transaction Db reads
+    // as it would without the cursor and reports as it does.
+    auto giveUp = [&](PGresult* res) -> std::optional<PagedRows::Page> {
+      requests.drain();
+      if (cursor.ownTransaction || PQtransactionStatus(conn) != PQTRANS_INERROR) {
+        db.endKeyedCursor();
+        return std::nullopt;
+      }
+      throw DbError(QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed(), whole.first);
+    };
+    PgResultPtr first(nullptr, &PQclear);
+    if (goesOn) {
+      if (state != PQTRANS_INTRANS) {
+        db.endKeyedCursor();
+        return std::nullopt;
+      }
+      cursor = *open;
+      // Reading on only: not ended by the statements run meanwhile.
+      cursor.next.clear();
+      cursor.nextParams.clear();
+      if (!fetch()) return giveUp(nullptr);
+    } else {
+      if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS) return std::nullopt;
+      cursor.name = db.nextCursorName();
+      cursor.ownTransaction = state == PQTRANS_IDLE;
+      cursor.transaction = db.transactionSerial();
+      static const QRegularExpression markerLimit(
+          QStringLiteral("\\s+LIMIT\\s+%1\\s*$").arg(Db::kCursorMarkerLimit), QRegularExpression::CaseInsensitiveOption);
+      QString sql = whole.first;
+      sql.remove(markerLimit);
+      // The transaction, the cursor and its first part in one request: a first screen costs
+      // what a statement of its own would.
+      if (!PQenterPipelineMode(conn)) return std::nullopt;
+      // Read at the person's pace, part by part: compiling the statement for the whole (a
+      // long list's cost passes the point where the server would) only delays the first.
+      bool sent = !cursor.ownTransaction || (requests.send(db, QStringLiteral("BEGIN READ ONLY"), {}) &&
+                                             requests.send(db, QStringLiteral("SET LOCAL jit = off"), {}));
+      sent = sent &&
+             requests.send(db, QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(cursor.name) + sql, whole.second);
+      sent = sent && requests.send(db, fetchText(), {});
+      bool declared = false;
+      PgResultPtr failed(nullptr, &PQclear);
+      const bool synced = PQpipelineSync(conn) == 1;
+      if (sent && synced) {
+        declared = true;
+        for (int i = 0; cursor.ownTransaction && i < 2; ++i) {
+          PgResultPtr begun = requests.receive();
+          declared = declared && begun && PQresultStatus(begun.get()) == PGRES_COMMAND_OK;
+        }
+        PgResultPtr res = requests.receive();
+        if (declared && !(res && PQresultStatus(res.get()) == PGRES_COMMAND_OK)) {
+          declared = false;
+          failed = std::move(res);
+        }
+        first = requests.receive();
+      } else {
+        requests.drain();
+      }
+      // The end of the request.
+      while (synced) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+          if (PQstatus(conn) != CONNECTION_OK) break;
+          continue;
+        }
+        const ExecStatusType st = PQresultStatus(r);
+        PQclear(r);
+        if (st == PGRES_PIPELINE_SYNC) break;
+      }
+      PQexitPipelineMode(conn);
+      if (!declared) {
+        // Nothing read yet: Db runs the statement as it would and reports as it does; the
+        // caller's transaction, though, has failed.
+        if (cursor.ownTransaction) simpleCommand(db, conn, "ROLLBACK");
+        else if (PQtransactionStatus(conn) == PQTRANS_INERROR)
+          throw DbError(
+              QString::fromUtf8(failed ? PQresultErrorMessage(failed.get()) : PQerrorMessage(conn)).trimmed(),
+              whole.first);
+        return std::nullopt;
+      }
+      // Kept at once: whatever happens next, Db ends it.
+      db.keepKeyedCursor(cursor);
+    }
 
     PagedRows::Page page;
     QList<QMetaType> types;
@@ -713,24 +813,18 @@ public:
     int keyColumn = -1;
     for (;;) {
       const int partAsked = asked;
-      PgResultPtr res = requests.receive();
-      if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK) {
-        // Outside a transaction nothing is spoilt: Db runs the statement again and reports
-        // as it does. Inside one, the transaction has failed.
-        if (PQtransactionStatus(conn) != PQTRANS_INERROR) return std::nullopt;
-        throw DbError(QString::fromUtf8(res ? PQresultErrorMessage(res.get()) : PQerrorMessage(conn)).trimmed(),
-                      requests.lastSql());
-      }
+      PgResultPtr res = first ? std::move(first) : requests.receive();
+      if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK) return giveUp(res.get());
       if (types.isEmpty()) {
         const int n = PQnfields(res.get());
         for (int c = 0; c < n; ++c) {
           const std::optional<QMetaType> t = plainPgType(PQftype(res.get(), c));
-          if (!t) return std::nullopt;
+          if (!t) return giveUp(nullptr);
           types << *t;
           columns << QString::fromUtf8(PQfname(res.get(), c)).toLower();
           if (columns.last().compare(key, Qt::CaseInsensitive) == 0) keyColumn = c;
         }
-        if (keyColumn < 0) return std::nullopt;
+        if (keyColumn < 0) return giveUp(nullptr);
       }
       const int count = PQntuples(res.get());
       read += count;
@@ -738,24 +832,35 @@ public:
       QVariant last;
       if (count > 0) {
         const int r = count - 1;
-        if (PQgetisnull(res.get(), r, keyColumn)) return std::nullopt;
+        if (PQgetisnull(res.get(), r, keyColumn)) return giveUp(nullptr);
         const std::optional<QVariant> k = plainPgValue(types[keyColumn].id(), PQgetvalue(res.get(), r, keyColumn),
                                                        PQgetlength(res.get(), r, keyColumn));
-        if (!k) return std::nullopt;
+        if (!k) return giveUp(nullptr);
         last = *k;
       }
       const bool more = !page.end && (maxRows < 0 || read < maxRows);
-      if (more && !sendAfter(last)) return std::nullopt;
+      if (more && !fetch()) return giveUp(nullptr);
       std::optional<QList<QVariantList>> rows =
           pgRows(res.get(), types, [](int, int) { return std::optional<QVariant>(); }, [&](int r) {
             if (r % 256 == 255) requests.take();
           });
-      if (!rows) return std::nullopt;
+      if (!rows) return giveUp(nullptr);
       if (page.rows.columnCount() == 0) page.rows = RowSet(columns, std::move(*rows));
       else page.rows.append(std::move(*rows));
       if (!last.isNull()) page.last = last;
-      if (!more) return page;
+      if (!more) break;
     }
+    if (page.end) {
+      // The list is read to its end: so is its cursor.
+      db.endKeyedCursor();
+    } else {
+      // The part after this one's last row is this cursor's next.
+      const QPair<QString, Params> next = statement(page.last, Db::kCursorMarkerLimit);
+      cursor.next = next.first;
+      cursor.nextParams = next.second;
+      db.keepKeyedCursor(cursor);
+    }
+    return page;
   }
 
   QString name() const override { return QStringLiteral("postgres"); }
@@ -1066,6 +1171,79 @@ $do$)")
 };
 
 }  // namespace
+
+QStringList partIndexWarmReads(const Dialect& d, const PartIndex& ix) {
+  // The server keeps its own cache, warm across the program's starts.
+  if (!dynamic_cast<const SqliteDialect*>(&d)) return {};
+  // The text index's pages (each block read to its end: a long one spans pages), its term
+  // lists, then the key table and the key indexes a search looks goods up by.
+  QStringList out;
+  for (const auto& g : ix.groups) {
+    const QString ft = ix.name + u'_' + g.first;
+    out << QStringLiteral("SELECT max(id), count(substr(block, -1)) FROM (SELECT id, block FROM %1_data "
+                          "WHERE id > COALESCE(:after, -9223372036854775807) ORDER BY id LIMIT 256)")
+               .arg(ft);
+    out << QStringLiteral("SELECT max(segid), count(*) FROM (SELECT segid FROM %1_idx "
+                          "WHERE segid > COALESCE(:after, -9223372036854775807) ORDER BY segid LIMIT 20000)")
+               .arg(ft);
+  }
+  const QString keys = ix.name + QStringLiteral("_key");
+  out << QStringLiteral("SELECT max(id), count(%1) FROM (SELECT id, %1 FROM %2 WHERE id > COALESCE(:after, -1) "
+                        "ORDER BY id LIMIT 5000)")
+             .arg(ix.key, keys);
+  for (const QString& t : {keys, ix.table})
+    out << QStringLiteral("SELECT max(%1), count(*) FROM (SELECT %1 FROM %2 WHERE %1 > COALESCE(:after, '') "
+                          "ORDER BY %1 LIMIT 5000)")
+               .arg(ix.key, t);
+  return out;
+}
+
+namespace {
+// The parts (nearly) every row of a PartIndex group holds, as a PostgreSQL array's text, from
+// the index's statistics: once a session (empty when there are none yet).
+QString frequentParts(Db& db, const QString& indexName) {
+  // Kept with the connection's driver: a connection of its own (another schema) asks anew.
+  QSqlDriver* driver = db.database().driver();
+  const QByteArray key = QStringLiteral("kelvo_frequent_%1_%2").arg(db.generation()).arg(indexName).toUtf8();
+  const QVariant kept = driver ? driver->property(key.constData()) : QVariant();
+  if (kept.isValid()) return kept.toString();
+  QString parts;
+  try {
+    parts = db.scalar(QStringLiteral("SELECT CAST(array_agg(f.elem) AS text) FROM pg_stats AS s, "
+                                     "unnest(CAST(CAST(s.most_common_elems AS text) AS text[]), s.most_common_elem_freqs) "
+                                     "AS f(elem, freq) WHERE s.schemaname = current_schema() AND s.tablename = :ix "
+                                     "AND f.elem IS NOT NULL AND f.freq >= 0.5"),
+                      {{"ix", indexName}})
+                .toString();
+  } catch (const DbError&) {
+    // No statistics to read: every part is asked for.
+  }
+  if (driver) driver->setProperty(key.constData(), parts);
+  return parts;
+}
+}  // namespace
+
+std::optional<PartSearch> partSearchOn(Db& db, const PartIndex& ix, const QStringList& groups, const QString& alias,
+                                       const QString& text, const QString& prefix, int cap) {
+  std::optional<PartSearch> out = db.dialect().partSearch(ix, groups, alias, text, prefix, cap);
+  if (!out || !dynamic_cast<const PostgresDialect*>(&db.dialect())) return out;
+  for (int i = 0; i < groups.size(); ++i) {
+    const QString frequent = frequentParts(db, QStringLiteral("ix_%1_%2").arg(ix.name, groups[i]));
+    if (frequent.isEmpty()) continue;
+    const QString p = prefix + QStringLiteral("t%1").arg(i), f = prefix + QStringLiteral("f%1").arg(i);
+    const QString sought = QStringLiteral("part_grams_sought(:%1)").arg(p);
+    // A row holding the rest may lack those (the search's own condition then rules it out);
+    // when nothing is left, every part is asked for.
+    const QString rest = QStringLiteral("COALESCE(NULLIF(ARRAY(SELECT g FROM unnest(part_grams_sought(:%1)) AS g "
+                                        "WHERE g <> ALL (CAST(:%2 AS text[]))), '{}'), part_grams_sought(:%1))")
+                             .arg(p, f);
+    if (!out->condition.contains(sought)) continue;
+    out->condition.replace(sought, rest);
+    out->count.replace(sought, rest);
+    out->params << qMakePair(f, QVariant(frequent));
+  }
+  return out;
+}
 
 RowSet Dialect::readAll(QSqlQuery& q) const {
   RowSet rows = RowSet::fromQuery(q);

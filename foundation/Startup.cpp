@@ -1,4 +1,5 @@
 #include "foundation/Startup.h"
+#include "foundation/WarmUp.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -151,6 +152,8 @@ Connected connect(const AppConfig::Database& config, const QString& connectionNa
   } catch (const DbError& e) {
     return fail(classify(e.text(), s.engine), e.text());
   }
+  // The first search after the machine started need not wait for the disk.
+  WarmUp::startBetweenEvents(*out.db);
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
+#include "foundation/DialectSearch.h"
 #include "foundation/LikePattern.h"
 #include "foundation/schema/Schema.h"
 
@@ -79,8 +80,8 @@ public:
     where_ = searchCondition(db.dialect(), billKind, frontDesk);
     const QStringList groups = frontDesk ? QStringList{QStringLiteral("names"), QStringLiteral("codes")}
                                          : QStringList{QStringLiteral("names")};
-    index_ = db.dialect().partSearch(schema::goodsTextIndex(), groups, QStringLiteral("spzl"), text,
-                                     QStringLiteral("ix_"), indexRows_);
+    index_ = partSearchOn(db, schema::goodsTextIndex(), groups, QStringLiteral("spzl"), text, QStringLiteral("ix_"),
+                          indexRows_);
   }
 
   PagedRows::Page page(const QVariant& after, int maxRows) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/Dialect.h"
 #include "foundation/Transaction.h"
 #include "support/DbFixture.h"
@@ -309,6 +311,115 @@ TEST_P(ReadKeyedTest, AFailingPartIsAnError) {
   }
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM probe WHERE t = 'changed'").toInt(), 0);
   EXPECT_EQ(db().readKeyed(statement(QStringLiteral("k")), {}, -1, QStringLiteral("k")).rows.rowCount(), kRows);
+}
+
+// A list read part after part while the window stays usable: whatever the person does
+// between two parts (a look-up, a saved bill, a change abandoned, the connection replaced)
+// runs as it would without the list, is seen at once by another machine, and the list
+// still comes out as one read of it gives.
+TEST_P(ReadKeyedTest, AListReadInPartsWithOtherWorkBetweenIsOneRead) {
+  db().exec(QStringLiteral("CREATE TABLE saved (n %1)").arg(db().dialect().integerType()));
+  std::unique_ptr<Db> other = scratch->connectAgain(QStringLiteral("other_machine"));
+  if (GetParam() == Engine::PostgreSQL) other->dialect().copySession(db(), *other);
+  const QString columns = QStringLiteral("k, t, i, n, f");
+  const RowSet all = whole(columns);
+  Prepared count(db(), QStringLiteral("SELECT COUNT(*) FROM probe WHERE f = :f"));
+  struct Case {
+    const char* between;
+    std::function<void(int)> run;
+    int savedAfterEach;  // rows of `saved` another machine sees after each part
+  };
+  const Case cases[] = {
+      {"nothing", [](int) {}, 0},
+      {"a look-up", [&](int) { EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM probe").toInt(), kRows); }, 0},
+      {"a kept statement", [&](int) {
+         QSqlQuery& q = count.run({{"f", 1}});
+         ASSERT_TRUE(q.next());
+         EXPECT_EQ(q.value(0).toInt(), kRows / 2);
+       }, 0},
+      {"a write of its own", [&](int p) { db().exec("INSERT INTO saved (n) VALUES (:n)", {{"n", p}}); }, 1},
+      {"a saved bill", [&](int p) {
+         Transaction tx(db());
+         db().exec("INSERT INTO saved (n) VALUES (:n)", {{"n", p}});
+         db().exec("INSERT INTO saved (n) VALUES (:n)", {{"n", -p}});
+         tx.commit();
+       }, 2},
+      {"a change abandoned", [&](int p) {
+         Transaction tx(db());
+         db().exec("INSERT INTO saved (n) VALUES (:n)", {{"n", p}});
+       }, 0},
+      {"a reconnect", [&](int) { db().reopen(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.between);
+    db().exec("DELETE FROM saved");
+    for (int part : {700, 251, 1000}) {
+      SCOPED_TRACE(part);
+      RowSet got(all.columns(), {});
+      QVariant after;
+      int parts = 0;
+      for (;;) {
+        PagedRows::Page page = db().readKeyed(statement(columns), after, part, QStringLiteral("k"));
+        got.append(page.rows.takeRows());
+        ++parts;
+        if (page.end) break;
+        after = page.last;
+        c.run(parts);
+        EXPECT_EQ(other->scalar("SELECT COUNT(*) FROM saved").toInt(), c.savedAfterEach * parts);
+      }
+      db().exec("DELETE FROM saved");
+      ASSERT_EQ(got.rowCount(), kRows);
+      for (int r = 0; r < kRows; r += 1)
+        ASSERT_EQ(got.rows()[r], all.rows()[r]) << r;
+    }
+  }
+}
+
+// A list read partly and left (the window closed, another search) keeps nothing open on the
+// server: at most the one list read last, and none once anything else runs.
+TEST_P(ReadKeyedTest, AListLeftHalfReadKeepsNothingOpen) {
+  if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "the embedded engine keeps no cursor";
+  std::unique_ptr<Db> other = scratch->connectAgain(QStringLiteral("server_view"));
+  const QString pid = db().scalar("SELECT pg_backend_pid()").toString();
+  auto state = [&] {
+    return other->scalar("SELECT state FROM pg_stat_activity WHERE pid = :p", {{"p", pid.toInt()}}).toString();
+  };
+  // Part after part, one list is one read on the server: one transaction all along.
+  auto started = [&] {
+    return other->scalar("SELECT xact_start FROM pg_stat_activity WHERE pid = :p", {{"p", pid.toInt()}});
+  };
+  QVariant after;
+  QVariantList starts;
+  for (int part = 0; part < 4; ++part) {
+    after = db().readKeyed(statement(QStringLiteral("k")), after, 700, QStringLiteral("k")).last;
+    starts << started();
+  }
+  EXPECT_FALSE(starts.first().isNull());
+  EXPECT_EQ(starts, QVariantList(4, starts.first()));
+  for (int i = 0; i < 50; ++i) {
+    const PagedRows::Page page = db().readKeyed(statement(QStringLiteral("k")), {}, 600 + i, QStringLiteral("k"));
+    ASSERT_EQ(page.rows.rowCount(), 600 + i);
+  }
+  // The last list's cursor waits for its next part; one statement later it is gone.
+  EXPECT_EQ(state(), QStringLiteral("idle in transaction"));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pg_cursors").toInt(), 0);
+  EXPECT_EQ(state(), QStringLiteral("idle"));
+  // Read to its end, a list ends its cursor with it.
+  PagedRows::Page page = db().readKeyed(statement(QStringLiteral("k")), {}, 1000, QStringLiteral("k"));
+  page = db().readKeyed(statement(QStringLiteral("k")), page.last, -1, QStringLiteral("k"));
+  EXPECT_TRUE(page.end);
+  EXPECT_EQ(state(), QStringLiteral("idle"));
+  // In the caller's transaction: only the list read last keeps a cursor, beside the
+  // transaction's own statements, until the transaction ends.
+  {
+    Transaction tx(db());
+    for (int i = 0; i < 50; ++i)
+      db().readKeyed(statement(QStringLiteral("k")), {}, 600 + i, QStringLiteral("k"));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pg_cursors").toInt(), 1);
+    tx.commit();
+  }
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pg_cursors").toInt(), 0);
+  EXPECT_EQ(state(), QStringLiteral("idle"));
 }
 
 KELVO_DB_TEST(ReadKeyedTest);

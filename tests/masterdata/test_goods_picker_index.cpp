@@ -3,12 +3,14 @@
 // the goods since and however the database came to have the index.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "foundation/Dialect.h"
 #include "foundation/LikePattern.h"
 #include "foundation/PinyinReindex.h"
+#include "foundation/WarmUp.h"
 #include "foundation/schema/Schema.h"
 #include "masterdata/Goods.h"
 #include "masterdata/GoodsImport.h"
@@ -113,6 +115,38 @@ protected:
 
 TEST_P(GoodsPickerIndexTest, FindsWhatReadingEveryGoodsFinds) {
   expectSameAsScan(texts());
+}
+
+// A barcode start that many goods share, all of them late in code order, with goods early in
+// code order whose barcodes hold its digits apart or all but its last: at the front desk the
+// search finds exactly the goods holding it, in code order, a page at a time too.
+TEST_P(GoodsPickerIndexTest, FindsABarcodeStartBunchedLateInCodeOrder) {
+  for (int i = 0; i < 300; ++i)
+    goods(QStringLiteral("95%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("69000099%1").arg(i, 5, 10, QLatin1Char('0')),
+          QStringLiteral("晚到商品%1").arg(i), QStringLiteral("WDSP%1").arg(i), 0);
+  for (int i = 0; i < 120; ++i)
+    goods(QStringLiteral("1%1").arg(i, 5, 10, QLatin1Char('0')),
+          i % 2 ? QStringLiteral("6900009%1099").arg(i, 3, 10, QLatin1Char('0')) : QStringLiteral("99%1000690").arg(i, 4, 10, QLatin1Char('0')),
+          QStringLiteral("早到商品%1").arg(i), QStringLiteral("ZDSP%1").arg(i), 0);
+  // With the statistics of a shop whose barcodes share their first digits.
+  for (const QString& sql : db().dialect().refreshStatistics(QStringLiteral("spzl"))) db().exec(sql);
+  expectSameAsScan({{"", "69000099"}, {"", "6900009"}, {"", "9000099"}, {"", "690000990"}, {"", "0099"},
+                    {"", "69000099002"}, {"", "6900009900299"}});
+}
+
+// Warming the index after a start reads it through the program's own connection, between
+// events too, stops with a connection that ends first, and changes no search.
+TEST_P(GoodsPickerIndexTest, WarmingTheIndexUpChangesNoSearch) {
+  const int pieces = WarmUp::runAll(db());
+  if (GetParam() == Engine::SQLite) EXPECT_GT(pieces, 0);
+  else EXPECT_EQ(pieces, 0) << "the server keeps its own cache";
+  {
+    std::unique_ptr<Db> closedSoon = scratch->connectAgain(QStringLiteral("closed_soon"));
+    WarmUp::startBetweenEvents(*closedSoon);
+  }
+  WarmUp::startBetweenEvents(db());
+  for (int i = 0; i < 500; ++i) QCoreApplication::processEvents();
+  expectSameAsScan({{"", "6900"}, {"jh", "可乐"}, {"", "鑫鑫"}});
 }
 
 TEST_P(GoodsPickerIndexTest, FollowsInsertsEditsAndDeletes) {
