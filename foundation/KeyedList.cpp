@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <climits>
 
 namespace kelvo {
 namespace {
@@ -249,20 +250,26 @@ void KeyedList::store(int start, QList<QVariantList> rows) {
 }
 
 void KeyedList::load(int position) {
+  // Next to a block held: the rows between it and the place, and a block's worth more,
+  // read by key from that block's edge (never into the block on the other side).
   auto next = blocks_.upper_bound(position);
-  if (next != blocks_.begin()) {
-    auto prev = std::prev(next);
-    const int end = prev->first + int(prev->second.rows.size());
-    if (position >= end && position - end < blockRows_) {
-      const QVariantList last = prev->second.rows.last();
-      store(end, readFrom(&last, true, false, position - end + blockRows_));
-      return;
-    }
+  auto prev = next == blocks_.begin() ? blocks_.end() : std::prev(next);
+  const int prevEnd = prev == blocks_.end() ? -1 : prev->first + int(prev->second.rows.size());
+  const int afterGap = prevEnd < 0 ? INT_MAX : position - prevEnd;
+  const int beforeGap = next == blocks_.end() ? INT_MAX : next->first - position;
+  if (afterGap < blockRows_ && afterGap <= beforeGap) {
+    const QVariantList last = prev->second.rows.last();
+    int limit = afterGap + blockRows_;
+    if (next != blocks_.end()) limit = std::min(limit, next->first - prevEnd);
+    store(prevEnd, readFrom(&last, true, false, limit));
+    return;
   }
-  if (next != blocks_.end() && next->first - position <= blockRows_) {
+  if (beforeGap <= blockRows_) {
     const QVariantList first = next->second.rows.first();
     const int start = next->first;
-    QList<QVariantList> rows = readFrom(&first, false, false, std::min(start, std::max(blockRows_, start - position)));
+    int limit = std::min(start, beforeGap + blockRows_ - 1);
+    if (prevEnd >= 0) limit = std::min(limit, start - prevEnd);
+    QList<QVariantList> rows = readFrom(&first, false, false, limit);
     const int n = int(rows.size());
     store(start - n, std::move(rows));
     return;

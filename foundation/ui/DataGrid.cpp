@@ -93,11 +93,20 @@ void DataGrid::setList(KeyedList* list) {
       qWarning("%s", qPrintable(text));
       emit readFailed(text);
     };
+    // The order a window chose before (a column's, say) stays with the new model.
+    QHeaderView* header = view_->horizontalHeader();
+    const int section = header->sortIndicatorSection();
+    const Qt::SortOrder order = header->sortIndicatorOrder();
     view_->setModel(listModel_);
+    header->setSortIndicator(section, order);
     connectSelection();
+    // A new order (a title clicked) makes the whole read of data() stale too.
+    connect(listModel_, &QAbstractItemModel::modelReset, this, [this] {
+      wholeRead_ = false;
+      whole_ = RowSet();
+    });
     // Fitting a column to its contents looks at the rows on screen, not a thousand of them.
     view_->horizontalHeader()->setResizeContentsPrecision(0);
-    view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   }
   listModel_->setList(list);
   listChanged();
@@ -107,8 +116,13 @@ void DataGrid::listChanged() {
   if (!listModel_) return;
   wholeRead_ = false;
   whole_ = RowSet();
-  view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   listModel_->reset();
+  // A list opened again comes in its key's order: the column the person ordered by before
+  // orders it again, as a grid holding its rows keeps its order.
+  const QHeaderView* header = view_->horizontalHeader();
+  if (list_ && list_->isOpen() && header->sortIndicatorSection() >= 0 &&
+      header->sortIndicatorSection() < columns_.size())
+    listModel_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
   if (columns_.isEmpty()) columns_ = listModel_->columns();
   for (int i = 0; i < columns_.size(); ++i) {
     view_->setColumnHidden(i, !columns_[i].visible);
