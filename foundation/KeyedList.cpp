@@ -134,9 +134,11 @@ QList<int> KeyedList::orderColumns(Segment s) const {
 }
 
 QList<bool> KeyedList::orderDescending(Segment s) const {
+  // Descending is the ascending order read backwards, ties and rows without a value
+  // included: an index on the column then serves both.
   QList<bool> out;
   if (s == Segment::Value) out << descending_;
-  for (const ListSource::KeyTerm& k : source_.key) out << k.descending;
+  for (const ListSource::KeyTerm& k : source_.key) out << (k.descending != (s != Segment::All && descending_));
   return out;
 }
 

@@ -30,7 +30,8 @@ struct ListSource {
 // finds the row's key by its place (an OFFSET over the key columns alone) and reads from
 // there. At most maxBlocks blocks are kept; the least recently used go first. Sorting by a
 // column reads again in that order from the database: that column, then the key; rows
-// without a value in it come first (last when descending). Every read throws DbError.
+// without a value in it come first. Descending is exactly that order backwards. Every read
+// throws DbError.
 class KeyedList {
 public:
   KeyedList() = default;

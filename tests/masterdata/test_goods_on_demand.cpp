@@ -36,8 +36,13 @@ protected:
     return cells.join(u'|');
   }
   // The whole search read at once, ordered as the list must show it: by `column` (rows
-  // without a value first, last when descending), then by code.
+  // without a value first), then by code; descending: exactly that backwards.
   QStringList expected(const GoodsQuery& q, const QString& column = {}, bool descending = false) {
+    if (descending) {
+      QStringList up = expected(q, column);
+      std::reverse(up.begin(), up.end());
+      return up;
+    }
     GoodsList whole(session, prompt);
     EXPECT_TRUE(whole.find(q));
     const RowSet& rows = whole.rows();

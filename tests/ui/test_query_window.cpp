@@ -154,8 +154,9 @@ TEST_P(QueryWindowTest, ALongListShowsItsSumsAtOnceAndEveryRowOnDemand) {
     for (int r = 0; r < n; ++r)
       keyed << qMakePair(all.rows().value(r, "sl").toDouble(), all.rows().value(r, "bm").toString());
     std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+      // Descending: the ascending order backwards, ties included.
       if (a.first != b.first) return descending ? a.first > b.first : a.first < b.first;
-      return a.second < b.second;
+      return descending ? a.second > b.second : a.second < b.second;
     });
     QStringList out;
     for (const auto& k : keyed) out << k.second;
