@@ -111,6 +111,13 @@ void measure(const QString& name, Session& session, const QString& folder) {
   std::printf("  rows held                       %8d\n", list.heldRows());
   std::printf("  memory after moving around      %8.1f MB\n", memoryMb("VmRSS:"));
 
+  int streamed = 0;
+  std::printf("  every row from the database     %8.1f ms (2,000 a statement, no file)\n", ms([&] {
+                list.forEach(2000, [&](QList<QVariantList>&& rows) {
+                  streamed += int(rows.size());
+                  return true;
+                });
+              }));
   const QString file = folder + QStringLiteral("/goods_") + name + QStringLiteral(".xlsx");
   QString error;
   bool ok = false;
