@@ -27,17 +27,20 @@ using namespace kelvo;
 namespace {
 
 class SilentPrompt : public Prompt {
-public:
+ public:
   void inform(const QString&, const QString&) override {}
   bool confirm(const QString&) override { return false; }
-  void dbError(const QString& text) override { std::printf("  database error: %s\n", qPrintable(text)); }
+  void dbError(const QString& text) override {
+    std::printf("  database error: %s\n", qPrintable(text));
+  }
 };
 
 double memoryMb(const char* field) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+    if (line.startsWith(field))
+      return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
   return -1;
 }
 
@@ -88,7 +91,8 @@ void measure(const QString& name, Session& session, const QString& folder) {
   }
   // A page down from there: the next rows by key.
   std::printf("  page down                       %8.1f ms\n", ms([&] {
-                view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->viewport()->height());
+                view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() +
+                                                    view->viewport()->height());
                 paint(w);
               }));
   std::printf("  jump to the start               %8.1f ms\n", jump(0));
@@ -122,9 +126,10 @@ void measure(const QString& name, Session& session, const QString& folder) {
   QString error;
   bool ok = false;
   const double exported = ms([&] { ok = grid->exportXlsx(file, &error); });
-  std::printf("  export (%d rows)            %8.1f ms %s\n", n, exported, ok ? "" : qPrintable(error));
-  std::printf("  memory after the export         %8.1f MB (highest so far %.1f MB)\n", memoryMb("VmRSS:"),
-              memoryMb("VmHWM:"));
+  std::printf("  export (%d rows)            %8.1f ms %s\n", n, exported,
+              ok ? "" : qPrintable(error));
+  std::printf("  memory after the export         %8.1f MB (highest so far %.1f MB)\n",
+              memoryMb("VmRSS:"), memoryMb("VmHWM:"));
   QFile::remove(file);
   w.close();
 }
@@ -147,8 +152,8 @@ int main(int argc, char** argv) {
     t.start();
     if (fill) bench::fillCatalogue(*db, size);
     if (fill && !kept.isEmpty()) bench::markFilled(*db);
-    std::printf("%s: %s %d goods in %.1f s\n", qPrintable(name), fill ? "generated" : "kept", size.goods,
-                t.elapsed() / 1000.0);
+    std::printf("%s: %s %d goods in %.1f s\n", qPrintable(name), fill ? "generated" : "kept",
+                size.goods, t.elapsed() / 1000.0);
     Session session(clock);
     session.con1 = std::move(db);
     session.CurrentUserId = QStringLiteral("ADMIN");

@@ -194,55 +194,57 @@ bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, int tota
   int written = 0;
   for (; more; rows.clear(), more = feed(rows)) {
     for (int i = 0; i < rows.size(); ++i) {
-    const int r = written++;
-    if (progress && r % 1000 == 0 && !progress(r, std::max(total, r))) {
-      workbook_close(wb);
-      QFile::remove(tmp);
-      if (error) *error = kExportCancelled;
-      return false;
-    }
-    const QVariantList& row = rows[i];
-    for (int c = 0; c < row.size() && c < columnCount; ++c) {
-      const QVariant& v = row[c];
-      const lxw_row_t rr = r + 1;
-      if (v.isNull()) continue;
-      switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float: {
-          lxw_format* f = columns[c].kind == ExportColumn::Kind::Money      ? moneyFmt
-                          : columns[c].kind == ExportColumn::Kind::Quantity ? quantityFmt
-                                                                            : nullptr;
-          worksheet_write_number(ws, rr, c, v.toDouble(), f);
-          break;
+      const int r = written++;
+      if (progress && r % 1000 == 0 && !progress(r, std::max(total, r))) {
+        workbook_close(wb);
+        QFile::remove(tmp);
+        if (error) *error = kExportCancelled;
+        return false;
+      }
+      const QVariantList& row = rows[i];
+      for (int c = 0; c < row.size() && c < columnCount; ++c) {
+        const QVariant& v = row[c];
+        const lxw_row_t rr = r + 1;
+        if (v.isNull()) continue;
+        switch (v.typeId()) {
+          case QMetaType::Int:
+          case QMetaType::UInt:
+          case QMetaType::LongLong:
+          case QMetaType::ULongLong:
+          case QMetaType::Double:
+          case QMetaType::Float: {
+            lxw_format* f = columns[c].kind == ExportColumn::Kind::Money      ? moneyFmt
+                            : columns[c].kind == ExportColumn::Kind::Quantity ? quantityFmt
+                                                                              : nullptr;
+            worksheet_write_number(ws, rr, c, v.toDouble(), f);
+            break;
+          }
+          case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+            worksheet_write_datetime(ws, rr, c, &dt, dateFmt);
+            break;
+          }
+          case QMetaType::QDateTime: {
+            const QDateTime t = v.toDateTime();
+            const bool midnight = t.time() == QTime(0, 0);
+            lxw_datetime dt{t.date().year(),   t.date().month(),
+                            t.date().day(),    t.time().hour(),
+                            t.time().minute(), t.time().second() + t.time().msec() / 1000.0};
+            worksheet_write_datetime(ws, rr, c, &dt, midnight ? dateFmt : dateTimeFmt);
+            break;
+          }
+          case QMetaType::Bool:
+            worksheet_write_number(ws, rr, c, v.toBool() ? 1 : 0, nullptr);
+            break;
+          default:
+            worksheet_write_string(ws, rr, c, v.toString().toUtf8().constData(), nullptr);
         }
-        case QMetaType::QDate: {
-          const QDate d = v.toDate();
-          lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-          worksheet_write_datetime(ws, rr, c, &dt, dateFmt);
-          break;
-        }
-        case QMetaType::QDateTime: {
-          const QDateTime t = v.toDateTime();
-          const bool midnight = t.time() == QTime(0, 0);
-          lxw_datetime dt{t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
-                          t.time().second() + t.time().msec() / 1000.0};
-          worksheet_write_datetime(ws, rr, c, &dt, midnight ? dateFmt : dateTimeFmt);
-          break;
-        }
-        case QMetaType::Bool:
-          worksheet_write_number(ws, rr, c, v.toBool() ? 1 : 0, nullptr);
-          break;
-        default:
-          worksheet_write_string(ws, rr, c, v.toString().toUtf8().constData(), nullptr);
       }
     }
   }
-  }
-  if (columnCount > 0) worksheet_autofilter(ws, 0, 0, lxw_row_t(written), lxw_col_t(columnCount - 1));
+  if (columnCount > 0)
+    worksheet_autofilter(ws, 0, 0, lxw_row_t(written), lxw_col_t(columnCount - 1));
   const lxw_error rc = workbook_close(wb);
   if (rc != LXW_NO_ERROR) {
     QFile::remove(tmp);

@@ -12,7 +12,9 @@ bool plainName(const QString& name) {
   return re.match(name).hasMatch();
 }
 
-QString wrapped(const QString& sql) { return QStringLiteral("SELECT * FROM (%1) kl").arg(sql); }
+QString wrapped(const QString& sql) {
+  return QStringLiteral("SELECT * FROM (%1) kl").arg(sql);
+}
 
 }  // namespace
 
@@ -26,10 +28,14 @@ QString withoutOrder(const QString& sql) {
       if (c == quote) quote = QChar();
       continue;
     }
-    if (c == u'\'' || c == u'"') quote = c;
-    else if (c == u'(') ++depth;
-    else if (c == u')') --depth;
-    else if (depth == 0 && (c == u'O' || c == u'o') && sql.mid(i, 8).compare(QStringLiteral("ORDER BY"), Qt::CaseInsensitive) == 0 &&
+    if (c == u'\'' || c == u'"')
+      quote = c;
+    else if (c == u'(')
+      ++depth;
+    else if (c == u')')
+      --depth;
+    else if (depth == 0 && (c == u'O' || c == u'o') &&
+             sql.mid(i, 8).compare(QStringLiteral("ORDER BY"), Qt::CaseInsensitive) == 0 &&
              (i == 0 || sql[i - 1].isSpace()))
       cut = i;
   }
@@ -59,15 +65,17 @@ void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns) {
   QStringList order;
   for (const ListSource::KeyTerm& k : source.key) {
     if (!plainName(k.column)) throw DbError(QStringLiteral("列名“%1”不能用于排序").arg(k.column));
-    order << QStringLiteral("kl.") + k.column + (k.descending ? QStringLiteral(" DESC") : QString());
+    order << QStringLiteral("kl.") + k.column +
+                 (k.descending ? QStringLiteral(" DESC") : QString());
   }
   QStringList sums;
   for (const QString& c : sumColumns) {
     if (!plainName(c)) throw DbError(QStringLiteral("列名“%1”不能求和").arg(c));
     sums << QStringLiteral("SUM(kl.%1)").arg(c);
   }
-  const QString totalsSql = QStringLiteral("SELECT COUNT(*)%1 FROM (%2) kl")
-                                .arg(sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(u", "), source.sql);
+  const QString totalsSql =
+      QStringLiteral("SELECT COUNT(*)%1 FROM (%2) kl")
+          .arg(sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(u", "), source.sql);
   statements_ = 0;
   RowSet first, totals;
   QList<int> keyColumns;
@@ -118,7 +126,8 @@ void KeyedList::close() {
 
 QList<KeyedList::Segment> KeyedList::segments() const {
   if (sortIndex_ < 0) return {Segment::All};
-  return descending_ ? QList<Segment>{Segment::Value, Segment::Null} : QList<Segment>{Segment::Null, Segment::Value};
+  return descending_ ? QList<Segment>{Segment::Value, Segment::Null}
+                     : QList<Segment>{Segment::Null, Segment::Value};
 }
 
 KeyedList::Segment KeyedList::segmentOf(const QVariantList& row) const {
@@ -138,19 +147,21 @@ QList<bool> KeyedList::orderDescending(Segment s) const {
   // included: an index on the column then serves both.
   QList<bool> out;
   if (s == Segment::Value) out << descending_;
-  for (const ListSource::KeyTerm& k : source_.key) out << (k.descending != (s != Segment::All && descending_));
+  for (const ListSource::KeyTerm& k : source_.key)
+    out << (k.descending != (s != Segment::All && descending_));
   return out;
 }
 
-QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, bool forward, bool inclusive,
-                                           int limit) {
+QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, bool forward,
+                                           bool inclusive, int limit) {
   if (limit <= 0) return {};
   const QList<int> cols = orderColumns(s);
   const QList<bool> desc = orderDescending(s);
   auto name = [&](int i) { return QStringLiteral("kl.") + columns_[cols[i]]; };
   QStringList where;
   Params params = source_.params;
-  if (s == Segment::Null) where << QStringLiteral("kl.") + columns_[sortIndex_] + QStringLiteral(" IS NULL");
+  if (s == Segment::Null)
+    where << QStringLiteral("kl.") + columns_[sortIndex_] + QStringLiteral(" IS NULL");
   if (s == Segment::Value) where << name(0) + QStringLiteral(" IS NOT NULL");
   if (from) {
     // (k1 > :a) OR (k1 = :a AND k2 > :b) OR ..., with the first term's bound said once more
@@ -177,7 +188,8 @@ QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, 
     where << u'(' + any.join(QStringLiteral(" OR ")) + u')';
   }
   QStringList order;
-  for (int i = 0; i < cols.size(); ++i) order << name(i) + (desc[i] == forward ? QStringLiteral(" DESC") : QString());
+  for (int i = 0; i < cols.size(); ++i)
+    order << name(i) + (desc[i] == forward ? QStringLiteral(" DESC") : QString());
   QString sql = wrapped(source_.sql);
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
   sql += QStringLiteral(" ORDER BY ") + order.join(u", ") + QStringLiteral(" LIMIT %1").arg(limit);
@@ -186,7 +198,8 @@ QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, 
   return rows;
 }
 
-QList<QVariantList> KeyedList::readFrom(const QVariantList* from, bool forward, bool inclusive, int limit) {
+QList<QVariantList> KeyedList::readFrom(const QVariantList* from, bool forward, bool inclusive,
+                                        int limit) {
   QList<Segment> segs = segments();
   if (!forward) std::reverse(segs.begin(), segs.end());
   int i = from ? int(segs.indexOf(segmentOf(*from))) : 0;
@@ -214,7 +227,8 @@ std::optional<QVariantList> KeyedList::keyAt(Segment s, int offset, bool forward
   }
   QString sql = QStringLiteral("SELECT %1 FROM (%2) kl").arg(names.join(u", "), source_.sql);
   if (s != Segment::All)
-    sql += QStringLiteral(" WHERE kl.%1 IS %2NULL").arg(columns_[sortIndex_], s == Segment::Value ? "NOT " : "");
+    sql += QStringLiteral(" WHERE kl.%1 IS %2NULL")
+               .arg(columns_[sortIndex_], s == Segment::Value ? "NOT " : "");
   sql += QStringLiteral(" ORDER BY %1 LIMIT 1 OFFSET %2").arg(order.join(u", ")).arg(offset);
   const RowSet got = read(sql, source_.params);
   if (got.isEmpty()) return std::nullopt;
@@ -245,8 +259,9 @@ void KeyedList::store(int start, QList<QVariantList> rows) {
   }
   blocks_[start] = Block{std::move(rows), ++clock_};
   while (int(blocks_.size()) > maxBlocks_) {
-    auto oldest = std::min_element(blocks_.begin(), blocks_.end(),
-                                   [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    auto oldest = std::min_element(
+        blocks_.begin(), blocks_.end(),
+        [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
     blocks_.erase(oldest);
   }
 }
@@ -281,7 +296,8 @@ void KeyedList::load(int position) {
     return;
   }
   if (count_ - position <= blockRows_) {
-    QList<QVariantList> rows = readFrom(nullptr, false, false, std::max(blockRows_, count_ - position));
+    QList<QVariantList> rows =
+        readFrom(nullptr, false, false, std::max(blockRows_, count_ - position));
     const int n = int(rows.size());
     store(count_ - n, std::move(rows));
     return;
@@ -290,7 +306,8 @@ void KeyedList::load(int position) {
   Segment s = Segment::All;
   int from = 0, size = count_;
   if (sortIndex_ >= 0) {
-    const int nullFirst = descending_ ? count_ - nulls_ : 0;  // where the rows without a value start
+    const int nullFirst =
+        descending_ ? count_ - nulls_ : 0;  // where the rows without a value start
     if (position >= nullFirst && position < nullFirst + nulls_) {
       s = Segment::Null;
       from = nullFirst;
@@ -346,7 +363,8 @@ bool KeyedList::sortBy(const QString& column, bool descending) {
   if (index == sortIndex_ && (index < 0 || descending == descending_)) return true;
   int nulls = 0;
   if (index >= 0 && !keyColumns_.contains(index))
-    nulls = read(QStringLiteral("SELECT COUNT(*) FROM (%1) kl WHERE kl.%2 IS NULL").arg(source_.sql, columns_[index]),
+    nulls = read(QStringLiteral("SELECT COUNT(*) FROM (%1) kl WHERE kl.%2 IS NULL")
+                     .arg(source_.sql, columns_[index]),
                  source_.params)
                 .value(0, 0)
                 .toInt();
@@ -369,7 +387,9 @@ bool KeyedList::reread(int position) {
     where << QStringLiteral("kl.%1 = :%2").arg(columns_[keyColumns_[i]], p);
     params << qMakePair(p, held.value(keyColumns_[i]));
   }
-  RowSet got = read(wrapped(source_.sql) + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")), params);
+  RowSet got =
+      read(wrapped(source_.sql) + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
+           params);
   if (got.isEmpty()) return false;
   held = got.takeRows().first();
   return true;

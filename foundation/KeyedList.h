@@ -33,7 +33,7 @@ struct ListSource {
 // without a value in it come first. Descending is exactly that order backwards. Every read
 // throws DbError.
 class KeyedList {
-public:
+ public:
   KeyedList() = default;
 
   void setBlockRows(int rows) { blockRows_ = std::max(1, rows); }
@@ -75,7 +75,9 @@ public:
   void forEach(int chunk, const std::function<bool(QList<QVariantList>&& rows)>& take);
   // The rows after `last` (a row of the list; nullptr: from the first), up to `limit`, in
   // the order shown; not kept.
-  QList<QVariantList> readAfter(const QVariantList* last, int limit) { return readFrom(last, true, false, limit); }
+  QList<QVariantList> readAfter(const QVariantList* last, int limit) {
+    return readFrom(last, true, false, limit);
+  }
   // The whole list at once (print, the scale files, small lists).
   RowSet readAll();
 
@@ -83,7 +85,7 @@ public:
   int heldRows() const;
   int statements() const { return statements_; }
 
-private:
+ private:
   enum class Segment { All, Null, Value };
   struct Block {
     QList<QVariantList> rows;
@@ -94,7 +96,8 @@ private:
   // Up to `limit` rows after (forward) or before `from` (nullptr: from the list's start or
   // end; inclusive: `from` itself too), in list order.
   QList<QVariantList> readFrom(const QVariantList* from, bool forward, bool inclusive, int limit);
-  QList<QVariantList> readSegment(Segment s, const QVariantList* from, bool forward, bool inclusive, int limit);
+  QList<QVariantList> readSegment(Segment s, const QVariantList* from, bool forward, bool inclusive,
+                                  int limit);
   // The key columns of the row at `offset` of a segment, counted from its start (or its
   // end when backward), as a row with only those values.
   std::optional<QVariantList> keyAt(Segment s, int offset, bool forward);

@@ -61,7 +61,8 @@ void KeyedListModel::failed(const QString& text) const {
 
 QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !list_) return {};
-  if (role != Qt::DisplayRole && role != Qt::UserRole && role != Qt::BackgroundRole && role != Qt::TextAlignmentRole)
+  if (role != Qt::DisplayRole && role != Qt::UserRole && role != Qt::BackgroundRole &&
+      role != Qt::TextAlignmentRole)
     return {};
   const QVariantList* row = nullptr;
   try {
@@ -79,15 +80,18 @@ QVariant KeyedListModel::data(const QModelIndex& index, int role) const {
     case Qt::UserRole:
       return v;
     case Qt::BackgroundRole:
-      if (rowPredicate_ && rowPredicate_(RowSet(list_->columns(), {*row}), 0)) return QBrush(rowColour_);
+      if (rowPredicate_ && rowPredicate_(RowSet(list_->columns(), {*row}), 0))
+        return QBrush(rowColour_);
       return {};
     case Qt::TextAlignmentRole: {
-      const bool numeric = col.format == GridColumn::Format::Money || col.format == GridColumn::Format::Quantity ||
+      const bool numeric = col.format == GridColumn::Format::Money ||
+                           col.format == GridColumn::Format::Quantity ||
                            col.format == GridColumn::Format::Integer ||
                            (col.format == GridColumn::Format::Auto &&
                             (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
                              v.typeId() == QMetaType::Double));
-      return QVariant::fromValue(Qt::Alignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+      return QVariant::fromValue(
+          Qt::Alignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
     default:
       return {};
@@ -102,7 +106,8 @@ QVariant KeyedListModel::headerData(int section, Qt::Orientation orientation, in
 
 void KeyedListModel::sort(int column, Qt::SortOrder order) {
   if (!list_ || !list_->isOpen()) return;
-  const QString field = column >= 0 && column < columns_.size() ? columns_[column].field : QString();
+  const QString field =
+      column >= 0 && column < columns_.size() ? columns_[column].field : QString();
   const bool same = list_->sortColumn().compare(field, Qt::CaseInsensitive) == 0 &&
                     (field.isEmpty() || list_->sortDescending() == (order == Qt::DescendingOrder));
   if (same) return;

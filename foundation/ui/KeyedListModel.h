@@ -13,7 +13,7 @@ namespace kelvo {
 // list by that column in the database.
 class KeyedListModel : public QAbstractTableModel {
   Q_OBJECT
-public:
+ public:
   using QAbstractTableModel::QAbstractTableModel;
   void setList(KeyedList* list);
   KeyedList* list() const { return list_; }
@@ -22,18 +22,22 @@ public:
   // After the list was opened again.
   void reset();
   void rowChanged(int row);
-  int sourceColumn(int column) const { return column >= 0 && column < map_.size() ? map_[column] : -1; }
+  int sourceColumn(int column) const {
+    return column >= 0 && column < map_.size() ? map_[column] : -1;
+  }
   void setRowBackground(RowPredicate predicate, QColor colour);
   // A read that failed while the view painted: told once, after the paint.
   std::function<void(const QString& text)> onError;
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_.size(); }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : columns_.size();
+  }
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   void sort(int column, Qt::SortOrder order) override;
 
-private:
+ private:
   void remap();
   void failed(const QString& text) const;
   KeyedList* list_ = nullptr;

@@ -12,7 +12,7 @@ using kelvo::test::DbTest;
 // what one whole read of the same search shows, in the order asked for, wherever the person
 // scrolls or jumps to.
 class GoodsOnDemandTest : public DbTest {
-protected:
+ protected:
   static constexpr int kGoods = 53;
   static constexpr int kBlock = 4;
   static constexpr int kBlocks = 3;
@@ -22,12 +22,16 @@ protected:
     if (IsSkipped()) return;
     // Names repeat (ties broken by code), every fourth barcode is missing, prices repeat.
     for (int i = 0; i < kGoods; ++i)
-      db().exec("INSERT INTO spzl (bm, tm, pm, jj, sj, stoped, tj, cx) VALUES (:bm, :tm, :pm, :jj, 3, :st, 0, 0)",
-                {{"bm", QString::number(100000 + (i * 37) % kGoods)},
-                 {"tm", i % 4 == 0 ? QVariant() : QVariant(QStringLiteral("69%1").arg(i * 7 % 100, 5, 10, QChar(u'0')))},
-                 {"pm", QStringLiteral("g%1x").arg(i % 7)},
-                 {"jj", (i % 5) * 1.5},
-                 {"st", i % 6 == 0 ? 1 : 0}});
+      db().exec(
+          "INSERT INTO spzl (bm, tm, pm, jj, sj, stoped, tj, cx) VALUES (:bm, :tm, :pm, :jj, 3, "
+          ":st, 0, 0)",
+          {{"bm", QString::number(100000 + (i * 37) % kGoods)},
+           {"tm", i % 4 == 0
+                      ? QVariant()
+                      : QVariant(QStringLiteral("69%1").arg(i * 7 % 100, 5, 10, QChar(u'0')))},
+           {"pm", QStringLiteral("g%1x").arg(i % 7)},
+           {"jj", (i % 5) * 1.5},
+           {"st", i % 6 == 0 ? 1 : 0}});
   }
 
   static QString text(const QVariantList& row) {
@@ -49,19 +53,22 @@ protected:
     const int c = column.isEmpty() ? -1 : rows.columnIndex(column);
     const int bm = rows.columnIndex("bm");
     QList<QVariantList> sorted = rows.rows();
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const QVariantList& a, const QVariantList& b) {
-      if (c >= 0) {
-        const QVariant x = a[c], y = b[c];
-        if (x.isNull() != y.isNull()) return descending ? y.isNull() : x.isNull();
-        if (!x.isNull()) {
-          const bool numeric = x.typeId() != QMetaType::QString;
-          const int cmp = numeric ? (x.toDouble() < y.toDouble() ? -1 : x.toDouble() > y.toDouble() ? 1 : 0)
-                                  : x.toString().compare(y.toString());
-          if (cmp != 0) return descending ? cmp > 0 : cmp < 0;
-        }
-      }
-      return a[bm].toString() < b[bm].toString();
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const QVariantList& a, const QVariantList& b) {
+                       if (c >= 0) {
+                         const QVariant x = a[c], y = b[c];
+                         if (x.isNull() != y.isNull()) return descending ? y.isNull() : x.isNull();
+                         if (!x.isNull()) {
+                           const bool numeric = x.typeId() != QMetaType::QString;
+                           const int cmp = numeric ? (x.toDouble() < y.toDouble()   ? -1
+                                                      : x.toDouble() > y.toDouble() ? 1
+                                                                                    : 0)
+                                                   : x.toString().compare(y.toString());
+                           if (cmp != 0) return descending ? cmp > 0 : cmp < 0;
+                         }
+                       }
+                       return a[bm].toString() < b[bm].toString();
+                     });
     QStringList out;
     for (const QVariantList& r : sorted) out << text(r);
     return out;
@@ -99,7 +106,8 @@ TEST_P(GoodsOnDemandTest, ScrollingAndJumpingShowTheWholeListInOrder) {
   std::reverse(back.begin(), back.end());
   shown.sortBy({});
   EXPECT_EQ(at(shown, up), back);
-  EXPECT_LE(shown.heldRows(), kBlock * kBlocks * 2);  // blocks grow by the gap they fill, never the list
+  EXPECT_LE(shown.heldRows(),
+            kBlock * kBlocks * 2);  // blocks grow by the gap they fill, never the list
 
   // Jumps: the end first, then places far from every block held, then back near them.
   const QList<int> jumps{kGoods - 1, 0, kGoods / 2, 17, kGoods - 3, 41, 1, kGoods / 2 - 1, 30};
@@ -116,7 +124,7 @@ TEST_P(GoodsOnDemandTest, SortingByAColumnReadsInThatOrder) {
     bool descending;
   };
   // Names with ties, barcodes with missing values, prices with ties, the code itself.
-  const QList<Case> cases{{"pm", false}, {"pm", true}, {"tm", false}, {"tm", true},
+  const QList<Case> cases{{"pm", false}, {"pm", true},  {"tm", false}, {"tm", true},
                           {"jj", true},  {"jj", false}, {"bm", true}};
   GoodsList list(session, prompt);
   list.shown().setBlockRows(kBlock);
@@ -143,11 +151,15 @@ TEST_P(GoodsOnDemandTest, ASearchShowsWhatTheWholeReadFinds) {
     const char* content;
     bool stopped;
   };
-  const QList<Case> cases{{"名称", "like", "g3%", true}, {"名称", "=", "g5x", false}, {"条码", ">", "6900050", true},
-                          {"编码", "=", "nothing", true}, {"所有", "=", "", false}};
+  const QList<Case> cases{{"名称", "like", "g3%", true},
+                          {"名称", "=", "g5x", false},
+                          {"条码", ">", "6900050", true},
+                          {"编码", "=", "nothing", true},
+                          {"所有", "=", "", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " " + c.content);
-    const GoodsQuery q{QString::fromUtf8(c.condition), QString::fromUtf8(c.op), QString::fromUtf8(c.content), c.stopped};
+    const GoodsQuery q{QString::fromUtf8(c.condition), QString::fromUtf8(c.op),
+                       QString::fromUtf8(c.content), c.stopped};
     GoodsList list(session, prompt);
     list.shown().setBlockRows(kBlock);
     list.shown().setMaxBlocks(kBlocks);
@@ -160,7 +172,8 @@ TEST_P(GoodsOnDemandTest, ASearchShowsWhatTheWholeReadFinds) {
     std::reverse(back.begin(), back.end());
     EXPECT_EQ(at(list.shown(), mixed), back);
     ASSERT_TRUE(list.shown().sortBy(QStringLiteral("tm"), true));
-    EXPECT_EQ(at(list.shown(), forward(int(whole.size()))), expected(q, QStringLiteral("tm"), true));
+    EXPECT_EQ(at(list.shown(), forward(int(whole.size()))),
+              expected(q, QStringLiteral("tm"), true));
   }
 }
 
@@ -176,7 +189,8 @@ TEST_P(GoodsOnDemandTest, AnEditedRowIsReadAgainInItsPlace) {
   EXPECT_NE(shown.value(place, "pm").toString(), "renamed");  // held until read again
   ASSERT_TRUE(shown.reread(place));
   EXPECT_EQ(shown.value(place, "pm").toString(), "renamed");
-  EXPECT_EQ(GoodsList::colourOf(shown.value(place, "tj"), shown.value(place, "stoped"), shown.value(place, "cx")),
+  EXPECT_EQ(GoodsList::colourOf(shown.value(place, "tj"), shown.value(place, "stoped"),
+                                shown.value(place, "cx")),
             GoodsColour::Special);
   EXPECT_EQ(text(*shown.row(place + 1)), before);
   // A goods deleted meanwhile keeps its old values on screen.
