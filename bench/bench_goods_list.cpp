@@ -122,6 +122,7 @@ void measure(const QString& name, Session& session, const QString& folder) {
                   return true;
                 });
               }));
+  if (qEnvironmentVariableIntValue("KELVO_BENCH_NO_EXPORT") == 1) return;  // the streaming above says most
   const QString file = folder + QStringLiteral("/goods_") + name + QStringLiteral(".xlsx");
   QString error;
   bool ok = false;
@@ -138,6 +139,7 @@ void measure(const QString& name, Session& session, const QString& folder) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
   bench::CatalogueSize defaults;
   defaults.goods = 200000;
   defaults.extraBarcodes = 40000;
