@@ -139,6 +139,20 @@ bool writeXlsx(const QString& path, const QStringList& titles, const QList<QVari
 
 bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, const QList<QVariantList>& rows,
                QString* error, const ExportProgress& progress) {
+  bool given = false;
+  return writeXlsx(
+      path, columns, int(rows.size()),
+      [&](QList<QVariantList>& next) {
+        if (given) return false;
+        next = rows;
+        given = true;
+        return true;
+      },
+      error, progress);
+}
+
+bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, int total, const ExportFeed& feed,
+               QString* error, const ExportProgress& progress) {
   const QString file = xlsxFileName(path);
   // Write beside the target and rename at the end, so a failure never leaves half a file.
   const QString tmp = file + QStringLiteral(".part");
@@ -165,6 +179,8 @@ bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, const QL
   format_set_num_format(quantityFmt, "0.00");
 
   const int columnCount = int(columns.size());
+  QList<QVariantList> rows;
+  bool more = feed(rows);
   // Widths from the title and the first rows; a few thousand rows tell enough.
   const int measured = int(std::min<qsizetype>(rows.size(), 2000));
   for (int c = 0; c < columnCount; ++c) {
@@ -174,57 +190,61 @@ bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, const QL
     worksheet_set_column(ws, c, c, std::clamp(w, 6.0, 60.0), nullptr);
     worksheet_write_string(ws, 0, c, columns[c].title.toUtf8().constData(), bold);
   }
-  if (columnCount > 0) {
-    worksheet_freeze_panes(ws, 1, 0);
-    worksheet_autofilter(ws, 0, 0, lxw_row_t(rows.size()), lxw_col_t(columnCount - 1));
-  }
-  for (int r = 0; r < rows.size(); ++r) {
-    if (progress && r % 1000 == 0 && !progress(r, int(rows.size()))) {
-      workbook_close(wb);
-      QFile::remove(tmp);
-      if (error) *error = kExportCancelled;
-      return false;
-    }
-    const QVariantList& row = rows[r];
-    for (int c = 0; c < row.size() && c < columnCount; ++c) {
-      const QVariant& v = row[c];
-      const lxw_row_t rr = r + 1;
-      if (v.isNull()) continue;
-      switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float: {
-          lxw_format* f = columns[c].kind == ExportColumn::Kind::Money      ? moneyFmt
-                          : columns[c].kind == ExportColumn::Kind::Quantity ? quantityFmt
-                                                                            : nullptr;
-          worksheet_write_number(ws, rr, c, v.toDouble(), f);
-          break;
+  if (columnCount > 0) worksheet_freeze_panes(ws, 1, 0);
+  int written = 0;
+  for (; more; rows.clear(), more = feed(rows)) {
+    for (int i = 0; i < rows.size(); ++i) {
+      const int r = written++;
+      if (progress && r % 1000 == 0 && !progress(r, std::max(total, r))) {
+        workbook_close(wb);
+        QFile::remove(tmp);
+        if (error) *error = kExportCancelled;
+        return false;
+      }
+      const QVariantList& row = rows[i];
+      for (int c = 0; c < row.size() && c < columnCount; ++c) {
+        const QVariant& v = row[c];
+        const lxw_row_t rr = r + 1;
+        if (v.isNull()) continue;
+        switch (v.typeId()) {
+          case QMetaType::Int:
+          case QMetaType::UInt:
+          case QMetaType::LongLong:
+          case QMetaType::ULongLong:
+          case QMetaType::Double:
+          case QMetaType::Float: {
+            lxw_format* f = columns[c].kind == ExportColumn::Kind::Money      ? moneyFmt
+                            : columns[c].kind == ExportColumn::Kind::Quantity ? quantityFmt
+                                                                              : nullptr;
+            worksheet_write_number(ws, rr, c, v.toDouble(), f);
+            break;
+          }
+          case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+            worksheet_write_datetime(ws, rr, c, &dt, dateFmt);
+            break;
+          }
+          case QMetaType::QDateTime: {
+            const QDateTime t = v.toDateTime();
+            const bool midnight = t.time() == QTime(0, 0);
+            lxw_datetime dt{t.date().year(),   t.date().month(),
+                            t.date().day(),    t.time().hour(),
+                            t.time().minute(), t.time().second() + t.time().msec() / 1000.0};
+            worksheet_write_datetime(ws, rr, c, &dt, midnight ? dateFmt : dateTimeFmt);
+            break;
+          }
+          case QMetaType::Bool:
+            worksheet_write_number(ws, rr, c, v.toBool() ? 1 : 0, nullptr);
+            break;
+          default:
+            worksheet_write_string(ws, rr, c, v.toString().toUtf8().constData(), nullptr);
         }
-        case QMetaType::QDate: {
-          const QDate d = v.toDate();
-          lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-          worksheet_write_datetime(ws, rr, c, &dt, dateFmt);
-          break;
-        }
-        case QMetaType::QDateTime: {
-          const QDateTime t = v.toDateTime();
-          const bool midnight = t.time() == QTime(0, 0);
-          lxw_datetime dt{t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
-                          t.time().second() + t.time().msec() / 1000.0};
-          worksheet_write_datetime(ws, rr, c, &dt, midnight ? dateFmt : dateTimeFmt);
-          break;
-        }
-        case QMetaType::Bool:
-          worksheet_write_number(ws, rr, c, v.toBool() ? 1 : 0, nullptr);
-          break;
-        default:
-          worksheet_write_string(ws, rr, c, v.toString().toUtf8().constData(), nullptr);
       }
     }
   }
+  if (columnCount > 0)
+    worksheet_autofilter(ws, 0, 0, lxw_row_t(written), lxw_col_t(columnCount - 1));
   const lxw_error rc = workbook_close(wb);
   if (rc != LXW_NO_ERROR) {
     QFile::remove(tmp);

@@ -28,6 +28,12 @@ struct ExportColumn {
 // Stopped through `progress`, it leaves no file and says kExportCancelled.
 bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, const QList<QVariantList>& rows,
                QString* error = nullptr, const ExportProgress& progress = {});
+// The same for rows that arrive in parts (a list read from the database as it is written):
+// `feed` fills its argument with the next part and returns false when there is none;
+// `total` is the number of rows expected, for the progress.
+using ExportFeed = std::function<bool(QList<QVariantList>& next)>;
+bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, int total, const ExportFeed& feed,
+               QString* error = nullptr, const ExportProgress& progress = {});
 bool writeXlsx(const QString& path, const QStringList& titles, const QList<QVariantList>& rows,
                QString* error = nullptr);
 QString xlsxFileName(const QString& chosen);

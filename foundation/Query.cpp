@@ -78,8 +78,8 @@ bool QueryLogic::refresh(const DateRange& range, int condition, const QString& o
   return open(range, condition, op, content, values, -1);
 }
 
-bool QueryLogic::open(const DateRange& range, int condition, const QString& op, const QString& content,
-                      const QHash<QString, QVariant>& values, int firstRows) {
+std::optional<QueryInput> QueryLogic::checkedInput(const DateRange& range, int condition, const QString& op,
+                                                   const QString& content, const QHash<QString, QVariant>& values) {
   QString refusal;
   const auto term = def_.bar.parse(condition, op, content, &refusal);
   QueryInput input;
@@ -89,8 +89,34 @@ bool QueryLogic::open(const DateRange& range, int condition, const QString& op, 
   }
   if (!term || !refusal.isEmpty()) {
     prompt_.inform(refusal);
+    return std::nullopt;
+  }
+  return input;
+}
+
+bool QueryLogic::openShown(const DateRange& range, int condition, const QString& op, const QString& content,
+                           const QHash<QString, QVariant>& values, const QStringList& sumColumns) {
+  if (def_.pageKey.isEmpty()) return false;
+  const auto input = checkedInput(range, condition, op, content, values);
+  if (!input) return false;
+  // The statement without its order: the list orders it by the key (or a column) itself.
+  const QueryStatement st = queryStatement(db_.dialect(), def_, *input);
+  ListSource source{withoutOrder(st.sql), st.params, {}};
+  for (const PageKeyTerm& k : def_.pageKey) source.key << ListSource::KeyTerm{k.column, k.descending};
+  try {
+    shown_.open(db_, std::move(source), sumColumns);
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
     return false;
   }
+  return true;
+}
+
+bool QueryLogic::open(const DateRange& range, int condition, const QString& op, const QString& content,
+                      const QHash<QString, QVariant>& values, int firstRows) {
+  const auto checked = checkedInput(range, condition, op, content, values);
+  if (!checked) return false;
+  const QueryInput input = *checked;
   const QList<PageKeyTerm> key = def_.pageKey;
   PagedRows::Reader reader = [db = &db_, def = def_, input, key](const QVariant& after, int maxRows) {
     QueryInput in = input;

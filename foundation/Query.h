@@ -22,6 +22,7 @@
 
 #include "foundation/DateRange.h"
 #include "foundation/Db.h"
+#include "foundation/KeyedList.h"
 #include "foundation/RowSet.h"
 #include "foundation/SearchBar.h"
 
@@ -96,13 +97,29 @@ public:
   QList<QVariantList> fetchMore(int maxRows) { return pages_.fetchMore(maxRows); }
   // The rows read so far: the whole list once hasMore() is false.
   const RowSet& rows() const { return pages_.rows(); }
-  void close() { pages_.close(); }
+  void close() {
+    pages_.close();
+    shown_.close();
+  }
+
+  // "刷新" of a list with a page key shown on demand: shown() reads the rows around what is
+  // shown in the page key's order (or a column's), its count and the sums of `sumColumns`
+  // come from one statement. Refusals and errors as refresh(); false when the definition
+  // has no page key.
+  bool openShown(const DateRange& range, int condition, const QString& op, const QString& content,
+                 const QHash<QString, QVariant>& values, const QStringList& sumColumns = {});
+  KeyedList& shown() { return shown_; }
 
 private:
+  // The search as typed, checked: nullopt after telling the refusal.
+  std::optional<QueryInput> checkedInput(const DateRange& range, int condition, const QString& op,
+                                         const QString& content, const QHash<QString, QVariant>& values);
+
   Db& db_;
   Prompt& prompt_;
   QueryDefinition def_;
   PagedRows pages_;
+  KeyedList shown_;
 };
 
 }  // namespace kelvo

@@ -110,7 +110,22 @@ GoodsColour goodsColour(bool tj, bool stoped, bool cx) {
   return c;
 }
 
-GoodsList::GoodsList(Session& session, Prompt& prompt) : session_(session), prompt_(prompt) {}
+GoodsList::GoodsList(Session& session, Prompt& prompt)
+    : session_(session), prompt_(prompt) {}
+
+bool GoodsList::open(const GoodsQuery& query) {
+  Db& db = session_.db();
+  const auto s = listSearch(db.dialect(), query);
+  if (!s) return false;
+  shown_.open(db, {listColumns(db.dialect()) + whereOf(s->conditions), s->params, {{QStringLiteral("bm")}}});
+  return true;
+}
+
+void GoodsList::openNewest() {
+  Db& db = session_.db();
+  shown_.open(db, {listColumns(db.dialect()) + QStringLiteral("WHERE spzl.bm = (SELECT MAX(bm) FROM spzl)"), {},
+               {{QStringLiteral("bm")}}});
+}
 
 bool GoodsList::find(const GoodsQuery& query, int firstRows) {
   Db* db = &session_.db();
@@ -138,7 +153,11 @@ void GoodsList::showNewest() {
 }
 
 GoodsColour GoodsList::colourOf(const RowSet& rows, int row) {
-  return goodsColour(truthy(rows.value(row, "tj")), truthy(rows.value(row, "stoped")), truthy(rows.value(row, "cx")));
+  return colourOf(rows.value(row, "tj"), rows.value(row, "stoped"), rows.value(row, "cx"));
+}
+
+GoodsColour GoodsList::colourOf(const QVariant& tj, const QVariant& stoped, const QVariant& cx) {
+  return goodsColour(truthy(tj), truthy(stoped), truthy(cx));
 }
 
 bool GoodsList::canEdit(const RowSet& shown, int row) const {
@@ -147,6 +166,18 @@ bool GoodsList::canEdit(const RowSet& shown, int row) const {
     return false;
   }
   if (shown.isEmpty() || row < 0 || row >= shown.rowCount()) {
+    prompt_.inform(QStringLiteral("没有选中任何记录，不能修改"));
+    return false;
+  }
+  return true;
+}
+
+bool GoodsList::canEditShown(int row) const {
+  if (!shown_.isOpen()) {
+    prompt_.inform(QStringLiteral("数据集还没打开，不能修改"));
+    return false;
+  }
+  if (row < 0 || row >= shown_.count()) {
     prompt_.inform(QStringLiteral("没有选中任何记录，不能修改"));
     return false;
   }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "foundation/Db.h"
+#include "foundation/KeyedList.h"
 #include "foundation/RowSet.h"
 #include "foundation/SearchBar.h"
 
@@ -59,11 +60,25 @@ public:
   const RowSet& rows() const { return pages_.rows(); }
   GoodsColour colourOf(int row) const { return colourOf(rows(), row); }
   static GoodsColour colourOf(const RowSet& rows, int row);
+  static GoodsColour colourOf(const QVariant& tj, const QVariant& stoped, const QVariant& cx);
+
+  // The window's list, read on demand: the goods the search finds in code order, only the
+  // rows around what is shown held (shown()); its count from one statement. A condition or
+  // operator outside the lists leaves it unchanged (false). Throws DbError.
+  bool open(const GoodsQuery& query);
+  // After an add: the newest goods alone.
+  void openNewest();
+  KeyedList& shown() { return shown_; }
   // Before "修改&M": "数据集还没打开，不能修改" / "没有选中任何记录，不能修改".
   bool canEdit(int row) const { return canEdit(rows(), row); }
   // The same for the rows a grid shows (all of them, where the grid took them over).
   bool canEdit(const RowSet& shown, int row) const;
-  void close() { pages_.close(); }
+  // The same for the list read on demand.
+  bool canEditShown(int row) const;
+  void close() {
+    pages_.close();
+    shown_.close();
+  }
 
 private:
   QList<QVariantList> counted(QList<QVariantList> rows) {
@@ -75,6 +90,7 @@ private:
   Prompt& prompt_;
   PagedRows pages_;
   int read_ = 0;  // rows read since the search, the first ones included
+  KeyedList shown_;
 };
 
 // What the goods dialog shows and saves.

@@ -65,7 +65,7 @@ TFormBCCX::TFormBCCX(Session& session, Prompt& prompt, QWidget* parent)
 QString TFormBCCX::chosenReport() {
   const int row = grid()->currentRow();
   if (row < 0) return {};
-  const QString id = grid()->data().value(row, QStringLiteral("shiftid")).toString();
+  const QString id = grid()->value(row, QStringLiteral("shiftid")).toString();
   try {
     const QVariant stored = session_.db().scalar(
         QStringLiteral("SELECT zreport FROM shift WHERE shiftid = :id"), {{"id", id}});
@@ -100,7 +100,7 @@ bool TFormBCCX::exportReport(const QString& file) {
     target =
         files::saveFileName(this, QStringLiteral("导出交班报表"),
                             QStringLiteral("Z%1.txt").arg(
-                                grid()->data().value(row, QStringLiteral("shiftid")).toString()),
+                                grid()->value(row, QStringLiteral("shiftid")).toString()),
                             QStringLiteral("文本文件 (*.txt);;PDF 文件 (*.pdf)"));
     if (target.isEmpty()) return false;
   }

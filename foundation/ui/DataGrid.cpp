@@ -16,7 +16,9 @@
 #include "foundation/Db.h"
 #include "foundation/Export.h"
 #include "foundation/Prompt.h"
+#include "foundation/KeyedList.h"
 #include "foundation/ui/Busy.h"
+#include "foundation/ui/KeyedListModel.h"
 #include "foundation/ui/RowSetModel.h"
 
 namespace kelvo {
@@ -70,16 +72,84 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   layout->addWidget(view_);
   layout->addWidget(footer_);
 
-  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex&, const QModelIndex&) { emit currentRowChanged(currentRow()); });
+  connectSelection();
   connect(view_, &QTableView::activated, this, [this](const QModelIndex&) { emit activated(currentRow()); });
   connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeFooter(); });
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFooter(); });
 }
 
+void DataGrid::connectSelection() {
+  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex&, const QModelIndex&) { emit currentRowChanged(currentRow()); });
+}
+
+void DataGrid::setList(KeyedList* list) {
+  list_ = list;
+  if (!listModel_) {
+    listModel_ = new KeyedListModel(this);
+    listModel_->setColumns(columns_);
+    listModel_->onError = [this](const QString& text) {
+      // The grid's window tells the person; here the error goes to the log at least.
+      qWarning("%s", qPrintable(text));
+      emit readFailed(text);
+    };
+    // The order a window chose before (a column's, say) stays with the new model.
+    QHeaderView* header = view_->horizontalHeader();
+    const int section = header->sortIndicatorSection();
+    const Qt::SortOrder order = header->sortIndicatorOrder();
+    view_->setModel(listModel_);
+    header->setSortIndicator(section, order);
+    connectSelection();
+    // A new order (a title clicked) makes the whole read of data() stale too.
+    connect(listModel_, &QAbstractItemModel::modelReset, this, [this] {
+      wholeRead_ = false;
+      whole_ = RowSet();
+    });
+    // Fitting a column to its contents looks at the rows on screen, not a thousand of them.
+    view_->horizontalHeader()->setResizeContentsPrecision(0);
+  }
+  listModel_->setList(list);
+  listChanged();
+}
+
+void DataGrid::listChanged() {
+  if (!listModel_) return;
+  wholeRead_ = false;
+  whole_ = RowSet();
+  listModel_->reset();
+  // A list opened again comes in its key's order: the column the person ordered by before
+  // orders it again, as a grid holding its rows keeps its order.
+  const QHeaderView* header = view_->horizontalHeader();
+  if (list_ && list_->isOpen() && header->sortIndicatorSection() >= 0 &&
+      header->sortIndicatorSection() < columns_.size())
+    listModel_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+  if (columns_.isEmpty()) columns_ = listModel_->columns();
+  for (int i = 0; i < columns_.size(); ++i) {
+    view_->setColumnHidden(i, !columns_[i].visible);
+    if (columns_[i].width <= 0) view_->resizeColumnToContents(i);
+  }
+  if (rowCount() > 0) setCurrentRow(0);
+  updateFooter();
+}
+
+void DataGrid::listRowChanged(int row) {
+  if (!listModel_) return;
+  wholeRead_ = false;
+  whole_ = RowSet();
+  listModel_->rowChanged(row);
+}
+
+int DataGrid::rowCount() const { return list_ ? listModel_->rowCount() : model_->rowCount(); }
+
+QVariant DataGrid::value(int row, const QString& field) const {
+  if (list_) return list_->value(row, field);
+  return model_->rows().value(row, field);
+}
+
 void DataGrid::setColumns(QList<GridColumn> columns) {
   columns_ = std::move(columns);
   model_->setColumns(columns_);
+  if (listModel_) listModel_->setColumns(columns_);
   for (int i = 0; i < columns_.size(); ++i) {
     view_->setColumnHidden(i, !columns_[i].visible);
     if (columns_[i].width > 0) view_->setColumnWidth(i, columns_[i].width);
@@ -118,7 +188,19 @@ void DataGrid::changeData(RowSet rows, RowsChange change, int row, int count) {
   updateFooter();
 }
 
-const RowSet& DataGrid::data() const { return model_->rows(); }
+const RowSet& DataGrid::data() const {
+  if (!list_) return model_->rows();
+  if (!wholeRead_) {
+    wholeRead_ = true;
+    try {
+      whole_ = list_->readAll();
+    } catch (const DbError& e) {
+      whole_ = RowSet();
+      qWarning("%s", qPrintable(e.text()));
+    }
+  }
+  return whole_;
+}
 
 void DataGrid::appendData(const QList<QVariantList>& rows) { appendData(QList<QVariantList>(rows)); }
 
@@ -144,25 +226,25 @@ void DataGrid::setCountField(const QString& field) {
 }
 
 void DataGrid::setRowBackground(RowPredicate predicate, QColor colour) {
+  if (listModel_) listModel_->setRowBackground(predicate, colour);
   model_->setRowBackground(std::move(predicate), colour);
 }
 
 int DataGrid::currentRow() const {
   const QModelIndex i = view_->currentIndex();
   if (!i.isValid()) return -1;
+  if (list_) return i.row();
   return proxy_->mapToSource(i).row();
 }
 
 void DataGrid::setCurrentRow(int row) {
-  if (row < 0 || row >= model_->rowCount()) return;
-  const QModelIndex i = proxy_->mapFromSource(model_->index(row, 0));
+  if (row < 0 || row >= rowCount()) return;
+  const QModelIndex i = list_ ? listModel_->index(row, 0) : proxy_->mapFromSource(model_->index(row, 0));
   view_->setCurrentIndex(i);
   view_->scrollTo(i);
 }
 
-QVariant DataGrid::currentValue(const QString& field) const {
-  return model_->rows().value(currentRow(), field);
-}
+QVariant DataGrid::currentValue(const QString& field) const { return value(currentRow(), field); }
 
 QStringList DataGrid::visibleTitles() const {
   QStringList out;
@@ -171,9 +253,37 @@ QStringList DataGrid::visibleTitles() const {
   return out;
 }
 
+QVariantList DataGrid::shownRow(const QVariantList& source, const QList<int>& map) const {
+  QVariantList row;
+  for (int c = 0; c < columns_.size(); ++c) {
+    if (!columns_[c].visible) continue;
+    QVariant v = source.value(map.value(c, -1));
+    const auto f = columns_[c].format;
+    if (f == GridColumn::Format::Date || f == GridColumn::Format::DateTime) {
+      const QDateTime dt = Db::toDateTime(v);
+      if (dt.isValid()) v = f == GridColumn::Format::Date ? QVariant(dt.date()) : QVariant(dt);
+    } else if (f == GridColumn::Format::Money || f == GridColumn::Format::Quantity) {
+      bool ok = false;
+      const double d = v.toDouble(&ok);
+      if (ok && !v.isNull()) v = d;
+    }
+    row << v;
+  }
+  return row;
+}
+
 QList<QVariantList> DataGrid::visibleRows() const {
-  // In the order shown, so the file matches the screen after a sort.
   QList<QVariantList> out;
+  if (list_) {
+    QList<int> map;
+    for (int c = 0; c < columns_.size(); ++c) map << listModel_->sourceColumn(c);
+    list_->forEach(2000, [&](QList<QVariantList>&& rows) {
+      for (const QVariantList& r : rows) out << shownRow(r, map);
+      return true;
+    });
+    return out;
+  }
+  // In the order shown, so the file matches the screen after a sort.
   for (int r = 0; r < proxy_->rowCount(); ++r) {
     const int src = proxy_->mapToSource(proxy_->index(r, 0)).row();
     QVariantList row;
@@ -205,6 +315,33 @@ bool DataGrid::exportXlsx(const QString& path, QString* error, const ExportProgr
                                                                  : ExportColumn::Kind::Auto;
     columns << ExportColumn{c.title, kind};
   }
+  if (list_) {
+    // Straight from the database, 2,000 rows at a time, none of them kept.
+    constexpr int kChunk = 2000;
+    QList<int> map;
+    for (int c = 0; c < columns_.size(); ++c) map << listModel_->sourceColumn(c);
+    bool started = false, end = false;
+    QVariantList last;
+    try {
+      return writeXlsx(
+          path, columns, list_->count(),
+          [&](QList<QVariantList>& next) {
+            if (end) return false;
+            QList<QVariantList> part = list_->readAfter(started ? &last : nullptr, kChunk);
+            started = true;
+            end = part.size() < kChunk;
+            if (part.isEmpty()) return false;
+            last = part.last();
+            next.reserve(part.size());
+            for (const QVariantList& r : part) next << shownRow(r, map);
+            return true;
+          },
+          error, progress);
+    } catch (const DbError& e) {
+      if (error) *error = e.text();
+      return false;
+    }
+  }
   return writeXlsx(path, columns, visibleRows(), error, progress);
 }
 
@@ -223,17 +360,18 @@ void DataGrid::exportTo(const QString& chosen, Prompt& prompt) const {
   bool ok = false;
   {
     ui::BusyCursor busy;
-    ui::Progress progress(const_cast<DataGrid*>(this), QStringLiteral("正在导出"), int(proxy_->rowCount()));
+    ui::Progress progress(const_cast<DataGrid*>(this), QStringLiteral("正在导出"), rowCount());
     ok = exportXlsx(chosen, &error, progress.forExport());
   }
   if (ok)
-    prompt.inform(exportDoneText(xlsxFileName(chosen), int(proxy_->rowCount())), QStringLiteral("导出"));
+    prompt.inform(exportDoneText(xlsxFileName(chosen), rowCount()), QStringLiteral("导出"));
   else
     prompt.inform(error, error == kExportCancelled ? QStringLiteral("导出") : QStringLiteral("导出失败"));
 }
 
 void DataGrid::exportWithDialog(Prompt& prompt) {
-  if (!data().isOpen() || data().isEmpty()) {
+  const bool nothing = list_ ? !list_->isOpen() || list_->count() == 0 : !data().isOpen() || data().isEmpty();
+  if (nothing) {
     prompt.inform(kExportRefused);
     return;
   }
@@ -253,7 +391,7 @@ void DataGrid::updateFooter() {
     l->setContentsMargins(4, 0, 4, 0);
     footerCells_ << l;
   }
-  const RowSet& rows = model_->rows();
+  const RowSet& rows = model_->rows();  // empty for a list shown on demand
   const QString countField = countField_.isEmpty() && !columns_.isEmpty() ? columns_.first().field : countField_;
   // The count goes under the first visible column when its own column is hidden.
   QString firstVisible;
@@ -272,6 +410,9 @@ void DataGrid::updateFooter() {
     if (col.footer == GridColumn::Footer::Sum && footersPending_) {
       text = QStringLiteral("…");
       cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    } else if (col.footer == GridColumn::Footer::Sum && list_) {
+      text = QString::number(list_->sum(col.field), 'f', 2);
+      cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     } else if (col.footer == GridColumn::Footer::Sum) {
       double sum = 0;
       const int src = model_->sourceColumn(c);
@@ -281,7 +422,7 @@ void DataGrid::updateFooter() {
     } else if (col.footer == GridColumn::Footer::Count ||
                (col.footer == GridColumn::Footer::None &&
                 col.field.compare(countShown ? countField : firstVisible, Qt::CaseInsensitive) == 0)) {
-      text = QStringLiteral("记录：%1").arg(std::max(totalRows_, rows.rowCount()));
+      text = QStringLiteral("记录：%1").arg(list_ ? list_->count() : std::max(totalRows_, rows.rowCount()));
       if (footersPending_ && totalRows_ < 0) text += QStringLiteral("…");
     }
     cell->setText(text);

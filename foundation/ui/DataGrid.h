@@ -14,6 +14,8 @@ class QSortFilterProxyModel;
 namespace kelvo {
 
 class RowSetModel;
+class KeyedListModel;
+class KeyedList;
 class Prompt;
 
 // How one column of a grid shows its field.
@@ -45,6 +47,8 @@ public:
   // change that does not fit them replaces all the rows (setData).
   enum class RowsChange { Inserted, Changed, Removed };
   void changeData(RowSet rows, RowsChange change, int row, int count);
+  // The rows shown. A list shown on demand is read whole for this (keep it to small lists
+  // and tests; windows use rowCount() and value()).
   const RowSet& data() const;
   // A long list shown while it is still being read: further rows of data()'s columns,
   // and the number of rows the whole list has, for the footer's count meanwhile (-1:
@@ -58,6 +62,18 @@ public:
   void setFootersPending(bool pending);
   // Rows for which the predicate holds get this background (stopped cards, say).
   void setRowBackground(RowPredicate predicate, QColor colour);
+
+  // A long list shown on demand: the grid asks the list for the rows it paints, a title
+  // click orders the list in the database, the footer shows the list's count and sums and
+  // export streams the rows from the database. The list stays the caller's; call
+  // listChanged() after it was opened again, listRowChanged() after a row was read again.
+  void setList(KeyedList* list);
+  KeyedList* list() const { return list_; }
+  void listChanged();
+  void listRowChanged(int row);
+  // Rows and values as shown, either way the grid holds them.
+  int rowCount() const;
+  QVariant value(int row, const QString& field) const;
 
   int currentRow() const;                     // index into data(), -1 when none
   void setCurrentRow(int row);                // index into data()
@@ -80,6 +96,8 @@ public:
 signals:
   void currentRowChanged(int row);
   void activated(int row);  // double-click or Enter
+  // A list shown on demand could not read the rows asked for (the window tells the person).
+  void readFailed(const QString& text);
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -87,6 +105,8 @@ protected:
 private:
   void updateFooter();
   void placeFooter();
+  void connectSelection();
+  QVariantList shownRow(const QVariantList& source, const QList<int>& map) const;
   QTableView* view_;
   QWidget* footer_;
   QList<QLabel*> footerCells_;
@@ -94,6 +114,10 @@ private:
   QSortFilterProxyModel* proxy_;
   QList<GridColumn> columns_;
   QString countField_;
+  KeyedList* list_ = nullptr;
+  KeyedListModel* listModel_ = nullptr;
+  mutable RowSet whole_;  // data() of a list shown on demand, read when asked
+  mutable bool wholeRead_ = false;
   int totalRows_ = -1;
   bool footersPending_ = false;
 };

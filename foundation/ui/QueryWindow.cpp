@@ -101,6 +101,10 @@ QueryWindow::QueryWindow(Session& session, Prompt& prompt, QueryDefinition defin
       5000, this);
   // A batch that failed leaves the list short: its footers stay pending.
   loader_->onDone = [this] { DBGridEh1->setFootersPending(logic_.hasMore()); };
+  if (onDemand()) {
+    DBGridEh1->setList(&logic_.shown());
+    connect(DBGridEh1, &DataGrid::readFailed, this, [this](const QString& text) { prompt_.dbError(text); });
+  }
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(search);
@@ -125,6 +129,14 @@ void QueryWindow::refresh() {
   const int condition = cbb_tiaojian ? std::max(0, cbb_tiaojian->currentIndex()) : 0;
   const QString op = cbb_gjz ? cbb_gjz->currentText() : QString();
   const QString content = edt_neirong ? edt_neirong->text() : QString();
+  if (onDemand()) {
+    QStringList sums;
+    for (const GridColumn& c : spec_.columns)
+      if (c.footer == GridColumn::Footer::Sum) sums << c.field;
+    // A refused search keeps the list.
+    if (logic_.openShown(range, condition, op, content, values(), sums)) DBGridEh1->listChanged();
+    return;
+  }
   // A refused search keeps the list, and the reading of its rest goes on.
   if (!logic_.open(range, condition, op, content, values(), loader_->firstRows())) return;
   loader_->stop();
@@ -133,9 +145,14 @@ void QueryWindow::refresh() {
   loader_->begin();
 }
 
-void QueryWindow::setPaging(int firstRows, int batchRows) { loader_->setPaging(firstRows, batchRows); }
+void QueryWindow::setPaging(int firstRows, int batchRows) {
+  loader_->setPaging(firstRows, batchRows);
+  if (firstRows > 0) logic_.shown().setBlockRows(firstRows);
+}
 
-void QueryWindow::finishLoading() { loader_->finish(); }
+void QueryWindow::finishLoading() {
+  if (!onDemand()) loader_->finish();
+}
 
 void QueryWindow::exportList() {
   finishLoading();
@@ -147,7 +164,9 @@ void QueryWindow::printList() {
   finishLoading();
   if (logic_.hasMore()) return;
   try {
-    PrintReport(this, session_.db(), prompt_, logic_.rows(), spec_.reportName);
+    // The report lays out every page before it shows: it gets the whole list.
+    PrintReport(this, session_.db(), prompt_, onDemand() ? logic_.shown().readAll() : logic_.rows(),
+                spec_.reportName);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }

@@ -11,8 +11,9 @@
 // A window with boxes of its own (a warehouse, say) derives from QueryWindow, adds them to
 // extraBoxes() and returns their values from values(); the statement binds them.
 //
-// A definition with a page key shows its first rows at once and reads the rest in the
-// background; the footers wait for the whole list, and print and export read it first.
+// A definition with a page key is shown on demand: the grid holds only the rows around what
+// is shown, read by key; the count and the sums come from one statement, a title click
+// orders the list in the database, and export streams every row from it.
 #include <QHash>
 #include <QVariant>
 #include <QWidget>
@@ -49,11 +50,13 @@ public:
   void refresh();      // "刷新"
   void exportList();   // "导出"
   void printList();    // "打印"
-  // Rows read at first and per batch afterwards (tests and benches make them small).
+  // Rows read at first and per batch afterwards (tests and benches make them small); for a
+  // list shown on demand the rows of a block.
   void setPaging(int firstRows, int batchRows);
   // Reads whatever is left of the list now.
   void finishLoading();
-  bool loading() const { return logic_.hasMore(); }
+  bool loading() const { return !onDemand() && logic_.hasMore(); }
+  bool onDemand() const { return !logic_.definition().pageKey.isEmpty(); }
 
   QueryLogic& logic() { return logic_; }
   DataGrid* grid() const { return DBGridEh1; }

@@ -21,7 +21,6 @@
 
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
-#include "foundation/ui/GridLoader.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Printing.h"
 #include "masterdata/ScaleExport.h"
@@ -44,7 +43,9 @@ protected:
     for (auto* proxy = qobject_cast<const QAbstractProxyModel*>(source.model()); proxy;
          proxy = qobject_cast<const QAbstractProxyModel*>(source.model()))
       source = proxy->mapToSource(source);
-    switch (GoodsList::colourOf(grid_->data(), source.row())) {
+    const int row = source.row();
+    switch (GoodsList::colourOf(grid_->value(row, QStringLiteral("tj")), grid_->value(row, QStringLiteral("stoped")),
+                                grid_->value(row, QStringLiteral("cx")))) {
       case GoodsColour::Plain: return;
       case GoodsColour::Special: option->backgroundBrush = QColor(Qt::red); break;
       case GoodsColour::Stopped:
@@ -56,7 +57,7 @@ protected:
   }
 
 private:
-  const DataGrid* grid_;  // holds the rows: the list hands them over as they are read
+  const DataGrid* grid_;  // shows the rows: they are read there on demand
 };
 
 void setPicture(QAbstractButton* b, const QString& file) {
@@ -159,11 +160,8 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   DBGridEh1->view()->setItemDelegate(new GoodsRowDelegate(DBGridEh1, DBGridEh1->view()));
   DBGridEh1->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
 
-  loader_ = new GridLoader(
-      DBGridEh1, prompt_, [this] { return list_.hasMore(); }, [this](int n) { return list_.takeMore(n); },
-      100 /* more than a screenful */, 5000, this);
-  // The count is known once every row is in; a batch that failed leaves it pending.
-  loader_->onDone = [this] { DBGridEh1->setFootersPending(list_.hasMore()); };
+  DBGridEh1->setList(&list_.shown());
+  connect(DBGridEh1, &DataGrid::readFailed, this, [this](const QString& text) { prompt_.dbError(text); });
 
   dbedt_bm = new QLineEdit(this);
   dbedt_bm->setObjectName(QStringLiteral("dbedt_bm"));
@@ -225,7 +223,7 @@ void TFormSPZL::find() {
   q.content = edt_neirong->text();
   q.includeStopped = chk_stoped->isChecked();
   try {
-    list_.find(q, loader_->firstRows());
+    if (!list_.open(q)) return;
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return;
@@ -234,25 +232,20 @@ void TFormSPZL::find() {
 }
 
 void TFormSPZL::showRows() {
-  loader_->stop();
-  DBGridEh1->setData(list_.rows());
-  if (list_.rows().rowCount() > 0) DBGridEh1->setCurrentRow(0);
+  DBGridEh1->listChanged();
   dbedt_bm->setText(DBGridEh1->currentValue("bm").toString());
-  if (list_.hasMore()) {
-    DBGridEh1->setFootersPending(true);
-    loader_->begin();
-  }
 }
 
-void TFormSPZL::setPaging(int firstRows, int batchRows) { loader_->setPaging(firstRows, batchRows); }
-
-void TFormSPZL::finishLoading() { loader_->finish(); }
+void TFormSPZL::setPaging(int blockRows, int maxBlocks) {
+  list_.shown().setBlockRows(blockRows);
+  list_.shown().setMaxBlocks(maxBlocks);
+}
 
 void TFormSPZL::addGoods() {
   TFormEditSPZL dlg(session_, prompt_, GoodsEditor::Mode::Add, {}, this);
   if (dlg.exec() != QDialog::Accepted) return;
   try {
-    list_.showNewest();
+    list_.openNewest();
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return;
@@ -261,15 +254,19 @@ void TFormSPZL::addGoods() {
 }
 
 void TFormSPZL::editGoods() {
-  if (!list_.canEdit(DBGridEh1->data(), DBGridEh1->currentRow())) return;
+  const int row = DBGridEh1->currentRow();
+  if (!list_.canEditShown(row)) return;
   TFormEditSPZL dlg(session_, prompt_, GoodsEditor::Mode::Edit, DBGridEh1->currentValue("bm").toString(), this);
-  dlg.exec();
+  if (dlg.exec() != QDialog::Accepted) return;
+  // The row shows what was saved; it keeps its place until the next search.
+  try {
+    if (list_.shown().reread(row)) DBGridEh1->listRowChanged(row);
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+  }
 }
 
-void TFormSPZL::exportList() {
-  finishLoading();
-  DBGridEh1->exportWithDialog(prompt_);
-}
+void TFormSPZL::exportList() { DBGridEh1->exportWithDialog(prompt_); }
 
 void TFormSPZL::importGoods() {
   TFormImportGoods dlg(session_, prompt_, this);
@@ -278,9 +275,9 @@ void TFormSPZL::importGoods() {
 }
 
 void TFormSPZL::printList() {
-  finishLoading();
   try {
-    PrintReport(this, session_.db(), prompt_, DBGridEh1->data(), QStringLiteral("SPZL"));
+    // The report lays out every page before it shows: it gets the whole list.
+    PrintReport(this, session_.db(), prompt_, list_.shown().readAll(), QStringLiteral("SPZL"));
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
@@ -295,16 +292,21 @@ void TFormSPZL::printBarcode() {
 }
 
 void TFormSPZL::exportScale(ScaleMake make) {
-  finishLoading();
-  if (!scaleExportAllowed(prompt_, DBGridEh1->data())) return;
+  RowSet all;
+  try {
+    all = list_.shown().readAll();
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return;
+  }
+  if (!scaleExportAllowed(prompt_, all)) return;
   const QString chosen = files::saveFileName(this, QStringLiteral("导出"));
   if (chosen.isEmpty()) return;
   QString error;
-  if (!writeScaleFile(chosen, DBGridEh1->data(), make, &error)) prompt_.dbError(error);
+  if (!writeScaleFile(chosen, all, make, &error)) prompt_.dbError(error);
 }
 
 void TFormSPZL::closeEvent(QCloseEvent* e) {
-  loader_->stop();
   list_.close();
   QWidget::closeEvent(e);
 }

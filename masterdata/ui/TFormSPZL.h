@@ -15,8 +15,6 @@ class QMenu;
 
 namespace kelvo {
 
-class GridLoader;
-
 class DataGrid;
 enum class ScaleMake;
 
@@ -37,12 +35,13 @@ public:
   void exportScale(ScaleMake make);
   GoodsList& list() { return list_; }
   DataGrid* grid() const { return DBGridEh1; }
-  // "查找" shows the first rows at once and reads the rest in batches while the window
-  // stays usable; export, print and the scale files wait for the whole list. The grid
-  // keeps the rows (list() holds the first ones only).
-  void setPaging(int firstRows, int batchRows);
-  bool loading() const { return list_.hasMore(); }
-  void finishLoading();
+  // "查找" shows the goods found on demand: the grid holds the rows around what is shown
+  // (list().shown()), read a block at a time by code, the count comes from the database at
+  // once; export streams the list from the database. Block size and blocks held (tests make
+  // them small).
+  void setPaging(int blockRows, int maxBlocks = 16);
+  bool loading() const { return false; }  // nothing is read in the background any more
+  void finishLoading() {}
   // The grid's pop-up menu; its "商品进出记录" hands the current goods to this opener.
   QMenu* pm_goods = nullptr;
   std::function<void(const QString& bm)> openMovementLog;
@@ -63,7 +62,6 @@ private:
   QCheckBox* chk_stoped;
   DataGrid* DBGridEh1;
   QLineEdit* dbedt_bm;
-  GridLoader* loader_;
 };
 
 }  // namespace kelvo

@@ -10,6 +10,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "foundation/SheetRead.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/schema/Schema.h"
 #include "masterdata/ui/TFormEditSPZL.h"
@@ -82,8 +88,8 @@ TEST_P(GoodsWindowTest, AddThreeGoodsByKeyboardAndFindThem) {
   addByKeyboard(w, "6901003", QStringLiteral("雪碧"), "2.3", "3.3");
   EXPECT_EQ(prompt.messages, QStringList(3, QStringLiteral("增加商品资料成功")));
   // After each add the list shows the new goods alone.
-  ASSERT_EQ(w.grid()->data().rowCount(), 1);
-  EXPECT_EQ(w.grid()->data().value(0, "bm").toString(), "100002");
+  ASSERT_EQ(w.grid()->rowCount(), 1);
+  EXPECT_EQ(w.grid()->value(0, "bm").toString(), "100002");
 
   auto r = db().first("SELECT * FROM spzl WHERE bm = '100000'");
   ASSERT_TRUE(r);
@@ -122,8 +128,7 @@ TEST_P(GoodsWindowTest, ScreenshotsOnDemoData) {
   w.resize(1200, 640);
   w.show();
   w.findChild<QPushButton*>("btn_find")->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }));
-  EXPECT_GT(w.grid()->data().rowCount(), 100);
+  EXPECT_GT(w.grid()->rowCount(), 100);
   QApplication::processEvents();
   EXPECT_TRUE(w.grab().save(QDir(out).filePath("goods_list.png")));
 
@@ -135,48 +140,59 @@ TEST_P(GoodsWindowTest, ScreenshotsOnDemoData) {
   EXPECT_TRUE(dlg.grab().save(QDir(out).filePath("goods_dialog.png")));
 }
 
-TEST_P(GoodsWindowTest, LongListShowsItsFirstRowsAndReadsTheRestWhileShown) {
+TEST_P(GoodsWindowTest, LongListShowsWhatTheWholeReadShowsWhileHoldingOnlyWhatIsOnScreen) {
   for (int i = 0; i < 7; ++i)
     db().exec("INSERT INTO spzl (bm, tm, pm, sj, tj, stoped, cx) VALUES (:bm, :tm, :pm, 3, :tj, 0, 0)",
               {{"bm", QString::number(100000 + i)}, {"tm", QString::number(6901000 + i)},
-               {"pm", QStringLiteral("可乐%1").arg(i)}, {"tj", i == 6 ? 1 : 0}});
+               {"pm", QStringLiteral("可乐%1").arg(6 - i)}, {"tj", i == 6 ? 1 : 0}});
   TFormSPZL w(session, prompt);
-  w.setPaging(2, 2);
+  w.setPaging(2, 2);  // two rows a block, two blocks held
   w.resize(1000, 600);
   w.show();
   QTest::mouseClick(w.findChild<QPushButton*>("btn_find"), Qt::LeftButton);
-  EXPECT_EQ(w.grid()->data().rowCount(), 2);
   auto* count = w.grid()->findChild<QLabel*>("footer1");
   ASSERT_NE(count, nullptr);
-  // The first rows do not wait for a count of the whole list: it shows pending meanwhile,
-  // then the number of goods the whole list has.
-  EXPECT_TRUE(count->text().startsWith(QStringLiteral("记录："))) << count->text().toStdString();
-  EXPECT_TRUE(count->text().endsWith(QStringLiteral("…"))) << count->text().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }));
-  ASSERT_EQ(w.grid()->data().rowCount(), 7);
+  // The count of the whole list shows at once, from the database.
   EXPECT_EQ(count->text(), QStringLiteral("记录：7"));
+  ASSERT_EQ(w.grid()->rowCount(), 7);
+  EXPECT_LE(w.list().shown().heldRows(), 2 * 2 * 2);
   db().exec("DELETE FROM spzl WHERE bm = '100003'");
   QTest::mouseClick(w.findChild<QPushButton*>("btn_find"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }));
   EXPECT_EQ(count->text(), QStringLiteral("记录：6"));  // the count of the new search
   db().exec("INSERT INTO spzl (bm, tm, pm, sj, tj, stoped, cx) VALUES ('100003', '6901003', :pm, 3, 0, 0, 0)",
             {{"pm", QStringLiteral("可乐3")}});
-  // Rows read later take their colours too: the last goods is on special price.
-  int last = -1;
-  for (int r = 0; r < 7; ++r)
-    if (w.grid()->data().value(r, "bm").toString() == "100006") last = r;
-  ASSERT_GE(last, 2);
-  EXPECT_EQ(GoodsList::colourOf(w.grid()->data(), last), GoodsColour::Special);
-  w.grid()->setCurrentRow(last);
-  EXPECT_EQ(w.findChild<QLineEdit*>("dbedt_bm")->text(), "100006");
-
-  // Export, print and the scale files first read what is left.
   QTest::mouseClick(w.findChild<QPushButton*>("btn_find"), Qt::LeftButton);
-  EXPECT_TRUE(w.loading());
-  w.finishLoading();
-  EXPECT_FALSE(w.loading());
-  EXPECT_EQ(w.grid()->data().rowCount(), 7);
-  // The rows streamed into the grid are those the list reads in one go, value for value.
+
+  // Jumping to the end: the last goods, on special price, has its colour.
+  w.grid()->setCurrentRow(6);
+  EXPECT_EQ(w.grid()->value(6, "bm").toString(), "100006");
+  EXPECT_EQ(w.findChild<QLineEdit*>("dbedt_bm")->text(), "100006");
+  const QModelIndex last = w.grid()->view()->model()->index(6, 0);
+  QStyleOptionViewItem option;
+  option.initFrom(w.grid()->view());
+  auto* delegate = static_cast<QStyledItemDelegate*>(w.grid()->view()->itemDelegate());
+  QImage img(50, 20, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter painter(&img);
+  option.rect = QRect(0, 0, 50, 20);
+  delegate->paint(&painter, option, last);
+  painter.end();
+  EXPECT_EQ(img.pixelColor(25, 10), QColor(Qt::red));
+
+  // A click on the name's title orders the list by name in the database, then the other way.
+  auto* header = w.grid()->view()->horizontalHeader();
+  header->setSortIndicator(2, Qt::AscendingOrder);
+  QStringList names;
+  for (int r = 0; r < 7; ++r) names << w.grid()->value(r, "pm").toString();
+  QStringList sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(names, sorted);
+  EXPECT_EQ(w.grid()->value(0, "bm").toString(), "100006");
+  header->setSortIndicator(2, Qt::DescendingOrder);
+  EXPECT_EQ(w.grid()->value(0, "bm").toString(), "100000");
+  EXPECT_EQ(w.grid()->value(6, "bm").toString(), "100006");
+
+  // The rows the grid shows are those the list reads in one go, value for value.
   auto texts = [](const RowSet& rows) {
     QStringList out;
     for (const QVariantList& r : rows.rows()) {
@@ -191,6 +207,48 @@ TEST_P(GoodsWindowTest, LongListShowsItsFirstRowsAndReadsTheRestWhileShown) {
   ASSERT_TRUE(whole.find({}));
   EXPECT_EQ(w.grid()->data().columns(), whole.rows().columns());
   EXPECT_EQ(texts(w.grid()->data()), texts(whole.rows()));
+
+  // Export writes every row in the order shown, read from the database as it writes.
+  QTemporaryDir dir;
+  const QString file = dir.filePath("goods.xlsx");
+  QString error;
+  ASSERT_TRUE(w.grid()->exportXlsx(file, &error)) << error.toStdString();
+  QList<SheetRow> sheet;
+  ASSERT_TRUE(readXlsxRows(file, &sheet, &error)) << error.toStdString();
+  ASSERT_EQ(sheet.size(), 8);
+  for (int r = 0; r < 7; ++r) EXPECT_EQ(sheet[r + 1].cells().value(0), QString::number(100000 + r));
+  EXPECT_LE(w.list().shown().heldRows(), 2 * 2 * 2);
+}
+
+TEST_P(GoodsWindowTest, AnEditedGoodsShowsItsNewValuesInItsRow) {
+  db().exec("INSERT INTO lbzl (lbid, lbname) VALUES ('01', :n)", {{"n", QStringLiteral("饮料")}});
+  db().exec("INSERT INTO vendor (vid, vname) VALUES ('V1', :n)", {{"n", QStringLiteral("饮料公司")}});
+  for (int i = 0; i < 5; ++i)
+    db().exec("INSERT INTO spzl (bm, tm, pm, sj, tj, stoped, cx, lbid, vid) VALUES (:bm, :tm, :pm, 3, 0, 0, 0, '01', 'V1')",
+              {{"bm", QString::number(100000 + i)}, {"tm", QString::number(6901000 + i)},
+               {"pm", QStringLiteral("可乐%1").arg(i)}});
+  TFormSPZL w(session, prompt);
+  w.setPaging(2, 2);
+  w.resize(1000, 600);
+  w.show();
+  w.find();
+  w.grid()->setCurrentRow(3);
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<TFormEditSPZL*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    auto* name = dlg->findChild<QLineEdit*>("edt_pm");
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("雪碧"));
+    auto* ok = dlg->findChild<QPushButton*>("btn_ok");
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    if (dlg->isVisible()) dlg->reject();
+  });
+  w.findChild<QPushButton*>("btn_edit")->click();
+  EXPECT_EQ(prompt.last(), QStringLiteral("修改商品资料成功"));
+  EXPECT_EQ(w.grid()->value(3, "pm").toString(), QStringLiteral("雪碧"));
+  EXPECT_EQ(w.grid()->view()->model()->index(3, 2).data().toString(), QStringLiteral("雪碧"));
+  EXPECT_EQ(w.grid()->value(2, "pm").toString(), QStringLiteral("可乐2"));
 }
 
 TEST_P(GoodsWindowTest, GoodsPickerShowsEveryGoodsFound) {

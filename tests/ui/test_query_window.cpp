@@ -5,6 +5,8 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QLabel>
@@ -105,13 +107,13 @@ TEST_P(QueryWindowTest, EveryBoxIsNamedAndTheWindowFits) {
   EXPECT_EQ(prompt.last(), "数据集尚未打开或为空，不能打印");
 }
 
-// 40 goods bought on 12-11: the window shows 5 rows at once and reads the rest 6 at a time
-// between events. Meanwhile the sums wait; then they are those of the whole list, and print
-// and export, even when asked while the list is still arriving, take every row.
-TEST_P(QueryWindowTest, ALongListShowsItsFirstRowsAtOnceAndItsSumsWhenWhole) {
+// 40 goods bought on 12-11, shown on demand 5 rows a block: the count and the sums are
+// those of the whole list at once; the rows, wherever the person looks, in either order of a
+// column, and print and export take every row.
+TEST_P(QueryWindowTest, ALongListShowsItsSumsAtOnceAndEveryRowOnDemand) {
   for (int i = 0; i < 40; ++i)
     db().exec("INSERT INTO cgjhdetail (dh, bm, sl, xj) VALUES ('A', :bm, :sl, :xj)",
-              {{"bm", QStringLiteral("3%1").arg(i, 5, 10, QChar(u'0'))}, {"sl", i + 1}, {"xj", (i + 1) * 1.25}});
+              {{"bm", QStringLiteral("3%1").arg(i, 5, 10, QChar(u'0'))}, {"sl", (i * 7) % 11 + 1}, {"xj", (i + 1) * 1.25}});
   QueryDefinition def = summary();
   def.pageKey = {{"cd.bm", "bm"}};
   QueryWindowSpec sp = spec();
@@ -126,33 +128,54 @@ TEST_P(QueryWindowTest, ALongListShowsItsFirstRowsAtOnceAndItsSumsWhenWhole) {
   const auto whole = db().first("SELECT COUNT(DISTINCT cd.bm), SUM(cd.sl), SUM(cd.xj) FROM cgjhdetail cd "
                                 "JOIN cgjhzd cz ON cd.dh = cz.dh WHERE cz.inure = 1");
   ASSERT_TRUE(whole);
-  const QString count = QStringLiteral("记录：%1").arg(whole->value(0).toInt());
+  const int n = whole->value(0).toInt();
+  const QString count = QStringLiteral("记录：%1").arg(n);
   const QString sl = QString::number(whole->value(1).toDouble(), 'f', 2);
   const QString xj = QString::number(whole->value(2).toDouble(), 'f', 2);
+  // The same list read whole, for comparing.
+  QueryLogic all(db(), prompt, summary());
+  ASSERT_TRUE(all.refresh(DateRange(QDate(2026, 12, 11), QDate(2026, 12, 12)), 0, "=", ""));
+  ASSERT_EQ(all.rows().rowCount(), n);
 
   w.refresh();
-  EXPECT_EQ(w.grid()->data().rowCount(), 5);
-  EXPECT_TRUE(w.loading());
-  EXPECT_EQ(footer(w, 3), "…");
-  EXPECT_EQ(footer(w, 4), "…");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }, 10000));
-  EXPECT_EQ(w.grid()->data().rowCount(), whole->value(0).toInt());
+  EXPECT_FALSE(w.loading());
+  EXPECT_EQ(w.grid()->rowCount(), n);
   EXPECT_EQ(footer(w, 1), count);
   EXPECT_EQ(footer(w, 3), sl);
   EXPECT_EQ(footer(w, 4), xj);
+  EXPECT_LE(w.logic().shown().heldRows(), 5 * 16);
+  // The end, then the start, then the middle.
+  for (int r : {n - 1, 0, n / 2, n - 2, 1})
+    EXPECT_EQ(w.grid()->value(r, "bm").toString(), all.rows().value(r, "bm").toString()) << r;
 
-  w.refresh();
-  ASSERT_TRUE(w.loading());
+  // Ordered by quantity (a sum of the group) both ways, ties by code.
+  auto byQuantity = [&](bool descending) {
+    QList<QPair<double, QString>> keyed;
+    for (int r = 0; r < n; ++r)
+      keyed << qMakePair(all.rows().value(r, "sl").toDouble(), all.rows().value(r, "bm").toString());
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+      // Descending: the ascending order backwards, ties included.
+      if (a.first != b.first) return descending ? a.first > b.first : a.first < b.first;
+      return descending ? a.second > b.second : a.second < b.second;
+    });
+    QStringList out;
+    for (const auto& k : keyed) out << k.second;
+    return out;
+  };
+  for (bool descending : {false, true}) {
+    w.grid()->view()->horizontalHeader()->setSortIndicator(2, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QStringList shown;
+    for (int r = n - 1; r >= 0; --r) shown.prepend(w.grid()->value(r, "bm").toString());
+    EXPECT_EQ(shown, byQuantity(descending));
+    EXPECT_EQ(footer(w, 3), sl);
+  }
+
   QStringList printed;
   setPreviewRunner([&](const report::Document& doc, const QString&, QWidget*) { printed = doc.texts(); });
   w.printList();
   setPreviewRunner(nullptr);
-  EXPECT_FALSE(w.loading());
   EXPECT_TRUE(printed.join(' ').contains("300039")) << printed.join('|').toStdString();
-  EXPECT_EQ(footer(w, 3), sl);
 
-  w.refresh();
-  ASSERT_TRUE(w.loading());
   QTemporaryDir dir;
   const QString file = dir.filePath("list.xlsx");
   QTimer::singleShot(0, [&] {
@@ -162,8 +185,7 @@ TEST_P(QueryWindowTest, ALongListShowsItsFirstRowsAtOnceAndItsSumsWhenWhole) {
     QMetaObject::invokeMethod(dialog, "accept");
   });
   w.exportList();
-  EXPECT_FALSE(w.loading());
-  EXPECT_EQ(w.grid()->visibleRows().size(), whole->value(0).toInt());
+  EXPECT_EQ(w.grid()->visibleRows().size(), n);
   EXPECT_TRUE(QFileInfo(file).size() > 0);
   EXPECT_EQ(prompt.dbErrors, QStringList());
 }

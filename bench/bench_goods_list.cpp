@@ -1,0 +1,178 @@
+// The goods list window as a person uses it on a big catalogue: "查找" with every goods,
+// jumping to the end and to places in the middle, ordering by name, the footer's count and
+// the export, each timed once the window shows; with the process's memory (VmRSS) while the
+// list is open and the most it reached (VmHWM). 200,000 goods unless "--goods=N" says
+// otherwise (purchase lines: a tenth of the goods unless "--lines=N"). SQLite always;
+// PostgreSQL too when KELVO_BENCH_PG is set ("host=... port=... dbname=... user=...").
+// Runs offscreen; not part of the test command.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "bench/BenchData.h"
+#include "foundation/Clock.h"
+#include "foundation/Prompt.h"
+#include "foundation/Session.h"
+#include "foundation/ui/DataGrid.h"
+#include "masterdata/ui/TFormSPZL.h"
+
+using namespace kelvo;
+
+namespace {
+
+class SilentPrompt : public Prompt {
+ public:
+  void inform(const QString&, const QString&) override {}
+  bool confirm(const QString&) override { return false; }
+  void dbError(const QString& text) override {
+    std::printf("  database error: %s\n", qPrintable(text));
+  }
+};
+
+double memoryMb(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(field))
+      return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+  return -1;
+}
+
+// Paints what the grid shows now, as the screen would.
+void paint(QWidget& w) {
+  w.repaint();
+  QApplication::processEvents();
+}
+
+template <typename F>
+double ms(F&& f) {
+  QElapsedTimer t;
+  t.start();
+  f();
+  return t.nsecsElapsed() / 1e6;
+}
+
+void measure(const QString& name, Session& session, const QString& folder) {
+  SilentPrompt prompt;
+  TFormSPZL w(session, prompt);
+  w.resize(1200, 700);
+  w.show();
+  QApplication::processEvents();
+  DataGrid* grid = w.grid();
+  QTableView* view = grid->view();
+  KeyedList& list = w.list().shown();
+  std::printf("%s:\n", qPrintable(name));
+  std::printf("  memory before the list          %8.1f MB\n", memoryMb("VmRSS:"));
+
+  const double first = ms([&] {
+    w.findChild<QPushButton*>(QStringLiteral("btn_find"))->click();
+    paint(w);
+  });
+  const int n = grid->rowCount();
+  std::printf("  first screen (%d goods)     %8.1f ms\n", n, first);
+  std::printf("  memory with the list open       %8.1f MB\n", memoryMb("VmRSS:"));
+
+  auto jump = [&](int row) {
+    return ms([&] {
+      grid->setCurrentRow(row);
+      paint(w);
+    });
+  };
+  std::printf("  jump to the end                 %8.1f ms\n", jump(n - 1));
+  for (double part : {0.5, 0.25, 0.8}) {
+    const int row = int(n * part);
+    std::printf("  jump to row %-9d           %8.1f ms\n", row, jump(row));
+  }
+  // A page down from there: the next rows by key.
+  std::printf("  page down                       %8.1f ms\n", ms([&] {
+                view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() +
+                                                    view->viewport()->height());
+                paint(w);
+              }));
+  std::printf("  jump to the start               %8.1f ms\n", jump(0));
+
+  std::printf("  sort by name                    %8.1f ms\n", ms([&] {
+                view->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
+                paint(w);
+              }));
+  std::printf("  then jump to the end            %8.1f ms\n", jump(n - 1));
+  std::printf("  then jump to the middle         %8.1f ms\n", jump(n / 2));
+  std::printf("  sort by name, descending        %8.1f ms\n", ms([&] {
+                view->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
+                paint(w);
+              }));
+  std::printf("  back to code order              %8.1f ms\n", ms([&] {
+                view->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+                paint(w);
+              }));
+  std::printf("  footer's count (one statement)  %8.1f ms\n", ms([&] { list.recount(); }));
+  std::printf("  rows held                       %8d\n", list.heldRows());
+  std::printf("  memory after moving around      %8.1f MB\n", memoryMb("VmRSS:"));
+
+  int streamed = 0;
+  std::printf("  every row from the database     %8.1f ms (2,000 a statement, no file)\n", ms([&] {
+                list.forEach(2000, [&](QList<QVariantList>&& rows) {
+                  streamed += int(rows.size());
+                  return true;
+                });
+              }));
+  if (qEnvironmentVariableIntValue("KELVO_BENCH_NO_EXPORT") == 1) return;  // the streaming above says most
+  const QString file = folder + QStringLiteral("/goods_") + name + QStringLiteral(".xlsx");
+  QString error;
+  bool ok = false;
+  const double exported = ms([&] { ok = grid->exportXlsx(file, &error); });
+  std::printf("  export (%d rows)            %8.1f ms %s\n", n, exported,
+              ok ? "" : qPrintable(error));
+  std::printf("  memory after the export         %8.1f MB (highest so far %.1f MB)\n",
+              memoryMb("VmRSS:"), memoryMb("VmHWM:"));
+  QFile::remove(file);
+  w.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
+  bench::CatalogueSize defaults;
+  defaults.goods = 200000;
+  defaults.extraBarcodes = 40000;
+  defaults.purchaseLines = 20000;
+  bench::CatalogueSize size = bench::catalogueSize(argc, argv, defaults);
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  SystemClock clock;
+  const QString kept = qEnvironmentVariable("KELVO_BENCH_DATA");
+  auto run = [&](std::unique_ptr<Db> db, const QString& name, bool fill) {
+    QElapsedTimer t;
+    t.start();
+    if (fill) bench::fillCatalogue(*db, size);
+    if (fill && !kept.isEmpty()) bench::markFilled(*db);
+    std::printf("%s: %s %d goods in %.1f s\n", qPrintable(name), fill ? "generated" : "kept",
+                size.goods, t.elapsed() / 1000.0);
+    Session session(clock);
+    session.con1 = std::move(db);
+    session.CurrentUserId = QStringLiteral("ADMIN");
+    measure(name, session, dir.path());
+  };
+  const QString tag = QStringLiteral("bench_goods_list_%1").arg(size.goods);
+  bool fresh = true;
+  if (qEnvironmentVariableIntValue("KELVO_BENCH_PG_ONLY") != 1) {
+    auto db = kept.isEmpty() ? bench::freshSqlite(dir.path()) : bench::keptSqlite(kept, tag, fresh);
+    run(std::move(db), QStringLiteral("SQLite"), fresh);
+  }
+  const QString pg = qEnvironmentVariable("KELVO_BENCH_PG");
+  if (!pg.isEmpty()) {
+    fresh = true;
+    auto db = kept.isEmpty() ? bench::freshPostgres(pg, QStringLiteral("bench_goods_list"))
+                             : bench::keptPostgres(pg, tag, fresh);
+    run(std::move(db), QStringLiteral("PostgreSQL"), fresh);
+  }
+  return 0;
+}

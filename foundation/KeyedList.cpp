@@ -1,0 +1,426 @@
+#include "foundation/KeyedList.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <climits>
+
+namespace kelvo {
+namespace {
+
+bool plainName(const QString& name) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  return re.match(name).hasMatch();
+}
+
+QString wrapped(const QString& sql) {
+  return QStringLiteral("SELECT * FROM (%1) kl").arg(sql);
+}
+
+}  // namespace
+
+QString withoutOrder(const QString& sql) {
+  int depth = 0;
+  int cut = -1;
+  QChar quote;
+  for (int i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      continue;
+    }
+    if (c == u'\'' || c == u'"')
+      quote = c;
+    else if (c == u'(')
+      ++depth;
+    else if (c == u')')
+      --depth;
+    else if (depth == 0 && (c == u'O' || c == u'o') &&
+             sql.mid(i, 8).compare(QStringLiteral("ORDER BY"), Qt::CaseInsensitive) == 0 &&
+             (i == 0 || sql[i - 1].isSpace()))
+      cut = i;
+  }
+  return cut < 0 ? sql : sql.left(cut).trimmed();
+}
+
+int KeyedList::columnIndex(const QString& name) const {
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+double KeyedList::sum(const QString& column) const {
+  for (int i = 0; i < sumColumns_.size(); ++i)
+    if (sumColumns_[i].compare(column, Qt::CaseInsensitive) == 0) return sums_.value(i);
+  return 0;
+}
+
+RowSet KeyedList::read(const QString& sql, const Params& params) {
+  ++statements_;
+  return db_->readAll(sql, params);
+}
+
+void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns) {
+  Db* was = db_;
+  db_ = &db;
+  QStringList order;
+  for (const ListSource::KeyTerm& k : source.key) {
+    if (!plainName(k.column)) throw DbError(QStringLiteral("列名“%1”不能用于排序").arg(k.column));
+    order << QStringLiteral("kl.") + k.column +
+                 (k.descending ? QStringLiteral(" DESC") : QString());
+  }
+  QStringList sums;
+  for (const QString& c : sumColumns) {
+    if (!plainName(c)) throw DbError(QStringLiteral("列名“%1”不能求和").arg(c));
+    sums << QStringLiteral("SUM(kl.%1)").arg(c);
+  }
+  const QString totalsSql =
+      QStringLiteral("SELECT COUNT(*)%1 FROM (%2) kl")
+          .arg(sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(u", "), source.sql);
+  statements_ = 0;
+  RowSet first, totals;
+  QList<int> keyColumns;
+  try {
+    first = read(wrapped(source.sql) + QStringLiteral(" ORDER BY ") + order.join(u", ") +
+                     QStringLiteral(" LIMIT %1").arg(blockRows_),
+                 source.params);
+    for (const ListSource::KeyTerm& k : source.key) {
+      const int i = first.columnIndex(k.column);
+      if (i < 0) throw DbError(QStringLiteral("列表没有键列“%1”").arg(k.column));
+      keyColumns << i;
+    }
+    totals = read(totalsSql, source.params);
+  } catch (const DbError&) {
+    db_ = was;
+    throw;
+  }
+  source_ = std::move(source);
+  totalsSql_ = totalsSql;
+  open_ = true;
+  columns_ = first.columns();
+  keyColumns_ = keyColumns;
+  sumColumns_ = sumColumns;
+  sums_.clear();
+  for (int i = 0; i < sumColumns.size(); ++i) sums_ << totals.value(0, i + 1).toDouble();
+  count_ = totals.value(0, 0).toInt();
+  sortColumn_.clear();
+  sortIndex_ = -1;
+  descending_ = false;
+  nulls_ = 0;
+  blocks_.clear();
+  if (!first.isEmpty()) store(0, first.takeRows());
+}
+
+void KeyedList::recount() {
+  if (!open_) return;
+  const RowSet totals = read(totalsSql_, source_.params);
+  count_ = totals.value(0, 0).toInt();
+  for (int i = 0; i < sums_.size(); ++i) sums_[i] = totals.value(0, i + 1).toDouble();
+}
+
+void KeyedList::close() {
+  open_ = false;
+  blocks_.clear();
+  count_ = 0;
+  sums_.clear();
+}
+
+QList<KeyedList::Segment> KeyedList::segments() const {
+  if (sortIndex_ < 0) return {Segment::All};
+  return descending_ ? QList<Segment>{Segment::Value, Segment::Null}
+                     : QList<Segment>{Segment::Null, Segment::Value};
+}
+
+KeyedList::Segment KeyedList::segmentOf(const QVariantList& row) const {
+  if (sortIndex_ < 0) return Segment::All;
+  return row.value(sortIndex_).isNull() ? Segment::Null : Segment::Value;
+}
+
+QList<int> KeyedList::orderColumns(Segment s) const {
+  QList<int> out;
+  if (s == Segment::Value) out << sortIndex_;
+  out << keyColumns_;
+  return out;
+}
+
+QList<bool> KeyedList::orderDescending(Segment s) const {
+  // Descending is the ascending order read backwards, ties and rows without a value
+  // included: an index on the column then serves both.
+  QList<bool> out;
+  if (s == Segment::Value) out << descending_;
+  for (const ListSource::KeyTerm& k : source_.key)
+    out << (k.descending != (s != Segment::All && descending_));
+  return out;
+}
+
+QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, bool forward,
+                                           bool inclusive, int limit) {
+  if (limit <= 0) return {};
+  const QList<int> cols = orderColumns(s);
+  const QList<bool> desc = orderDescending(s);
+  auto name = [&](int i) { return QStringLiteral("kl.") + columns_[cols[i]]; };
+  QStringList where;
+  Params params = source_.params;
+  if (s == Segment::Null)
+    where << QStringLiteral("kl.") + columns_[sortIndex_] + QStringLiteral(" IS NULL");
+  if (s == Segment::Value) where << name(0) + QStringLiteral(" IS NOT NULL");
+  if (from) {
+    // (k1 > :a) OR (k1 = :a AND k2 > :b) OR ..., with the first term's bound said once more
+    // on its own so that an index on it is used.
+    int uses = 0;
+    auto bind = [&](int term) {
+      const QString p = QStringLiteral("klb%1").arg(uses++);
+      params << qMakePair(p, from->value(cols[term]));
+      return u':' + p;
+    };
+    auto cmp = [&](int term, bool orEqual) {
+      const bool down = desc[term] == forward;  // descending in the direction read
+      return down ? (orEqual ? QStringLiteral(" <= ") : QStringLiteral(" < "))
+                  : (orEqual ? QStringLiteral(" >= ") : QStringLiteral(" > "));
+    };
+    QStringList any;
+    for (int i = 0; i < cols.size(); ++i) {
+      QStringList all;
+      for (int j = 0; j < i; ++j) all << name(j) + QStringLiteral(" = ") + bind(j);
+      all << name(i) + cmp(i, inclusive && i == cols.size() - 1) + bind(i);
+      any << u'(' + all.join(QStringLiteral(" AND ")) + u')';
+    }
+    where << name(0) + cmp(0, true) + bind(0);
+    where << u'(' + any.join(QStringLiteral(" OR ")) + u')';
+  }
+  QStringList order;
+  for (int i = 0; i < cols.size(); ++i)
+    order << name(i) + (desc[i] == forward ? QStringLiteral(" DESC") : QString());
+  QString sql = wrapped(source_.sql);
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+  sql += QStringLiteral(" ORDER BY ") + order.join(u", ") + QStringLiteral(" LIMIT %1").arg(limit);
+  QList<QVariantList> rows = read(sql, params).takeRows();
+  if (!forward) std::reverse(rows.begin(), rows.end());
+  return rows;
+}
+
+QList<QVariantList> KeyedList::readFrom(const QVariantList* from, bool forward, bool inclusive,
+                                        int limit) {
+  QList<Segment> segs = segments();
+  if (!forward) std::reverse(segs.begin(), segs.end());
+  int i = from ? int(segs.indexOf(segmentOf(*from))) : 0;
+  QList<QVariantList> out;
+  for (bool first = true; i < segs.size() && out.size() < limit; ++i, first = false) {
+    QList<QVariantList> part =
+        readSegment(segs[i], first ? from : nullptr, forward, inclusive, limit - int(out.size()));
+    if (forward) {
+      for (QVariantList& r : part) out.append(std::move(r));
+    } else {
+      part.append(std::move(out));
+      out = std::move(part);
+    }
+  }
+  return out;
+}
+
+std::optional<QVariantList> KeyedList::keyAt(Segment s, int offset, bool forward) {
+  const QList<int> cols = orderColumns(s);
+  const QList<bool> desc = orderDescending(s);
+  QStringList names, order;
+  for (int i = 0; i < cols.size(); ++i) {
+    names << QStringLiteral("kl.") + columns_[cols[i]];
+    order << names.last() + (desc[i] == forward ? QStringLiteral(" DESC") : QString());
+  }
+  QString sql = QStringLiteral("SELECT %1 FROM (%2) kl").arg(names.join(u", "), source_.sql);
+  if (s != Segment::All)
+    sql += QStringLiteral(" WHERE kl.%1 IS %2NULL")
+               .arg(columns_[sortIndex_], s == Segment::Value ? "NOT " : "");
+  sql += QStringLiteral(" ORDER BY %1 LIMIT 1 OFFSET %2").arg(order.join(u", ")).arg(offset);
+  const RowSet got = read(sql, source_.params);
+  if (got.isEmpty()) return std::nullopt;
+  QVariantList row;
+  for (int i = 0; i < columns_.size(); ++i) row << QVariant();
+  for (int i = 0; i < cols.size(); ++i) row[cols[i]] = got.value(0, i);
+  return row;
+}
+
+std::map<int, KeyedList::Block>::iterator KeyedList::blockHolding(int position) {
+  auto it = blocks_.upper_bound(position);
+  if (it == blocks_.begin()) return blocks_.end();
+  --it;
+  return position < it->first + it->second.rows.size() ? it : blocks_.end();
+}
+
+void KeyedList::store(int start, QList<QVariantList> rows) {
+  if (start < 0) {
+    rows.remove(0, std::min<qsizetype>(rows.size(), -start));
+    start = 0;
+  }
+  if (rows.isEmpty()) return;
+  const int end = start + int(rows.size());
+  // Blocks the new one overlaps go (the list may have changed since they were read).
+  for (auto it = blocks_.begin(); it != blocks_.end();) {
+    const int s = it->first, e = s + int(it->second.rows.size());
+    it = (s < end && start < e) ? blocks_.erase(it) : std::next(it);
+  }
+  blocks_[start] = Block{std::move(rows), ++clock_};
+  while (int(blocks_.size()) > maxBlocks_) {
+    auto oldest = std::min_element(
+        blocks_.begin(), blocks_.end(),
+        [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    blocks_.erase(oldest);
+  }
+}
+
+void KeyedList::load(int position) {
+  // Next to a block held: the rows between it and the place, and a block's worth more,
+  // read by key from that block's edge (never into the block on the other side).
+  auto next = blocks_.upper_bound(position);
+  auto prev = next == blocks_.begin() ? blocks_.end() : std::prev(next);
+  const int prevEnd = prev == blocks_.end() ? -1 : prev->first + int(prev->second.rows.size());
+  const int afterGap = prevEnd < 0 ? INT_MAX : position - prevEnd;
+  const int beforeGap = next == blocks_.end() ? INT_MAX : next->first - position;
+  if (afterGap < blockRows_ && afterGap <= beforeGap) {
+    const QVariantList last = prev->second.rows.last();
+    int limit = afterGap + blockRows_;
+    if (next != blocks_.end()) limit = std::min(limit, next->first - prevEnd);
+    store(prevEnd, readFrom(&last, true, false, limit));
+    return;
+  }
+  if (beforeGap <= blockRows_) {
+    const QVariantList first = next->second.rows.first();
+    const int start = next->first;
+    int limit = std::min(start, beforeGap + blockRows_ - 1);
+    if (prevEnd >= 0) limit = std::min(limit, start - prevEnd);
+    QList<QVariantList> rows = readFrom(&first, false, false, limit);
+    const int n = int(rows.size());
+    store(start - n, std::move(rows));
+    return;
+  }
+  if (position < blockRows_) {
+    store(0, readFrom(nullptr, true, false, position + blockRows_));
+    return;
+  }
+  if (count_ - position <= blockRows_) {
+    QList<QVariantList> rows =
+        readFrom(nullptr, false, false, std::max(blockRows_, count_ - position));
+    const int n = int(rows.size());
+    store(count_ - n, std::move(rows));
+    return;
+  }
+  // Far from every block: the key of the row at that place, then the rows from it.
+  Segment s = Segment::All;
+  int from = 0, size = count_;
+  if (sortIndex_ >= 0) {
+    const int nullFirst =
+        descending_ ? count_ - nulls_ : 0;  // where the rows without a value start
+    if (position >= nullFirst && position < nullFirst + nulls_) {
+      s = Segment::Null;
+      from = nullFirst;
+      size = nulls_;
+    } else {
+      s = Segment::Value;
+      from = descending_ ? 0 : nulls_;
+      size = count_ - nulls_;
+    }
+  }
+  const int offset = position - from;
+  const bool forward = offset <= size / 2;
+  const auto key = keyAt(s, forward ? offset : size - 1 - offset, forward);
+  if (!key) {
+    // The list shrank since it was counted: its end then.
+    QList<QVariantList> rows = readFrom(nullptr, false, false, blockRows_);
+    const int n = int(rows.size());
+    store(count_ - n, std::move(rows));
+    return;
+  }
+  store(position, readFrom(&*key, true, true, blockRows_));
+}
+
+const QVariantList* KeyedList::row(int position) {
+  if (!open_ || position < 0 || position >= count_) return nullptr;
+  auto it = blockHolding(position);
+  if (it == blocks_.end()) {
+    load(position);
+    it = blockHolding(position);
+    if (it == blocks_.end()) return nullptr;
+  }
+  it->second.used = ++clock_;
+  return &it->second.rows[position - it->first];
+}
+
+QVariant KeyedList::value(int position, int column) {
+  const QVariantList* r = row(position);
+  return r ? r->value(column) : QVariant();
+}
+
+QVariant KeyedList::value(int position, const QString& column) {
+  const int c = columnIndex(column);
+  return c < 0 ? QVariant() : value(position, c);
+}
+
+bool KeyedList::sortBy(const QString& column, bool descending) {
+  if (!open_) return false;
+  int index = -1;
+  if (!column.isEmpty()) {
+    index = columnIndex(column);
+    if (index < 0 || !plainName(columns_[index])) return false;
+  }
+  if (index == sortIndex_ && (index < 0 || descending == descending_)) return true;
+  int nulls = 0;
+  if (index >= 0 && !keyColumns_.contains(index))
+    nulls = read(QStringLiteral("SELECT COUNT(*) FROM (%1) kl WHERE kl.%2 IS NULL")
+                     .arg(source_.sql, columns_[index]),
+                 source_.params)
+                .value(0, 0)
+                .toInt();
+  sortIndex_ = index;
+  sortColumn_ = index < 0 ? QString() : columns_[index];
+  descending_ = index >= 0 && descending;
+  nulls_ = nulls;
+  blocks_.clear();
+  return true;
+}
+
+bool KeyedList::reread(int position) {
+  auto it = blockHolding(position);
+  if (it == blocks_.end()) return false;
+  QVariantList& held = it->second.rows[position - it->first];
+  QStringList where;
+  Params params = source_.params;
+  for (int i = 0; i < keyColumns_.size(); ++i) {
+    const QString p = QStringLiteral("klk%1").arg(i);
+    where << QStringLiteral("kl.%1 = :%2").arg(columns_[keyColumns_[i]], p);
+    params << qMakePair(p, held.value(keyColumns_[i]));
+  }
+  RowSet got =
+      read(wrapped(source_.sql) + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
+           params);
+  if (got.isEmpty()) return false;
+  held = got.takeRows().first();
+  return true;
+}
+
+void KeyedList::forEach(int chunk, const std::function<bool(QList<QVariantList>&&)>& take) {
+  if (!open_) return;
+  QVariantList last;
+  for (bool first = true;; first = false) {
+    QList<QVariantList> rows = readFrom(first ? nullptr : &last, true, false, chunk);
+    const bool end = rows.size() < chunk;
+    if (!rows.isEmpty()) last = rows.last();
+    if (!rows.isEmpty() && !take(std::move(rows))) return;
+    if (end) return;
+  }
+}
+
+RowSet KeyedList::readAll() {
+  if (!open_) return {};
+  RowSet all(columns_, {});
+  forEach(2000, [&](QList<QVariantList>&& rows) {
+    all.append(std::move(rows));
+    return true;
+  });
+  return all;
+}
+
+int KeyedList::heldRows() const {
+  int n = 0;
+  for (const auto& [start, block] : blocks_) n += int(block.rows.size());
+  return n;
+}
+
+}  // namespace kelvo

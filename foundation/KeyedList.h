@@ -1,0 +1,135 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <map>
+
+#include "foundation/Db.h"
+#include "foundation/RowSet.h"
+
+namespace kelvo {
+
+// A statement a list reads on demand: a SELECT whose result columns are named, without
+// ORDER BY or LIMIT, its values, and the result columns that order it and make each row
+// unique (never NULL).
+struct ListSource {
+  struct KeyTerm {
+    QString column;
+    bool descending = false;
+  };
+  QString sql;
+  Params params;
+  QList<KeyTerm> key;
+};
+
+// A long list that keeps only the rows around what is shown: the length from one
+// aggregate statement (which also gives the sums), then blocks of rows read by key next to
+// the blocks already held ("the N rows after / before this row"); a jump far from them
+// finds the row's key by its place (an OFFSET over the key columns alone) and reads from
+// there. At most maxBlocks blocks are kept; the least recently used go first. Sorting by a
+// column reads again in that order from the database: that column, then the key; rows
+// without a value in it come first. Descending is exactly that order backwards. Every read
+// throws DbError.
+class KeyedList {
+ public:
+  KeyedList() = default;
+
+  void setBlockRows(int rows) { blockRows_ = std::max(1, rows); }
+  void setMaxBlocks(int blocks) { maxBlocks_ = std::max(2, blocks); }
+  int blockRows() const { return blockRows_; }
+
+  // Reads the first rows and then the count and the sums of `sumColumns` in one statement.
+  // On failure the list stays as it was.
+  void open(Db& db, ListSource source, const QStringList& sumColumns = {});
+  void close();
+  bool isOpen() const { return open_; }
+
+  int count() const { return count_; }
+  // Runs the aggregate statement again (the count and the sums); the rows held stay.
+  void recount();
+  const QStringList& columns() const { return columns_; }
+  int columnIndex(const QString& name) const;
+  // The sum of a column named at open (0 for any other).
+  double sum(const QString& column) const;
+
+  // The row at a place of the list, read with its block when it is not held; nullptr past
+  // the end (or when the list shrank meanwhile).
+  const QVariantList* row(int position);
+  QVariant value(int position, const QString& column);
+  QVariant value(int position, int column);
+
+  // Orders by a result column (empty: the key's order). False, nothing read, for a column
+  // the list does not have. The count stays.
+  bool sortBy(const QString& column, bool descending = false);
+  const QString& sortColumn() const { return sortColumn_; }
+  bool sortDescending() const { return descending_; }
+
+  // Reads the row at a place again by its key (after it was edited). False when it is no
+  // longer in the list (it keeps its old values then).
+  bool reread(int position);
+
+  // Every row in the order shown, `chunk` rows per statement, handed to `take` and not
+  // kept (false from take stops). Reads nothing into the blocks held.
+  void forEach(int chunk, const std::function<bool(QList<QVariantList>&& rows)>& take);
+  // The rows after `last` (a row of the list; nullptr: from the first), up to `limit`, in
+  // the order shown; not kept.
+  QList<QVariantList> readAfter(const QVariantList* last, int limit) {
+    return readFrom(last, true, false, limit);
+  }
+  // The whole list at once (print, the scale files, small lists).
+  RowSet readAll();
+
+  // For tests and benches: the rows held now, and the statements run since the open.
+  int heldRows() const;
+  int statements() const { return statements_; }
+
+ private:
+  enum class Segment { All, Null, Value };
+  struct Block {
+    QList<QVariantList> rows;
+    qint64 used = 0;
+  };
+  QList<Segment> segments() const;
+  Segment segmentOf(const QVariantList& row) const;
+  // Up to `limit` rows after (forward) or before `from` (nullptr: from the list's start or
+  // end; inclusive: `from` itself too), in list order.
+  QList<QVariantList> readFrom(const QVariantList* from, bool forward, bool inclusive, int limit);
+  QList<QVariantList> readSegment(Segment s, const QVariantList* from, bool forward, bool inclusive,
+                                  int limit);
+  // The key columns of the row at `offset` of a segment, counted from its start (or its
+  // end when backward), as a row with only those values.
+  std::optional<QVariantList> keyAt(Segment s, int offset, bool forward);
+  RowSet read(const QString& sql, const Params& params);
+  void load(int position);
+  void store(int start, QList<QVariantList> rows);
+  std::map<int, Block>::iterator blockHolding(int position);
+  QList<int> orderColumns(Segment s) const;  // column indexes, in order
+  QList<bool> orderDescending(Segment s) const;
+
+  Db* db_ = nullptr;
+  ListSource source_;
+  bool open_ = false;
+  int blockRows_ = 200;
+  int maxBlocks_ = 16;
+  QStringList columns_;
+  QList<int> keyColumns_;
+  QStringList sumColumns_;
+  QString totalsSql_;
+  QList<double> sums_;
+  int count_ = 0;
+  QString sortColumn_;
+  int sortIndex_ = -1;
+  bool descending_ = false;
+  int nulls_ = 0;  // rows without a value in the sort column
+  std::map<int, Block> blocks_;
+  qint64 clock_ = 0;
+  int statements_ = 0;
+};
+
+// The statement without its last ORDER BY (outside brackets and quotes), for a list that
+// orders it itself.
+QString withoutOrder(const QString& sql);
+
+}  // namespace kelvo
