@@ -300,7 +300,9 @@ bool TFormBill::hasUnpostedChanges() const { return changed_ && logic_.state() =
 void TFormBill::closeEvent(QCloseEvent* event) {
   // A remark still being typed is the bill's too.
   if (edt_bz->isModified()) emit edt_bz->editingFinished();
-  if (hasUnpostedChanges() && !prompt_.confirm(kCloseUnposted)) {
+  // The till's copy (inside a dialog of its own) closes as before.
+  const bool atTill = qobject_cast<QDialog*>(window()) != nullptr;
+  if (!atTill && hasUnpostedChanges() && !prompt_.confirm(kCloseUnposted)) {
     event->ignore();
     return;
   }
