@@ -111,7 +111,7 @@ SalesQueryWindow::SalesQueryWindow(Session& session, Prompt& prompt, SalesPlace 
     auto* group = new QGroupBox(QStringLiteral("数据类型"), this);
     auto* g = new QHBoxLayout(group);
     g->setContentsMargins(4, 0, 4, 0);
-    rb_current = new QRadioButton(QStringLiteral("当前&D"), group);
+    rb_current = new QRadioButton(QStringLiteral("当前&C"), group);
     rb_current->setObjectName(QStringLiteral("rb_current"));
     rb_history = new QRadioButton(QStringLiteral("历史&L"), group);
     rb_history->setObjectName(QStringLiteral("rb_history"));

@@ -13,6 +13,7 @@
 #include "foundation/ui/InputNames.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
+#include "foundation/ui/WindowKeys.h"
 #include "users/ui/TFormLogin.h"
 
 using namespace kelvo;
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   startProgram(QStringLiteral("Kelvo"));
   ui::nameInputsOfEveryWindow(app);
+  ui::installWindowKeys(app);
   QApplication::setApplicationName(QStringLiteral("Kelvo"));
   // Window titles end in the product's one name.
   QApplication::setApplicationDisplayName(product::kName);

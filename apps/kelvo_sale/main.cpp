@@ -14,6 +14,7 @@
 #include "foundation/ui/InputNames.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
+#include "foundation/ui/WindowKeys.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/ui/TFormMain.h"
 #include "frontdesk/ui/TFormMode.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   startProgram(QStringLiteral("Kelvo_sale"));
   ui::nameInputsOfEveryWindow(app);
+  ui::installWindowKeys(app);
   QApplication::setApplicationName(QStringLiteral("Kelvo_sale"));
   // Window titles end in the product's one name.
   QApplication::setApplicationDisplayName(product::kName);

@@ -11,6 +11,7 @@
 #include "backoffice/ui/TFormReportDesign.h"
 #include "backoffice/ui/TFormSysSet.h"
 #include "bills/ui/Actions.h"
+#include "foundation/ui/Help.h"
 #include "masterdata/ui/Actions.h"
 #include "members/ui/Actions.h"
 #include "users/ui/Actions.h"
@@ -36,6 +37,7 @@ QList<ActionDef> frameActions() {
       {"N71",             "平铺",      "窗口",     "",      command([](AppContext& c) { c.main.tile(); })},
       {"N72",             "层叠",      "窗口",     "",      command([](AppContext& c) { c.main.cascade(); })},
       {"E1",              "关于Kelvo", "帮助",     "",      modal([](AppContext& c) { return new TFormABOUT(c.session, c.window); })},
+      {"actHELP",         "帮助目录", "帮助", "", modal([](AppContext& c) { return new ui::HelpDialog(QString(), nullptr, c.window); })},
   };
   // clang-format on
 }
@@ -65,7 +67,7 @@ const QList<QPair<QString, QStringList>>& menuLayout() {
       {"系统设置", {"N69", "actUSER", "actCXFXQ", "actUPGRAD", "actRJCL", "actDATABACK", "actREPORTDESIGN",
                     "actSYSSET", "actSKFS", "actCZRZ", "actCZRZHZ", "N35", "N57"}},
       {"窗口", {"N73", "N71", "N72"}},
-      {"帮助", {"E1"}},
+      {"帮助", {"E1", "actHELP"}},
   };
   return layout;
 }

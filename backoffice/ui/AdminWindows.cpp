@@ -230,7 +230,7 @@ TFormCXFXQ::TFormCXFXQ(Session& session, Prompt& prompt, QWidget* parent)
   btn_exec->setObjectName(QStringLiteral("btn_exec"));
   btn_open = new QPushButton(QStringLiteral("打开(&O)"), this);
   btn_open->setObjectName(QStringLiteral("btn_open"));
-  btn_excel = new QPushButton(QStringLiteral("导出Excel(&S)"), this);
+  btn_excel = new QPushButton(QStringLiteral("导出Excel(&X)"), this);
   btn_excel->setObjectName(QStringLiteral("btn_excel"));
   DBGridEh1 = new DataGrid(this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));

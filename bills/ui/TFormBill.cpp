@@ -1,6 +1,7 @@
 #include "bills/ui/TFormBill.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -253,7 +254,10 @@ TFormBill::TFormBill(const BillType& type, QList<GridColumn> columns, Session& s
   connect(btn_addGoods, &QPushButton::clicked, this, [this] { guarded([this] { chooseGoods(); }); });
   connect(edt_bz, &QLineEdit::editingFinished, this, [this] { guarded([this] {
     // Refused (posted meanwhile elsewhere): the bill as the database holds it.
-    if (!logic_.setRemark(edt_bz->text()) && logic_.state() != BillLogic::State::Unposted) showState();
+    const bool differs = edt_bz->text().trimmed() != logic_.header().bz;
+    edt_bz->setModified(false);
+    if (logic_.setRemark(edt_bz->text())) changed_ = changed_ || differs;
+    else if (logic_.state() != BillLogic::State::Unposted) showState();
   }); });
   edt_mohu->installEventFilter(this);
   showState();
@@ -290,6 +294,20 @@ bool TFormBill::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool TFormBill::hasUnpostedChanges() const { return changed_ && logic_.state() == BillLogic::State::Unposted; }
+
+void TFormBill::closeEvent(QCloseEvent* event) {
+  // A remark still being typed is the bill's too.
+  if (edt_bz->isModified()) emit edt_bz->editingFinished();
+  // The till's copy (inside a dialog of its own) closes as before.
+  const bool atTill = qobject_cast<QDialog*>(window()) != nullptr;
+  if (!atTill && hasUnpostedChanges() && !prompt_.confirm(kCloseUnposted)) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 int TFormBill::currentRow() const { return DBGridEh1->currentRow(); }
@@ -337,26 +355,30 @@ void TFormBill::showLines() {
 
 void TFormBill::addBill() {
   edt_mohu->clear();
-  logic_.newBill();
+  changed_ = logic_.newBill();
   showState();
   if (logic_.state() == BillLogic::State::Unposted) edt_mohu->setFocus();
 }
 
 void TFormBill::deleteBill() {
-  if (logic_.deleteBill()) showState();
+  if (logic_.deleteBill()) {
+    changed_ = false;
+    showState();
+  }
 }
 
 void TFormBill::browse() {
   const auto bill = browseBills(this, session_, prompt_, logic_.type().kind);
   if (!bill) return;
   logic_.load(*bill);
+  changed_ = false;
   showState();
 }
 
 void TFormBill::post() {
   {
     ui::BusyCursor busy;  // a bill of thousands of lines takes a moment
-    logic_.post();
+    if (logic_.post()) changed_ = false;
   }
   showState();
 }
@@ -381,7 +403,7 @@ void TFormBill::chooseWarehouse() {
   if (!logic_.canChooseWarehouse()) return;
   const auto ck = pickWarehouse(this, session_, prompt_);
   if (!ck) return;
-  logic_.setWarehouse(*ck);
+  if (logic_.setWarehouse(*ck)) changed_ = true;
   showState();
 }
 
@@ -389,7 +411,7 @@ void TFormBill::chooseSecondWarehouse() {
   if (!logic_.canChooseWarehouse()) return;
   const auto ck = pickWarehouse(this, session_, prompt_);
   if (!ck) return;
-  logic_.setSecondWarehouse(*ck);
+  if (logic_.setSecondWarehouse(*ck)) changed_ = true;
   showState();
 }
 
@@ -397,7 +419,7 @@ void TFormBill::choosePartner() {
   if (!logic_.canChoosePartner()) return;
   const auto p = pickPartner(this, session_, prompt_, logic_.type().kind, logic_.type().partnerCaption);
   if (!p) return;
-  logic_.setPartner(*p);
+  if (logic_.setPartner(*p)) changed_ = true;
   showState();
 }
 
@@ -424,7 +446,7 @@ void TFormBill::enterGoods() {
   if (!in) return;
   const auto line = lineDialog(*in);
   if (!line) return;
-  logic_.saveLine(*line);
+  if (logic_.saveLine(*line)) changed_ = true;
   showState();
   edt_mohu->selectAll();
   edt_mohu->setFocus();
@@ -438,18 +460,18 @@ void TFormBill::editLine() {
   }
   const auto line = lineDialog(*in);
   if (!line) return;
-  logic_.updateLine(*line);
+  if (logic_.updateLine(*line)) changed_ = true;
   showState();
   edt_mohu->selectAll();
 }
 
 void TFormBill::deleteLine() {
-  logic_.deleteLine(currentRow());
+  if (logic_.deleteLine(currentRow())) changed_ = true;
   showState();  // refused: the bill as the database holds it now
 }
 
 void TFormBill::deleteAllLines() {
-  logic_.deleteAllLines();
+  if (logic_.deleteAllLines()) changed_ = true;
   showState();
 }
 

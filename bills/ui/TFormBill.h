@@ -54,6 +54,10 @@ class TFormBill : public QWidget {
   void deleteLine();
   void deleteAllLines();
   bool popupAllowed() const;
+  // An unposted bill this window made or changed since it showed it (browsing one is no change).
+  bool hasUnpostedChanges() const;
+  static inline const QString kCloseUnposted =
+      QStringLiteral("这张单据还没有生效，确定要关闭吗？（单据已保存，可以用“浏览”找回后再生效）");
 
   QPushButton* btn_close;
   QPushButton* btn_add;
@@ -88,6 +92,10 @@ class TFormBill : public QWidget {
   // Runs an action; a database error goes to the general error display.
   void guarded(const std::function<void()>& action);
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Closing an unposted bill this window changed asks first (No keeps the window open).
+  void closeEvent(QCloseEvent* event) override;
+  // A change of the bill made in this window (it stays unposted until "生效").
+  void markChanged() { changed_ = true; }
   // The line dialog: TFormAddGoods unless the kind opens its own.
   virtual std::optional<GoodsLine> lineDialog(const GoodsLineInput& in);
   // Shows the header and lines as the logic holds them; a kind's window adds its own boxes.
@@ -105,6 +113,7 @@ class TFormBill : public QWidget {
   QLineEdit* dbedtbm;
   QMenu* pm1;
   QLabel* title_;
+  bool changed_ = false;
 };
 
 }  // namespace kelvo

@@ -72,7 +72,7 @@ void TFormPDSJSR::addBill() {
   preset.ckname = reg->ckname;
   preset.extras.insert(QStringLiteral("pddjdh"), reg->dh);
   edt_mohu->clear();
-  logic().newBill(preset);
+  if (logic().newBill(preset)) markChanged();
   showState();
   if (logic().state() == BillLogic::State::Unposted) edt_mohu->setFocus();
 }

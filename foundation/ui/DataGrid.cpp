@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTableView>
@@ -41,6 +42,28 @@ protected:
   }
 };
 
+// The next (previous) shown cell in the order the columns are shown, wrapping to the next
+// row; the last cell and the first stay where they are.
+void moveCell(QTableView* view, QAbstractItemModel* model, bool back) {
+  const QHeaderView* header = view->horizontalHeader();
+  QList<int> cells;  // the shown columns, in the order shown
+  for (int v = 0; v < header->count(); ++v)
+    if (const int c = header->logicalIndex(v); !view->isColumnHidden(c)) cells << c;
+  const int rows = model->rowCount();
+  if (cells.isEmpty() || rows == 0) return;
+  const QModelIndex at = view->currentIndex();
+  int row = at.isValid() ? at.row() : 0;
+  int place = (at.isValid() ? int(cells.indexOf(at.column())) : -1) + (back ? -1 : 1);
+  if (place >= int(cells.size())) {
+    if (row + 1 < rows) ++row, place = 0;
+    else place = int(cells.size()) - 1;
+  } else if (place < 0) {
+    if (row > 0) --row, place = int(cells.size()) - 1;
+    else place = 0;
+  }
+  view->setCurrentIndex(model->index(row, cells.at(place)));
+}
+
 }  // namespace
 
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
@@ -58,6 +81,15 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   view_->verticalHeader()->setDefaultSectionSize(24);
   view_->horizontalHeader()->setStretchLastSection(true);
   view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Tab leaves the grid for the next control; Ctrl+Tab (Ctrl+Shift+Tab) moves between cells.
+  // Shortcuts of the view, so a frame that takes Ctrl+Tab to switch windows never sees it.
+  view_->setTabKeyNavigation(false);
+  for (const bool back : {false, true}) {
+    const QKeySequence keys = back ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) : QKeySequence(Qt::CTRL | Qt::Key_Tab);
+    auto* key = new QShortcut(keys, view_);
+    key->setContext(Qt::WidgetShortcut);
+    connect(key, &QShortcut::activated, this, [this, back] { moveCell(view_, proxy_, back); });
+  }
 
   // The footer's cells are placed under their columns by hand, so the footer follows
   // scrolling and never forces the grid wider than its window.

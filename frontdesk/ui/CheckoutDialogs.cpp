@@ -23,6 +23,7 @@
 #include "foundation/ui/Keys.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/ui/TillDialogKit.h"
+#include "foundation/ui/WindowKeys.h"
 
 namespace kelvo::frontdesk {
 
@@ -84,6 +85,7 @@ TFormJieZhang::TFormJieZhang(SaleLogic& logic, Session& session, Prompt& prompt,
                              QWidget* parent)
     : QDialog(parent), logic_(logic), session_(session), prompt_(prompt), display_(display) {
   setObjectName(QStringLiteral("TFormJieZhang"));
+  ui::keepOwnKeys(this);  // F1 is its discount key
   setWindowTitle(QStringLiteral("结帐"));
 
   auto* left = new QWidget(this);

@@ -33,6 +33,7 @@
 #include "frontdesk/ui/TillDialogs.h"
 #include "masterdata/ui/Pickers.h"
 #include "members/ui/TFormFindVIP.h"
+#include "foundation/ui/WindowKeys.h"
 
 namespace kelvo::frontdesk {
 
@@ -80,6 +81,7 @@ TFormSaleBase::TFormSaleBase(Session& session, Prompt& prompt, bool touch, QWidg
       logic_(session, prompt, &display_) {
   setAttribute(Qt::WA_DeleteOnClose);
   logic_.setLineDisplay(!touch);
+  ui::keepOwnKeys(this);  // Enter and the F-keys are the sale's (help: Shift+F1)
 
   edt_tm = field(this, "edt_tm", false, 22);
   edt_tm->setMinimumHeight(48);

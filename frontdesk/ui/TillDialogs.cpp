@@ -14,6 +14,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/Keys.h"
 #include "frontdesk/TillShell.h"
+#include "foundation/ui/WindowKeys.h"
 
 namespace kelvo::frontdesk {
 
@@ -57,6 +58,7 @@ void TFormLock::tryUnlock() {
 TFormSelectUser::TFormSelectUser(Db& db, Prompt& prompt, QWidget* parent)
     : QDialog(parent), db_(db), prompt_(prompt) {
   setObjectName(QStringLiteral("TFormSelectUser"));
+  ui::keepOwnKeys(this);  // F1 is one of its keys
   setWindowTitle(QStringLiteral("选择营业员"));
   edt_name = new QLineEdit(this);
   edt_name->setObjectName(QStringLiteral("edt_name"));

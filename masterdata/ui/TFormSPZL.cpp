@@ -103,10 +103,10 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
 
   auto* bar = new QHBoxLayout;
   auto* btn_add = button(QStringLiteral("增加&A"), "btn_add");
-  auto* btn_edit = button(QStringLiteral("修改&M"), "btn_edit");
+  auto* btn_edit = button(QStringLiteral("修改&C"), "btn_edit");
   auto* btn_excel = button(QStringLiteral("导出&E"), "btn_excel");
   auto* btn_import = button(QStringLiteral("导入商品"), "btn_import");
-  auto* btn_print = button(QStringLiteral("打印&P"), "btn_print");
+  auto* btn_print = button(QStringLiteral("打印&R"), "btn_print");
   auto* btn_barcode = button(QStringLiteral("打印条码"), "btn_barcode");
   auto* btn_dzc = new QToolButton(this);
   btn_dzc->setObjectName(QStringLiteral("btn_dzc"));

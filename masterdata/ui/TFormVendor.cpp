@@ -160,11 +160,11 @@ TFormPartnerList::TFormPartnerList(PartnerKind kind, Session& session, Prompt& p
   button(QStringLiteral("查找"), "btn_find", QStringLiteral("find.png"), &TFormPartnerList::find);
   button(QStringLiteral("新建&A"), vendor ? "btn_ADD" : "btn_add", QStringLiteral("add.png"),
          &TFormPartnerList::add);
-  button(QStringLiteral("修改&M"), vendor ? "btn_EDIT" : "btn_edit", QStringLiteral("edit.png"),
+  button(QStringLiteral("修改&C"), vendor ? "btn_EDIT" : "btn_edit", QStringLiteral("edit.png"),
          &TFormPartnerList::edit);
   button(QStringLiteral("导出&E"), vendor ? "btn_EXCEL" : "btn_excel", QStringLiteral("excel.png"),
          &TFormPartnerList::exportList);
-  button(QStringLiteral("打印&P"), "btn_PRINT", QStringLiteral("print.png"),
+  button(QStringLiteral("打印&R"), "btn_PRINT", QStringLiteral("print.png"),
          &TFormPartnerList::print);
   bar->addStretch();
   auto* close =
