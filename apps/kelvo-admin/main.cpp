@@ -207,13 +207,13 @@ QString readPasswordFromInput() {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  startProgram(QStringLiteral("kelvo-admin"));
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) return usage(out, 0);
   if (args.contains(QStringLiteral("--version"))) {
-    out << "kelvo-admin " << product::version() << '\n';
+    out << "kelvo-admin " << product::version() << Qt::endl;
     return 0;
   }
+  startProgram(QStringLiteral("kelvo-admin"));
   const QString configPath =
       AppConfig::locate(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
   for (int i = 0; i < args.size(); ++i) {
