@@ -14,10 +14,16 @@
 
 namespace kelvo {
 
-std::optional<int> answerCommandLine(int argc, char** argv, const char* program, const char* usage) {
+std::optional<int> answerCommandLine(int argc, char** argv, const char* program, const char* about) {
+  static const char* const kOptions =
+    "  --config FILE  the configuration to use (also the environment's KELVO_CONFIG); without\n"
+    "                 it: KVconfig.ini beside the program, else /var/lib/kelvo/KVconfig.ini when\n"
+    "                 installed from the package, else ~/.config/kelvo/KVconfig.ini\n"
+    "  -h, --help     show this text and end\n"
+    "  --version      show the version and end\n";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(usage, stdout);
+      std::printf("%s\n%s", about, kOptions);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {

@@ -20,21 +20,16 @@ using namespace kelvo;
 
 namespace {
 
-const char* const kUsage =
+const char* const kAbout =
     "Usage: Kelvo [--config FILE]\n"
     "The back office of a shop: goods, partners, purchase and sales bills, stock and\n"
     "stocktaking, prices and promotions, member cards, analyses, the daily closing, users,\n"
-    "reports, labels and backup, on the embedded database or a PostgreSQL server.\n\n"
-    "  --config FILE  the configuration to use (also the environment's KELVO_CONFIG); without\n"
-    "                 it: KVconfig.ini beside the program, else /var/lib/kelvo/KVconfig.ini when\n"
-    "                 installed from the package, else ~/.config/kelvo/KVconfig.ini\n"
-    "  -h, --help     show this text and end\n"
-    "  --version      show the version and end\n";
+    "reports, labels and backup, on the embedded database or a PostgreSQL server.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto done = answerCommandLine(argc, argv, "Kelvo", kUsage)) return *done;
+  if (const auto done = answerCommandLine(argc, argv, "Kelvo", kAbout)) return *done;
   QApplication app(argc, argv);
   startProgram(QStringLiteral("Kelvo"));
   ui::nameInputsOfEveryWindow(app);

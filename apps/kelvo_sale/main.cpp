@@ -25,22 +25,17 @@ using namespace kelvo;
 
 namespace {
 
-const char* const kUsage =
+const char* const kAbout =
     "Usage: Kelvo_sale [--config FILE]\n"
     "The till of a shop: the keyboard and touch sale screens, checkout with cash, bank card,\n"
     "card balance and the shop's other tenders, held sales, returns, receipts, the cash\n"
     "drawer and customer display, shifts and handover, and work without the shop's server\n"
-    "with a later upload.\n\n"
-    "  --config FILE  the configuration to use (also the environment's KELVO_CONFIG); without\n"
-    "                 it: KVconfig.ini beside the program, else /var/lib/kelvo/KVconfig.ini when\n"
-    "                 installed from the package, else ~/.config/kelvo/KVconfig.ini\n"
-    "  -h, --help     show this text and end\n"
-    "  --version      show the version and end\n";
+    "with a later upload.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto done = kelvo::answerCommandLine(argc, argv, "Kelvo_sale", kUsage)) return *done;
+  if (const auto done = kelvo::answerCommandLine(argc, argv, "Kelvo_sale", kAbout)) return *done;
   QApplication app(argc, argv);
   startProgram(QStringLiteral("Kelvo_sale"));
   ui::nameInputsOfEveryWindow(app);
