@@ -318,8 +318,8 @@ void TFormSaleBase::placeInfoFields(bool oneRow) {
   for (int i = 0; i < infoFields_.size(); ++i) {
     QFont caption = infoFonts_[2 * i], value = infoFonts_[2 * i + 1];
     if (oneRow) {
-      caption.setPointSize(11);
-      value.setPointSize(11);
+      caption.setPointSize(10);
+      value.setPointSize(10);
     }
     infoFields_[i].first->setFont(caption);
     infoFields_[i].second->setFont(value);
