@@ -186,6 +186,13 @@ TEST_P(ScreenFitTest, TouchSaleScreenFitsAndNothingMovesWhenPanelsFill) {
   // A wider screen gives the sale more room.
   EXPECT_GT(gridOn[1].width(), gridOn[0].width());
   EXPECT_GT(gridOn[2].width(), gridOn[1].width());
+  // Moved from the old screen to the larger one, the screen lays itself out as if opened there.
+  TFormSALETOUCH w(session, prompt);
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  maximiseOn(&w, screenNamed("old"));
+  maximiseOn(&w, small);
+  expectFits(&w, small);
+  EXPECT_EQ(w.findChild<DataGrid*>("DBGridEh1")->size(), gridOn[1]);
 }
 
 // On an old till's 800x600 and on 1024x768 the sale screens show every button inside the
