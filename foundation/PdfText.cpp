@@ -290,7 +290,8 @@ std::optional<QByteArray> streamData(const QByteArray& b, const Xref& x, int num
   if (!x.offsets.contains(num) || !objectHeader(b, lx, num, gen) || lx.next().kind != Token::DictOpen)
     return std::nullopt;
   const auto dict = readDict(b, lx, 0);
-  if (!dict || !isWord(b, lx.next(), "stream") || dict->contains("/DecodeParms")) return std::nullopt;
+  if (!dict || !isWord(b, lx.next(), "stream") || !dict->contains("/Length") || dict->contains("/DecodeParms"))
+    return std::nullopt;
   qsizetype at = lx.pos();
   if (b.mid(at, 2) == "\r\n")
     at += 2;
