@@ -93,7 +93,7 @@ class ChainFaultsTest : public ::testing::Test {
     static const QStringList drafted{"cgjhzd", "pfchzd", "dbzd", "zybfzd", "pdzd"};
     QMap<QString, QString> out;
     for (const QString& t : chain::upTables())
-      out.insert(t, db.scalar(QStringLiteral("SELECT count(*) || ' rows, sum ' || COALESCE(md5("
+      out.insert(t, db.scalar(QStringLiteral("SELECT count(*) || ' rows, digest ' || COALESCE(md5("
                                              "string_agg(t::text, '|' ORDER BY t::text)), '-') "
                                              "FROM %1 t%2")
                                   .arg(t, atShop && drafted.contains(t)
