@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "analysis/DailyClosing.h"
 #include "backoffice/Chain.h"
@@ -179,7 +180,7 @@ QString warehouseOf(int i) { return QStringLiteral("W%1").arg(i + 1); }
 
 // The head office's catalogue and card types; the shops' warehouses and stock of every goods.
 void buildChain(test::PgClusters& clusters, const Options& o, ConnectionSettings& hoSettings,
-                std::unique_ptr<Db>& ho, QList<Shop>& shops) {
+                std::unique_ptr<Db>& ho, std::vector<Shop>& shops) {
   QElapsedTimer t;
   t.start();
   hoSettings = clusters.createDatabase(0, QStringLiteral("ho"));
@@ -207,17 +208,20 @@ void buildChain(test::PgClusters& clusters, const Options& o, ConnectionSettings
       throw DbError(QStringLiteral("the catalogue did not reach shop %1").arg(s.code));
     db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) SELECT bm, :c, 1000, jj, 1000 * jj FROM spzl"),
             {{"c", s.ckid}});
-    db.exec(QStringLiteral("ANALYZE"));
+    // The shop as after a day of its life: the copied catalogue and its stock vacuumed, so that
+    // the WAL held in an outage is the tills', not the first vacuum's.
+    db.exec(QStringLiteral("VACUUM (FREEZE, ANALYZE)"));
+    db.exec(QStringLiteral("CHECKPOINT"));
     std::printf("shop %s joined, catalogue copied down, stock of every goods in %.1f s\n", qPrintable(s.code),
                 seconds(t));
-    shops << std::move(s);
+    shops.push_back(std::move(s));
   }
   ho->exec(QStringLiteral("ANALYZE"));
 }
 
 // A price changed at the head office, until every shop reads it: the time per change (the
 // last shop's), `count` changes one after the other.
-QList<double> priceChanges(Db& ho, QList<Shop>& shops, int count, int goods, int seed) {
+QList<double> priceChanges(Db& ho, std::vector<Shop>& shops, int count, int goods, int seed) {
   QList<double> out;
   std::mt19937 rng(seed);
   for (int i = 0; i < count; ++i) {
@@ -316,7 +320,7 @@ int run(const Options& o) {
   }
   ConnectionSettings hoSettings;
   std::unique_ptr<Db> ho;
-  QList<Shop> shops;
+  std::vector<Shop> shops;
   buildChain(clusters, o, hoSettings, ho, shops);
 
   std::printf("price change at the head office until every shop's till reads it, idle: %s (goal p99 < 5 s)\n",
@@ -327,7 +331,7 @@ int run(const Options& o) {
   QTemporaryDir dir;
   const QString stop = dir.filePath(QStringLiteral("stop"));
   QList<pid_t> tills;
-  for (int i = 0; i < shops.size(); ++i)
+  for (int i = 0; i < int(shops.size()); ++i)
     for (int k = 0; k < o.tills; ++k)
       tills << spawn({QStringLiteral("kelvo_bench_chain"), QStringLiteral("--worker=till"),
                       QStringLiteral("--conn=") + chain::conninfo(shops[i].settings, false),
@@ -358,13 +362,13 @@ int run(const Options& o) {
     QThread::msleep(qMax<qint64>(0, 1000 - round.elapsed()));
   }
   qint64 sold = 0;
-  for (int i = 0; i < shops.size(); ++i) sold += salesAt(*shops[i].db) - before[i];
+  for (int i = 0; i < int(shops.size()); ++i) sold += salesAt(*shops[i].db) - before[i];
   std::printf("with till load (%lld sales paid in %d s at %d shops):\n", sold, o.load, kShops);
   std::printf("  a shop's row at the head office: %s (goal < 10 s)\n", qPrintable(spread(lag)));
   std::printf("  price change at every shop's till: %s (goal p99 < 5 s)\n", qPrintable(spread(prices)));
 
   // One shop cut off while its tills sell: the head office's subscription to it disabled.
-  Shop& cut = shops.last();
+  Shop& cut = shops.back();
   const QString up = QStringLiteral("kelvo_up_") + cut.code.toLower();
   const qint64 held0 = walHeld(cut), sold0 = salesAt(*cut.db);
   ho->exec(QStringLiteral("ALTER SUBSCRIPTION %1 DISABLE").arg(up));
@@ -393,7 +397,7 @@ int run(const Options& o) {
 
   // Everything the shops sold is at the head office, once: their stock, payments and
   // movement log (a shop's machine numbers begin with its number).
-  for (int i = 0; i < shops.size(); ++i) {
+  for (int i = 0; i < int(shops.size()); ++i) {
     Shop& s = shops[i];
     const Params p{{"ck", s.ckid}, {"digit", QString::number(i + 1)}, {"probe", QStringLiteral("probe-%1-%").arg(s.code)}};
     const QString figures = QStringLiteral(
