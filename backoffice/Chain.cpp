@@ -638,6 +638,11 @@ QList<ShopStatus> status(Db& headOffice) {
             "WHERE s.subname = :n AND s.subdbid = (SELECT oid FROM pg_database WHERE datname = "
             "current_database())"),
         {{":n", up}});
+    const QVariant downHeld = headOffice.scalar(
+        QStringLiteral("SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), restart_lsn)::bigint FROM "
+                       "pg_replication_slots WHERE slot_name = :n"),
+        {{":n", down}});
+    if (downHeld.isValid() && !downHeld.isNull()) s.downWalHeld = downHeld.toLongLong();
     if (sub) {
       s.connected = !sub->value(1).isNull();
       s.lastMessage = sub->value(2).toDateTime();
@@ -716,6 +721,8 @@ QString statusText(const ShopStatus& s) {
                               .arg(s.walStatus, cap,
                                    s.walSafe < 0 ? QString()
                                                  : QStringLiteral(", %1 bytes to go").arg(s.walSafe)));
+  if (s.downWalHeld >= 0)
+    lines << QStringLiteral("  the head office keeps %1 bytes of WAL for the shop").arg(s.downWalHeld);
   if (s.walStatus == u"lost")
     lines << QStringLiteral(
                  "  WAL LOST: the shop's server removed WAL the head office had not received (it "

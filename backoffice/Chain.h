@@ -67,6 +67,7 @@ struct ShopStatus {
                              // "missing" when the shop has no slot for the head office
   QString walCap;            // the shop's max_slot_wal_keep_size ("-1": no cap)
   qint64 walSafe = -1;       // WAL the shop may still write before the slot is past the cap
+  qint64 downWalHeld = -1;   // WAL the head office keeps for the shop (no cap there)
   bool downEnabled = false;  // the shop's subscription to the head office runs
   QString lastError;         // the error that stopped a subscription, as the server logged it
   QString unreachable;       // why the shop's server could not be asked, empty when it was

@@ -199,6 +199,7 @@ TEST_F(ChainFaultsTest, ShopCutOffKeepsSellingAndEverythingArrivesOnceWhenBack) 
     return !chain::needsCare(st) && st.lastError.isEmpty();
   })) << chain::statusText(st).toStdString();
   EXPECT_EQ(st.walCap, chain::kDefaultWalCap);
+  EXPECT_GE(st.downWalHeld, 0);
 }
 
 TEST_F(ChainFaultsTest, ShopWalPastItsCapIsShownLostAndResyncCopiesTheShopAnew) {
