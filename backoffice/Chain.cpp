@@ -1,9 +1,11 @@
 #include "backoffice/Chain.h"
 
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
+#include <QThread>
 
 #include "foundation/SysPara.h"
 #include "foundation/Transaction.h"
@@ -130,7 +132,7 @@ void checkServer(Db& db, const QString& which) {
   if (version < 150000)
     throw DbError(
         QStringLiteral("%1: PostgreSQL %2 is too old; a chain needs 15 or later (row filters, "
-                       "disable_on_error)")
+                       "subscription error counts)")
             .arg(which)
             .arg(version / 10000));
   const QString walLevel =
@@ -298,10 +300,15 @@ void dropSlotQuietly(Db& db, const QString& slot) {
   }
 }
 
-// The error that stopped a subscription, as the server logged it: the last ERROR before the
-// server's note that it disabled the subscription. Empty when the log cannot be read (the
-// server logs elsewhere than a file it can read back).
-QString loggedError(Db& db, const QString& subscription) {
+// Why a subscription does not run, as its server logged it. The server retries a failed
+// subscription by itself (a lost connection heals when the other side is back), so one whose
+// last attempt ended in an error is stopped until its cause is gone: a row it cannot take, a
+// slot the shop no longer has, a server it cannot reach. Every attempt is a worker (the apply
+// worker, a table's first copy) that logs its start and then its errors under its process
+// number. Returns the error of each kind of worker whose last attempt failed, empty when none
+// did; `readable` false when the server logs elsewhere than a file it can read back.
+QString loggedError(Db& db, const QString& subscription, bool* readable = nullptr) {
+  if (readable) *readable = false;
   std::optional<QSqlRecord> file;
   try {
     file = db.first(
@@ -311,6 +318,7 @@ QString loggedError(Db& db, const QString& subscription) {
     return {};
   }
   if (!file) return {};
+  if (readable) *readable = true;
   const qint64 size = file->value(1).toLongLong(), window = 1 << 20;
   // Bytes, not text: the window may begin inside a character.
   const QString text = QString::fromUtf8(
@@ -319,25 +327,72 @@ QString loggedError(Db& db, const QString& subscription) {
             {{":f", file->value(0)}, {":o", std::max<qint64>(0, size - window)}, {":l", window}})
           .toByteArray());
   const QStringList lines = text.split(u'\n');
-  const QString stopped =
-      QStringLiteral("subscription \"%1\" has been disabled because of an error").arg(subscription);
-  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-    if (!lines[i].contains(stopped)) continue;
-    for (qsizetype j = i - 1; j >= 0; --j) {
-      if (!lines[j].contains(QStringLiteral("ERROR:"))) continue;
-      QStringList parts;
-      for (qsizetype k = j; k < i; ++k) {
-        const QString& l = lines[k];
-        for (const char* tag : {"ERROR:", "DETAIL:", "CONTEXT:", "STATEMENT:"}) {
-          const qsizetype at = l.indexOf(QLatin1String(tag));
-          if (at >= 0) parts << l.mid(at).simplified();
-        }
-      }
-      return parts.join(QStringLiteral(" | "));
+  static const QRegularExpression pidOf(QStringLiteral("\\[(\\d+)\\]"));
+  auto pid = [&](const QString& line) {
+    const QRegularExpressionMatch m = pidOf.match(line.left(64));
+    return m.hasMatch() ? m.captured(1) : QString();
+  };
+  const QString apply =
+      QStringLiteral("apply worker for subscription \"%1\" has started").arg(subscription);
+  const QString copy =
+      QStringLiteral("synchronization worker for subscription \"%1\", table ").arg(subscription);
+  // The last attempt of each kind of worker: its line and process number.
+  QMap<QString, std::pair<qsizetype, QString>> last;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& l = lines[i];
+    if (l.contains(apply)) {
+      last[QString()] = {i, pid(l)};
+    } else if (const qsizetype at = l.indexOf(copy); at >= 0 && l.endsWith(QStringLiteral("has started"))) {
+      last[l.mid(at + copy.size())] = {i, pid(l)};
     }
-    return QStringLiteral("stopped by an error (see the server's log)");
   }
-  return {};
+  QStringList errors;
+  for (const auto& [at, worker] : std::as_const(last)) {
+    QStringList parts;
+    bool ours = false;  // the line before was the attempt's (a message goes on in lines after a tab)
+    for (qsizetype k = at + 1; k < lines.size(); ++k) {
+      const QString& l = lines[k];
+      if (l.startsWith(u'\t')) {
+        if (ours && !parts.isEmpty()) parts.last() += u' ' + l.simplified();
+        continue;
+      }
+      // Without process numbers in the log, the lines right after the start are the attempt's.
+      ours = worker.isEmpty() || pid(l) == worker;
+      if (!ours) continue;
+      QString found;
+      for (const char* tag : {"ERROR:", "DETAIL:", "CONTEXT:"}) {
+        const qsizetype tagAt = l.indexOf(QLatin1String(tag));
+        if (tagAt >= 0 && (tag[0] == 'E') == parts.isEmpty()) found = l.mid(tagAt).simplified();
+      }
+      if (!found.isEmpty())
+        parts << found;
+      else if (!parts.isEmpty() || worker.isEmpty())
+        break;
+      ours = !found.isEmpty();
+    }
+    if (!parts.isEmpty()) errors << parts.join(QStringLiteral(" | "));
+  }
+  return errors.join(QStringLiteral("; "));
+}
+
+// Whether a subscription runs: enabled, and its last attempt did not end in an error (read
+// from the log; without it, connected now or never failed).
+bool runs(Db& db, const QString& subscription, bool enabled, bool connected, QString* error) {
+  if (!enabled) {
+    *error = loggedError(db, subscription);
+    return false;
+  }
+  bool readable = false;
+  *error = loggedError(db, subscription, &readable);
+  if (readable) return error->isEmpty();
+  const qint64 failures =
+      db.scalar(QStringLiteral("SELECT COALESCE(SUM(apply_error_count + sync_error_count), 0) FROM "
+                               "pg_stat_subscription_stats WHERE subname = :n"),
+                {{":n", subscription}})
+          .toLongLong();
+  if (connected || failures == 0) return true;
+  *error = QStringLiteral("failing (%1 errors so far; see the server's log)").arg(failures);
+  return false;
 }
 
 QString validCode(const QString& code) {
@@ -347,9 +402,12 @@ QString validCode(const QString& code) {
   return code.toUpper();
 }
 
+// Subscriptions are not disabled on an error: a lost connection is an error too, and a shop
+// cut off for an hour must catch up by itself when it is back. A row that cannot be applied
+// is retried, never skipped, and shows in status as the stop it is.
 void subscribeUp(Db& headOffice, const QString& code, const ConnectionSettings& shopAddress) {
   execWithSecret(headOffice, QStringLiteral("CREATE SUBSCRIPTION %1 CONNECTION %2 PUBLICATION %3 "
-                                            "WITH (copy_data = true, disable_on_error = true)")
+                                            "WITH (copy_data = true, disable_on_error = false)")
                                  .arg(subscriptionUp(code), literal(conninfo(shopAddress, true)),
                                       kUpPublication));
 }
@@ -419,6 +477,48 @@ QString conninfo(const ConnectionSettings& s, bool withPassword) {
   return parts.join(u' ');
 }
 
+QString capWal(Db& db, const QString& walCap, const Log& log) {
+  static const QRegularExpression form(QStringLiteral("^[1-9][0-9]{0,8}(MB|GB|TB)$"));
+  if (!walCap.isEmpty() && !form.match(walCap).hasMatch())
+    throw DbError(QStringLiteral("a WAL cap is a size such as 512MB, 10GB or 1TB: %1").arg(walCap));
+  const auto current = [&] {
+    return db.scalar(QStringLiteral("SELECT setting FROM pg_settings WHERE name = "
+                                    "'max_slot_wal_keep_size'"))
+        .toLongLong();
+  };
+  const auto shown = [&] {
+    return db.scalar(QStringLiteral("SELECT current_setting('max_slot_wal_keep_size')")).toString();
+  };
+  if (walCap.isEmpty() && current() >= 0) {
+    log(QStringLiteral("WAL kept for the head office capped at %1 (max_slot_wal_keep_size, as set "
+                       "on this server)")
+            .arg(shown()));
+    return shown();
+  }
+  const QString wanted = walCap.isEmpty() ? kDefaultWalCap : walCap;
+  // ALTER SYSTEM takes no parameters; the size was checked against its form above.
+  try {
+    db.exec(QStringLiteral("ALTER SYSTEM SET max_slot_wal_keep_size = ") + literal(wanted));
+  } catch (const DbError& e) {
+    throw DbError(QStringLiteral("the server's WAL cap could not be set (%1): set "
+                                 "max_slot_wal_keep_size = %2 in postgresql.conf and reload the "
+                                 "server, then try again")
+                      .arg(e.text(), wanted));
+  }
+  db.exec(QStringLiteral("SELECT pg_reload_conf()"));
+  // The connection reads the new setting between statements once the reload reached it.
+  const qint64 mb = db.scalar(QStringLiteral("SELECT pg_size_bytes(:v) / 1048576"), {{":v", wanted}})
+                        .toLongLong();
+  QDeadlineTimer deadline(5000);
+  while (current() != mb && !deadline.hasExpired()) QThread::msleep(50);
+  if (current() != mb)
+    log(QStringLiteral("WAL cap set to %1; the server has not reloaded its settings yet").arg(wanted));
+  else
+    log(QStringLiteral("WAL kept for the head office capped at %1 (max_slot_wal_keep_size)")
+            .arg(shown()));
+  return wanted;
+}
+
 void initHeadOffice(Db& headOffice, const Log& log) {
   checkServer(headOffice, QStringLiteral("head office"));
   if (schema::storedVersion(headOffice) != schema::kSchemaVersion)
@@ -444,7 +544,7 @@ void initHeadOffice(Db& headOffice, const Log& log) {
 
 void addShop(Db& shop, Db& headOffice, const QString& rawCode,
              const ConnectionSettings& shopAddress, const ConnectionSettings& headOfficeAddress,
-             const Log& log) {
+             const Log& log, const QString& walCap) {
   const QString code = validCode(rawCode);
   checkServer(headOffice, QStringLiteral("head office"));
   checkServer(shop, QStringLiteral("shop"));
@@ -467,6 +567,7 @@ void addShop(Db& shop, Db& headOffice, const QString& rawCode,
   if (!refused.isEmpty())
     throw DbError(QStringLiteral("shop %1 refused, its keys could collide in the chain:\n  %2")
                       .arg(code, refused.join(QStringLiteral("\n  "))));
+  capWal(shop, walCap, log);
   qint64 no = 1;
   for (qint64 n : known) no = std::max(no, n + 1);
   log(QStringLiteral("shop %1: number %2, line numbers from %3")
@@ -495,7 +596,7 @@ void addShop(Db& shop, Db& headOffice, const QString& rawCode,
     execWithSecret(
         shop,
         QStringLiteral("CREATE SUBSCRIPTION %1 CONNECTION %2 PUBLICATION %3 WITH (create_slot = "
-                       "false, slot_name = %4, copy_data = true, disable_on_error = true)")
+                       "false, slot_name = %4, copy_data = true, disable_on_error = false)")
             .arg(down, literal(conninfo(headOfficeAddress, true)), kDownPublication,
                  literal(down)));
     tx.commit();
@@ -537,15 +638,19 @@ QList<ShopStatus> status(Db& headOffice) {
             "WHERE s.subname = :n AND s.subdbid = (SELECT oid FROM pg_database WHERE datname = "
             "current_database())"),
         {{":n", up}});
+    const QVariant downHeld = headOffice.scalar(
+        QStringLiteral("SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), restart_lsn)::bigint FROM "
+                       "pg_replication_slots WHERE slot_name = :n"),
+        {{":n", down}});
+    if (downHeld.isValid() && !downHeld.isNull()) s.downWalHeld = downHeld.toLongLong();
     if (sub) {
-      s.upEnabled = sub->value(0).toBool();
       s.connected = !sub->value(1).isNull();
       s.lastMessage = sub->value(2).toDateTime();
+      s.upEnabled = runs(headOffice, up, sub->value(0).toBool(), s.connected, &s.lastError);
     } else {
       s.unreachable =
           QStringLiteral("the head office has no subscription to this shop: run chain resync");
     }
-    if (sub && !s.upEnabled) s.lastError = loggedError(headOffice, up);
     if (sub) {
       try {
         auto shop = Db::open(parseConninfo(sub->value(3).toString()),
@@ -553,26 +658,33 @@ QList<ShopStatus> status(Db& headOffice) {
         const auto slot = shop->first(
             QStringLiteral(
                 "SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), confirmed_flush_lsn)::bigint, "
-                "pg_wal_lsn_diff(pg_current_wal_lsn(), restart_lsn)::bigint, wal_status "
-                "FROM pg_replication_slots WHERE slot_name = :n"),
+                "pg_wal_lsn_diff(pg_current_wal_lsn(), restart_lsn)::bigint, wal_status, "
+                "safe_wal_size FROM pg_replication_slots WHERE slot_name = :n"),
             {{":n", up}});
         if (slot) {
           s.lagBytes = slot->value(0).isNull() ? -1 : slot->value(0).toLongLong();
           s.walHeld = slot->value(1).isNull() ? -1 : slot->value(1).toLongLong();
           s.walStatus = slot->value(2).toString();
+          s.walSafe = slot->value(3).isNull() ? -1 : slot->value(3).toLongLong();
+        } else {
+          s.walStatus = QStringLiteral("missing");
         }
+        s.walCap =
+            shop->scalar(QStringLiteral("SELECT current_setting('max_slot_wal_keep_size')")).toString();
         const QVariant lag =
             shop->scalar(QStringLiteral("SELECT EXTRACT(EPOCH FROM COALESCE(replay_lag, flush_lag, "
                                         "write_lag, interval '0'))::float8 "
                                         "FROM pg_stat_replication WHERE application_name = :n"),
                          {{":n", up}});
         if (lag.isValid() && !lag.isNull()) s.lagSeconds = lag.toDouble();
-        s.downEnabled =
-            shop->scalar(
-                    QStringLiteral("SELECT subenabled FROM pg_subscription WHERE subname = :n"),
-                    {{":n", down}})
-                .toBool();
-        const QString downError = s.downEnabled ? QString() : loggedError(*shop, down);
+        const auto downSub = shop->first(
+            QStringLiteral("SELECT s.subenabled, st.pid FROM pg_subscription s LEFT JOIN "
+                           "pg_stat_subscription st ON st.subid = s.oid AND st.relid IS NULL "
+                           "WHERE s.subname = :n"),
+            {{":n", down}});
+        QString downError;
+        s.downEnabled = downSub && runs(*shop, down, downSub->value(0).toBool(),
+                                        !downSub->value(1).isNull(), &downError);
         if (!downError.isEmpty())
           s.lastError += (s.lastError.isEmpty() ? QString() : QStringLiteral("; ")) +
                          QStringLiteral("at the shop: ") + downError;
@@ -595,6 +707,7 @@ QString statusText(const ShopStatus& s) {
                     s.unreachable.isEmpty()
                         ? (s.downEnabled ? QStringLiteral("enabled") : QStringLiteral("STOPPED"))
                         : QStringLiteral("unknown"));
+  const QString cap = s.walCap == u"-1" ? QStringLiteral("no cap") : QStringLiteral("cap ") + s.walCap;
   lines << QStringLiteral("  last message %1, lag %2 bytes / %3 s, WAL held %4 bytes%5")
                .arg(s.lastMessage.isValid()
                         ? s.lastMessage.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -602,11 +715,41 @@ QString statusText(const ShopStatus& s) {
                .arg(s.lagBytes < 0 ? QStringLiteral("?") : QString::number(s.lagBytes))
                .arg(s.lagSeconds < 0 ? QStringLiteral("?") : QString::number(s.lagSeconds, 'f', 1))
                .arg(s.walHeld < 0 ? QStringLiteral("?") : QString::number(s.walHeld))
-               .arg(s.walStatus.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(s.walStatus));
+               .arg(s.walStatus.isEmpty()
+                        ? QString()
+                        : QStringLiteral(" (%1, %2%3)")
+                              .arg(s.walStatus, cap,
+                                   s.walSafe < 0 ? QString()
+                                                 : QStringLiteral(", %1 bytes to go").arg(s.walSafe)));
+  if (s.downWalHeld >= 0)
+    lines << QStringLiteral("  the head office keeps %1 bytes of WAL for the shop").arg(s.downWalHeld);
+  if (s.walStatus == u"lost")
+    lines << QStringLiteral(
+                 "  WAL LOST: the shop's server removed WAL the head office had not received (it "
+                 "held more than its cap, max_slot_wal_keep_size = %1, while the head office could "
+                 "not read it). The head office's copy of shop %2 misses those changes: run "
+                 "chain resync %2 at the head office; it copies the shop's rows anew.")
+                 .arg(s.walCap, s.code);
+  else if (s.walStatus == u"unreserved")
+    lines << QStringLiteral(
+                 "  WAL PAST THE CAP: the shop holds more WAL for the head office than its cap "
+                 "(max_slot_wal_keep_size = %1); its next checkpoint removes it unless the head "
+                 "office catches up first. Once it shows lost, run chain resync %2.")
+                 .arg(s.walCap, s.code);
+  else if (s.walStatus == u"missing")
+    lines << QStringLiteral(
+                 "  NO SLOT: the shop's server keeps no WAL for the head office; run chain resync "
+                 "%1.")
+                 .arg(s.code);
   if (!s.unreachable.isEmpty())
     lines << QStringLiteral("  shop's server not asked: ") + s.unreachable;
   if (!s.lastError.isEmpty()) lines << QStringLiteral("  last error: ") + s.lastError;
   return lines.join(u'\n');
+}
+
+bool needsCare(const ShopStatus& s) {
+  return !s.upEnabled || !s.downEnabled || !s.unreachable.isEmpty() || s.walStatus == u"lost" ||
+         s.walStatus == u"unreserved" || s.walStatus == u"missing";
 }
 
 void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* shopAddress,
@@ -696,7 +839,14 @@ void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* sh
   }
   tx.commit();
   subscribeUp(headOffice, code, address);
-  log(QStringLiteral("shop %1: subscribed again; its rows are being copied anew").arg(code));
+  // A new slot at the shop: what the old one lost is in the copy, what follows in the slot.
+  const QString slot =
+      shop->scalar(QStringLiteral("SELECT wal_status FROM pg_replication_slots WHERE slot_name = :n"),
+                   {{":n", up}})
+          .toString();
+  log(QStringLiteral("shop %1: subscribed again (new slot at the shop: %2); its rows are being "
+                     "copied anew")
+          .arg(code, slot.isEmpty() ? QStringLiteral("not found") : slot));
 }
 
 }  // namespace kelvo::chain

@@ -35,22 +35,39 @@ QString conninfo(const ConnectionSettings& s, bool withPassword);
 // DbError with the reason (not PostgreSQL, wal_level, role, schema version...).
 void initHeadOffice(Db& headOffice, const Log& log);
 
+// The WAL a shop's server keeps for an unreachable head office is capped
+// (max_slot_wal_keep_size): past it the server removes WAL the head office has not read, and
+// the head office's copy of the shop must be made anew (resync). A shop selling through a
+// weekend's outage stays well inside this; a full disk would stop its tills.
+inline const QString kDefaultWalCap = QStringLiteral("10GB");
+
 // Joins the shop's database to the chain: checks both servers, refuses a shop whose keys
 // could meet the chain's, then publishes the shop's transactions, replaces its master data
 // with the head office's and subscribes both ways. `shopAddress` is how the head office's
 // server reaches the shop's (its settings, password included, go only into the subscription).
+// `walCap` ("512MB", "20GB") sets the shop's server's cap; empty keeps a cap already set
+// there and sets kDefaultWalCap where there is none.
 void addShop(Db& shop, Db& headOffice, const QString& code, const ConnectionSettings& shopAddress,
-             const ConnectionSettings& headOfficeAddress, const Log& log);
+             const ConnectionSettings& headOfficeAddress, const Log& log,
+             const QString& walCap = QString());
+
+// Sets max_slot_wal_keep_size on the server of `db` as addShop does; returns the cap in force.
+QString capWal(Db& db, const QString& walCap, const Log& log);
 
 struct ShopStatus {
   QString code;
-  bool upEnabled = false;    // the head office's subscription to the shop runs
+  bool upEnabled = false;    // the head office's subscription to the shop runs (enabled and
+                             // its last attempt did not end in an error)
   bool connected = false;    // ...and is connected now
   QDateTime lastMessage;     // last message received from the shop
   qint64 lagBytes = -1;      // WAL of the shop not yet confirmed by the head office (-1 unknown)
   double lagSeconds = -1;    // time the head office's copy is behind (-1 unknown)
   qint64 walHeld = -1;       // WAL the shop keeps for the head office
-  QString walStatus;         // the slot's wal_status ("reserved", "extended", "unreserved", "lost")
+  QString walStatus;         // the slot's wal_status ("reserved", "extended", "unreserved", "lost"),
+                             // "missing" when the shop has no slot for the head office
+  QString walCap;            // the shop's max_slot_wal_keep_size ("-1": no cap)
+  qint64 walSafe = -1;       // WAL the shop may still write before the slot is past the cap
+  qint64 downWalHeld = -1;   // WAL the head office keeps for the shop (no cap there)
   bool downEnabled = false;  // the shop's subscription to the head office runs
   QString lastError;         // the error that stopped a subscription, as the server logged it
   QString unreachable;       // why the shop's server could not be asked, empty when it was
@@ -59,6 +76,9 @@ struct ShopStatus {
 // Every shop of the chain, read at the head office (and from each shop's server).
 QList<ShopStatus> status(Db& headOffice);
 QString statusText(const ShopStatus& s);
+// A subscription stopped, a shop not asked or the shop's WAL for the head office past the cap
+// or gone.
+bool needsCare(const ShopStatus& s);
 
 // Brings the head office's copy of a shop back: drops the shop's rows at the head office and
 // subscribes again, copying them anew from the shop. The shop's address is the subscription's

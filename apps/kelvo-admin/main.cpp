@@ -53,9 +53,12 @@ int usage(QTextStream& to = err, int code = 2) {
          "                          the replaced one beside it (every program must be closed)\n"
          "  chain init-head-office  make the configured PostgreSQL database the chain's head office\n"
          "  chain add-shop CODE --head-office CONNINFO [--shop-address CONNINFO]\n"
+         "                 [--wal-cap SIZE]\n"
          "                          join the configured shop database to the chain; the head\n"
          "                          office's password comes from KELVO_HEAD_OFFICE_PASSWORD or a\n"
-         "                          prompt, never from CONNINFO\n"
+         "                          prompt, never from CONNINFO; SIZE (default 10GB, or the cap\n"
+         "                          the shop's server has) caps the WAL the shop keeps for an\n"
+         "                          unreachable head office (max_slot_wal_keep_size)\n"
          "  chain status            (at the head office) every shop's replication, lag and errors\n"
          "  chain resync CODE [--shop-address CONNINFO]\n"
          "                          (at the head office) copy a shop's rows anew; the shop's\n"
@@ -150,6 +153,7 @@ int chainCommand(const AppConfig& config, QStringList args) {
   const QString sub = args.takeFirst();
   const QString headOfficeInfo = takeOption(args, QStringLiteral("--head-office"));
   const QString shopAddressInfo = takeOption(args, QStringLiteral("--shop-address"));
+  const QString walCap = takeOption(args, QStringLiteral("--wal-cap"));
   auto db = openConfigured(config, false, Create::No);
   checkKnown(*db, false);
   if (sub == u"init-head-office" && args.isEmpty()) {
@@ -170,7 +174,7 @@ int chainCommand(const AppConfig& config, QStringList args) {
       if (!given.user.isEmpty()) shopAddress.user = given.user;
     }
     auto ho = Db::open(headOffice, QStringLiteral("head_office"));
-    chain::addShop(*db, *ho, args.first(), shopAddress, headOffice, say);
+    chain::addShop(*db, *ho, args.first(), shopAddress, headOffice, say, walCap);
     return 0;
   }
   if (sub == u"status" && args.isEmpty()) {
@@ -179,7 +183,7 @@ int chainCommand(const AppConfig& config, QStringList args) {
     bool healthy = true;
     for (const chain::ShopStatus& s : shops) {
       say(chain::statusText(s));
-      healthy = healthy && s.upEnabled && s.downEnabled && s.unreachable.isEmpty();
+      healthy = healthy && !chain::needsCare(s);
     }
     return healthy ? 0 : 3;
   }

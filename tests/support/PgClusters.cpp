@@ -9,7 +9,7 @@
 
 namespace kelvo::test {
 
-PgClusters::PgClusters(int count) {
+PgClusters::PgClusters(int count, const QString& extraOptions) {
   QDir lib(QStringLiteral("/usr/lib/postgresql"));
   QStringList versions = lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   std::sort(versions.begin(), versions.end(),
@@ -51,15 +51,14 @@ PgClusters::PgClusters(int count) {
             "-c log_filename=server.log")
             .arg(dir)
             .arg(port);
-    if (!run({bin_ + QStringLiteral("pg_ctl"), QStringLiteral("-D"), dir, QStringLiteral("-w"),
-              QStringLiteral("-l"), dir + QStringLiteral(".log"), QStringLiteral("-o"), options,
-              QStringLiteral("start")},
-             true)) {
-      why_ = QStringLiteral("a test server did not start (see %1.log)").arg(dir);
-      break;
-    }
     dirs_ << dir;
     ports_ << port;
+    options_ << (extraOptions.isEmpty() ? options : options + u' ' + extraOptions);
+    if (!start(i)) {
+      why_ = QStringLiteral("a test server did not start (see %1.log)").arg(dir);
+      dirs_.removeLast();
+      break;
+    }
   }
 }
 
@@ -69,6 +68,19 @@ PgClusters::~PgClusters() {
          QStringLiteral("immediate"), QStringLiteral("stop")},
         true);
   if (!root_.isEmpty() && why_.isEmpty()) QDir(root_).removeRecursively();
+}
+
+bool PgClusters::start(int i) {
+  return run({bin_ + QStringLiteral("pg_ctl"), QStringLiteral("-D"), dirs_.at(i), QStringLiteral("-w"),
+              QStringLiteral("-l"), dirs_.at(i) + QStringLiteral(".log"), QStringLiteral("-o"),
+              options_.at(i), QStringLiteral("start")},
+             true);
+}
+
+bool PgClusters::stop(int i) {
+  return run({bin_ + QStringLiteral("pg_ctl"), QStringLiteral("-D"), dirs_.at(i), QStringLiteral("-m"),
+              QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")},
+             true);
 }
 
 bool PgClusters::run(const QStringList& command, bool asServerUser) {

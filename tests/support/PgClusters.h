@@ -13,8 +13,8 @@ namespace kelvo::test {
 class PgClusters {
  public:
   // Starts `count` servers; ok() is false (with why()) when the server programs are missing
-  // or a server does not start.
-  explicit PgClusters(int count);
+  // or a server does not start. `extraOptions` ("-c name=value ...") go to every server.
+  explicit PgClusters(int count, const QString& extraOptions = QString());
   ~PgClusters();
   PgClusters(const PgClusters&) = delete;
   PgClusters& operator=(const PgClusters&) = delete;
@@ -23,6 +23,9 @@ class PgClusters {
   const QString& why() const { return why_; }
   // A new empty database on server i (citext and pg_trgm ready), as the superuser "kelvo".
   ConnectionSettings createDatabase(int i, const QString& name);
+  // Server i shut down (its clients cut off) and started again with its settings.
+  bool stop(int i);
+  bool start(int i);
 
  private:
   bool run(const QStringList& command, bool asServerUser);
@@ -30,6 +33,7 @@ class PgClusters {
   QString root_;
   QStringList dirs_;
   QList<int> ports_;
+  QStringList options_;
   bool root_user_ = false;
   QString why_;
 };
