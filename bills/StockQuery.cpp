@@ -99,8 +99,7 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
     // depend on the code alone, so the groups are those of grouping by every shown column,
     // read in code order through the index on stock(bm, cbj). The quantity is not in that
     // index: its many changes would otherwise rewrite every index of the stock.
-    const QString cost = range.keyed ? QStringLiteral("COALESCE(stock.cbj, 0)") : QStringLiteral("stock.cbj");
-    QString sums = QStringLiteral("SELECT stock.bm, %1 AS cbj, SUM(stock.kcsl) AS kcsl FROM stock").arg(cost);
+    QString sums = QStringLiteral("SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock");
     QStringList where = rangeLines;
     if (filtered && !quantity) {
       const QString& column = term->field->column;
@@ -109,7 +108,7 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
                     : QStringLiteral("stock.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(condition(column)));
     }
     if (!where.isEmpty()) sums += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sums += QStringLiteral(" GROUP BY stock.bm, ") + cost;
+    sums += QStringLiteral(" GROUP BY stock.bm, stock.cbj");
     if (quantity) sums += QStringLiteral(" HAVING ") + term->sqlOn(dialect, QStringLiteral("SUM(stock.kcsl)"));
     st.sql = front ? QStringLiteral(
                          "SELECT s.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sj, s.kcsl, s.cbj, spzl.jj, "
@@ -159,26 +158,6 @@ PagedRows::Page stockPage(Db& db, StockDesk desk, const StockFind& f, QVariant a
 }
 
 }  // namespace
-
-bool StockReport::open(const StockFind& f) {
-  QString refusal;
-  StockRange keyed;
-  keyed.keyed = true;
-  const auto st = stockFindStatement(db_.dialect(), desk_, f, &refusal, keyed);
-  if (!st) {
-    prompt_.dbError(refusal);
-    return false;
-  }
-  ListSource source{st->sql, st->params, {{QStringLiteral("bm")}}};
-  if (f.ckid.trimmed().isEmpty()) source.key << ListSource::KeyTerm{QStringLiteral("cbj")};
-  try {
-    shown_.open(db_, std::move(source), {QStringLiteral("kcsl"), QStringLiteral("xj")});
-  } catch (const DbError& e) {
-    prompt_.dbError(e.text());
-    return false;
-  }
-  return true;
-}
 
 bool StockReport::find(const StockFind& f, int firstRows) {
   QString refusal;

@@ -16,6 +16,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/GridLoader.h"
 #include "foundation/ui/Printing.h"
 #include "masterdata/ui/FormKit.h"
 
@@ -98,10 +99,11 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   bar->addWidget(btn_close);
 
   DBGridEh1 = new DataGrid(this);
+  loader_ = new GridLoader(
+      DBGridEh1, prompt_, [this] { return report_.hasMore(); }, [this](int n) { return report_.fetchMore(n); }, 200,
+      5000, this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
   DBGridEh1->setColumns(stockColumns(desk));
-  // Read on demand: a shop's stock may run to a million rows.
-  DBGridEh1->setList(&report_.shown());
   if (front) {
     DBGridEh1->view()->setSortingEnabled(false);
     if (auto* footer = DBGridEh1->findChild<QWidget*>(QStringLiteral("footer"))) footer->hide();
@@ -170,11 +172,16 @@ void TFormStock::find() {
   f.condition = cbb_tiaojian->currentIndex();
   f.op = cbb_gjz->currentText();
   f.content = edt_neirong->text();
-  if (!report_.open(f)) return;
-  DBGridEh1->listChanged();
-  if (DBGridEh1->rowCount() > 0) DBGridEh1->setCurrentRow(0);
+  loader_->stop();
+  if (!report_.find(f, loader_->firstRows())) return;
+  DBGridEh1->setData(report_.rows());
   dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString());
+  loader_->begin();
 }
+
+void TFormStock::setPaging(int firstGoods, int batchGoods) { loader_->setPaging(firstGoods, batchGoods); }
+
+void TFormStock::finishLoading() { loader_->finish(); }
 
 void TFormStock::showDetail() {
   const QString bm = DBGridEh1->currentValue(QStringLiteral("bm")).toString();
@@ -184,13 +191,14 @@ void TFormStock::showDetail() {
 }
 
 void TFormStock::exportList() {
+  finishLoading();
   DBGridEh1->exportWithDialog(prompt_);
 }
 
 void TFormStock::printList() {
-  if (!report_.shown().isOpen()) return;
+  finishLoading();
   try {
-    PrintReport(this, session_.db(), prompt_, report_.shown().readAll(), QStringLiteral("STOCK"));
+    PrintReport(this, session_.db(), prompt_, report_.rows(), QStringLiteral("STOCK"));
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
@@ -206,8 +214,8 @@ void TFormStock::quit() {
 }
 
 void TFormStock::closeEvent(QCloseEvent* e) {
-  report_.shown().close();
-  DBGridEh1->listChanged();
+  loader_->stop();
+  report_.close();
   QWidget::closeEvent(e);
 }
 
