@@ -11,6 +11,7 @@
 #include <QSqlField>
 
 #include "foundation/Dialect.h"
+#include "foundation/EmbeddedFiles.h"
 #include "foundation/Log.h"
 #include "foundation/SharedFolder.h"
 #include "foundation/WarmUp.h"
@@ -73,6 +74,7 @@ std::unique_ptr<Db> Db::open(const ConnectionSettings& s, const QString& connect
       }
       d.setDatabaseName(s.database);
       d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+      noteEmbeddedFile(s.database);
     }
     if (!d.open()) {
       // Where it tried to connect, never the password.

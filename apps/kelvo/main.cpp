@@ -14,6 +14,7 @@
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
 #include "foundation/ui/WindowKeys.h"
+#include "foundation/ui/WindowMemory.h"
 #include "users/ui/TFormLogin.h"
 
 using namespace kelvo;
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   startProgram(QStringLiteral("Kelvo"));
   ui::nameInputsOfEveryWindow(app);
   ui::installWindowKeys(app);
+  ui::rememberWindows(app);
   QApplication::setApplicationName(QStringLiteral("Kelvo"));
   // Window titles end in the product's one name.
   QApplication::setApplicationDisplayName(product::kName);
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
     TFormLogin login(session, prompt, TFormLogin::Program::BackOffice);
     if (login.exec() != QDialog::Accepted) return 0;
   }
+  // Sizes, columns, searches and folders as this user left them on this machine.
+  ui::WindowMemory::shared().start(ui::WindowMemory::fileBeside(config.folder()), session.CurrentUserId);
   // A new shop sets up what it lacks before anything else.
   if (!backoffice::runFirstRun(session, config, prompt)) return 0;
   backoffice::TFormMain w(session, prompt, config);

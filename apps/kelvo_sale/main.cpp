@@ -15,6 +15,7 @@
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
 #include "foundation/ui/WindowKeys.h"
+#include "foundation/ui/WindowMemory.h"
 #include "frontdesk/CustomerDisplay.h"
 #include "frontdesk/ui/TFormMain.h"
 #include "frontdesk/ui/TFormMode.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   startProgram(QStringLiteral("Kelvo_sale"));
   ui::nameInputsOfEveryWindow(app);
   ui::installWindowKeys(app);
+  ui::rememberWindows(app);
   QApplication::setApplicationName(QStringLiteral("Kelvo_sale"));
   // Window titles end in the product's one name.
   QApplication::setApplicationDisplayName(product::kName);
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
     TFormLogin login(session, prompt, TFormLogin::Program::FrontDesk);
     if (login.exec() != QDialog::Accepted) return 0;
   }
+  // Sizes, columns, searches and folders as this user left them on this machine.
+  ui::WindowMemory::shared().start(ui::WindowMemory::fileBeside(config.folder()), session.CurrentUserId);
   com_set_devices({config.displayDevice()});
   // The sales analysis beside the till: its launcher buttons and the cashier screen's reprint.
   frontdesk::setTillNeighbours({analysisTillActions(), &TFormSaleStreamy::runFrontDesk});

@@ -18,6 +18,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/GridLoader.h"
 #include "foundation/ui/Printing.h"
+#include "foundation/ui/WindowMemory.h"
 #include "masterdata/ui/FormKit.h"
 
 namespace kelvo {
@@ -144,6 +145,14 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   // Empty means all warehouses: the list is there to choose from, nothing is chosen.
   cbb_ckid->setCurrentIndex(-1);
   cbb_ckid->clearEditText();
+  ui::rememberSearch(this, cbb_tiaojian, cbb_gjz, edt_neirong,
+                     [s = &session_, desk](const QString& condition, const QString& op, const QString& content) {
+                       StockFind f;
+                       f.condition = int(stockConditions(desk).indexOf(condition));
+                       f.op = op;
+                       f.content = content;
+                       return stockFindStatement(s->db().dialect(), desk, f).has_value();
+                     });
   conditionChanged();
 }
 

@@ -12,6 +12,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "foundation/Db.h"
@@ -21,6 +22,8 @@
 #include "foundation/ui/Busy.h"
 #include "foundation/ui/KeyedListModel.h"
 #include "foundation/ui/RowSetModel.h"
+#include "foundation/ui/WindowKeys.h"
+#include "foundation/ui/WindowMemory.h"
 
 namespace kelvo {
 namespace {
@@ -64,6 +67,113 @@ void moveCell(QTableView* view, QAbstractItemModel* model, bool back) {
   view->setCurrentIndex(model->index(row, cells.at(place)));
 }
 
+// The widths and order the user left a grid's columns in (foundation/ui/WindowMemory):
+// looked for when the grid is first shown, kept when its window closes. Key: the window's
+// and the grid's object names; value: "field:width;..." in the order shown (fields
+// percent-encoded, 0 for a hidden column, which keeps its own).
+class ColumnMemory : public QObject {
+public:
+  ColumnMemory(DataGrid* grid, QTableView* view) : QObject(grid), grid_(grid), view_(view) {
+    setObjectName(QStringLiteral("kelvoColumnMemory"));
+    grid->installEventFilter(this);
+  }
+  static ColumnMemory* of(const DataGrid* grid) {
+    return static_cast<ColumnMemory*>(
+        grid->findChild<QObject*>(QStringLiteral("kelvoColumnMemory"), Qt::FindDirectChildrenOnly));
+  }
+
+  bool tried = false;     // shown once: the remembered layout was looked for
+  bool restored = false;  // the columns are as the user left them
+
+  void restore() {
+    const QString key = this->key();
+    const QList<GridColumn>& columns = grid_->columns();
+    if (key.isEmpty() || columns.isEmpty()) return;
+    const QString saved = ui::WindowMemory::shared().value(key);
+    if (saved.isEmpty()) return;
+    QStringList fields;
+    QList<int> widths;
+    for (const QString& part : saved.split(u';')) {
+      const qsizetype colon = part.lastIndexOf(u':');
+      bool ok = false;
+      const int width = colon > 0 ? part.mid(colon + 1).toInt(&ok) : -1;
+      if (!ok || width < 0) return;
+      fields << QUrl::fromPercentEncoding(part.left(colon).toLatin1());
+      widths << width;
+    }
+    // Saved for other columns (the list changed since): the grid keeps its own layout.
+    QStringList current;
+    for (const GridColumn& c : columns) current << c.field.toLower();
+    QStringList wanted;
+    for (const QString& f : fields) wanted << f.toLower();
+    QStringList a = current, b = wanted;
+    a.sort();
+    b.sort();
+    QHeaderView* header = view_->horizontalHeader();
+    if (a != b || header->count() != columns.size()) return;
+    QList<bool> placed(columns.size(), false);
+    for (int v = 0; v < wanted.size(); ++v) {
+      int c = -1;
+      for (int i = 0; i < current.size() && c < 0; ++i)
+        if (!placed[i] && current[i] == wanted[v]) c = i;
+      placed[c] = true;
+      header->moveSection(header->visualIndex(c), v);
+      if (widths[v] > 0 && !view_->isColumnHidden(c))
+        view_->setColumnWidth(c, std::clamp(widths[v], header->minimumSectionSize(), 4000));
+    }
+    restored = true;
+  }
+
+  void save() const {
+    const QString key = this->key();
+    const QList<GridColumn>& columns = grid_->columns();
+    if (key.isEmpty() || columns.isEmpty() || !ui::WindowMemory::shared().active()) return;
+    const QHeaderView* header = view_->horizontalHeader();
+    if (header->count() != columns.size()) return;
+    QStringList parts;
+    for (int v = 0; v < header->count(); ++v) {
+      const int c = header->logicalIndex(v);
+      const int width = view_->isColumnHidden(c) ? 0 : header->sectionSize(c);
+      parts << QString::fromLatin1(QUrl::toPercentEncoding(columns[c].field)) + u':' + QString::number(width);
+    }
+    ui::WindowMemory::shared().setValue(key, parts.join(u';'));
+  }
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    // A minimised window comes back as it was: only a window that closes saves.
+    if (o != grid_ || e->spontaneous()) return false;
+    if (e->type() == QEvent::Show && !tried) {
+      tried = true;
+      restore();
+    } else if (e->type() == QEvent::Hide && tried) {
+      save();
+    }
+    return false;
+  }
+
+private:
+  QString key() const {
+    const QString window = ui::helpWindowName(grid_);
+    if (window.isEmpty() || grid_->objectName().isEmpty()) return {};
+    return window + u'.' + grid_->objectName() + QStringLiteral(".columns");
+  }
+
+  DataGrid* grid_;
+  QTableView* view_;
+};
+
+// Columns without a width of their own fit their contents, unless the user's widths came back.
+void fitColumns(const DataGrid* grid, QTableView* view) {
+  const QList<GridColumn>& columns = grid->columns();
+  const ColumnMemory* memory = ColumnMemory::of(grid);
+  const bool restored = memory && memory->restored;
+  for (int i = 0; i < columns.size(); ++i) {
+    view->setColumnHidden(i, !columns[i].visible);
+    if (columns[i].width <= 0 && !restored) view->resizeColumnToContents(i);
+  }
+}
+
 }  // namespace
 
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
@@ -104,9 +214,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   layout->addWidget(view_);
   layout->addWidget(footer_);
 
+  new ColumnMemory(this, view_);
   connectSelection();
   connect(view_, &QTableView::activated, this, [this](const QModelIndex&) { emit activated(currentRow()); });
   connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeFooter(); });
+  connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { placeFooter(); });
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFooter(); });
 }
 
@@ -142,6 +254,8 @@ void DataGrid::setList(KeyedList* list) {
   }
   listModel_->setList(list);
   listChanged();
+  // A new model comes with columns of default widths.
+  if (ColumnMemory* memory = ColumnMemory::of(this); memory->tried) memory->restore();
 }
 
 void DataGrid::listChanged() {
@@ -156,10 +270,7 @@ void DataGrid::listChanged() {
       header->sortIndicatorSection() < columns_.size())
     listModel_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
   if (columns_.isEmpty()) columns_ = listModel_->columns();
-  for (int i = 0; i < columns_.size(); ++i) {
-    view_->setColumnHidden(i, !columns_[i].visible);
-    if (columns_[i].width <= 0) view_->resizeColumnToContents(i);
-  }
+  fitColumns(this, view_);
   if (rowCount() > 0) setCurrentRow(0);
   updateFooter();
 }
@@ -186,6 +297,10 @@ void DataGrid::setColumns(QList<GridColumn> columns) {
     view_->setColumnHidden(i, !columns_[i].visible);
     if (columns_[i].width > 0) view_->setColumnWidth(i, columns_[i].width);
   }
+  // Other columns: the layout remembered for them, if it was theirs.
+  ColumnMemory* memory = ColumnMemory::of(this);
+  memory->restored = false;
+  if (memory->tried) memory->restore();
   updateFooter();
 }
 
@@ -195,10 +310,7 @@ void DataGrid::setData(RowSet rows) {
   footersPending_ = false;
   model_->setRows(std::move(rows));
   if (columns_.isEmpty()) columns_ = model_->columns();
-  for (int i = 0; i < columns_.size(); ++i) {
-    view_->setColumnHidden(i, !columns_[i].visible);
-    if (columns_[i].width <= 0) view_->resizeColumnToContents(i);
-  }
+  fitColumns(this, view_);
   if (model_->rowCount() > 0) setCurrentRow(std::clamp(keep, 0, model_->rowCount() - 1));
   updateFooter();
 }
@@ -206,7 +318,7 @@ void DataGrid::setData(RowSet rows) {
 void DataGrid::changeData(RowSet rows, RowsChange change, int row, int count) {
   if (!model_->changeRows(rows, change, row, count)) return setData(std::move(rows));
   totalRows_ = -1;
-  if (change != RowsChange::Removed) {
+  if (change != RowsChange::Removed && !ColumnMemory::of(this)->restored) {
     // Columns fitted to their contents widen for the rows that came (never narrow meanwhile).
     const int extra = view_->showGrid() ? 1 : 0;
     for (int c = 0; c < columns_.size(); ++c) {

@@ -9,6 +9,10 @@
 #include <QStyle>
 #include <QTemporaryDir>
 
+#include "foundation/AppConfig.h"
+#include "foundation/EmbeddedFiles.h"
+#include "foundation/ui/WindowMemory.h"
+
 namespace kelvo::files {
 namespace {
 
@@ -49,10 +53,31 @@ NameOnlyIconProvider& provider() {
   return p;
 }
 
-QString existingFolderOr(const QString& folder) {
-  if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
-  return startFolder();
+QString samePath(const QString& path) {
+  const QFileInfo info(path);
+  const QString real = info.canonicalFilePath();
+  return real.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : real;
 }
+
+// Where the embedded databases are: the folders of those this program opened and the
+// folders new ones go to.
+bool databaseFolder(const QString& folder) {
+  QStringList folders{AppConfig::dataFolder(), AppConfig::userDataFolder()};
+  for (const QString& file : embeddedFiles()) folders << QFileInfo(file).absolutePath();
+  const QString here = samePath(folder);
+  for (const QString& f : folders)
+    if (samePath(f) == here) return true;
+  return false;
+}
+
+bool usableFolder(const QString& folder) {
+  return !folder.isEmpty() && QFileInfo(folder).isDir() && !databaseFolder(folder);
+}
+
+QString folderKey(const QString& purpose) { return QStringLiteral("folder.") + purpose; }
+
+// A dialog is known by its caption (by what it lists when it has none).
+QString purposeOf(const QString& caption, const QString& filter) { return caption.isEmpty() ? filter : caption; }
 
 }  // namespace
 
@@ -60,6 +85,13 @@ QString startFolder() {
   const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (!docs.isEmpty() && QFileInfo(docs).isDir()) return docs;
   return QDir::homePath();
+}
+
+QString firstFolder(const QString& purpose, const QString& folder) {
+  const QString remembered = ui::WindowMemory::shared().value(folderKey(purpose));
+  if (usableFolder(remembered)) return remembered;
+  if (usableFolder(folder)) return folder;
+  return startFolder();
 }
 
 std::unique_ptr<QFileDialog> create(QWidget* parent, const QString& caption, const QString& folder,
@@ -73,7 +105,15 @@ std::unique_ptr<QFileDialog> create(QWidget* parent, const QString& caption, con
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
   dialog->setIconProvider(&provider());
-  dialog->setDirectory(existingFolderOr(folder));
+  const QString purpose = purposeOf(caption, filter);
+  dialog->setDirectory(firstFolder(purpose, folder));
+  // The folder of what the person chose is where this dialog starts next time.
+  QObject::connect(dialog.get(), &QFileDialog::filesSelected, dialog.get(), [purpose](const QStringList& chosen) {
+    if (chosen.isEmpty()) return;
+    const QFileInfo first(chosen.first());
+    const QString folder = first.isDir() ? first.absoluteFilePath() : first.absolutePath();
+    if (usableFolder(folder)) ui::WindowMemory::shared().setValue(folderKey(purpose), folder);
+  });
   return dialog;
 }
 

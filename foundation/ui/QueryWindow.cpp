@@ -15,6 +15,7 @@
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/PicButton.h"
 #include "foundation/ui/Printing.h"
+#include "foundation/ui/WindowMemory.h"
 
 namespace kelvo {
 namespace {
@@ -74,6 +75,11 @@ QueryWindow::QueryWindow(Session& session, Prompt& prompt, QueryDefinition defin
     labelled(search, this, QStringLiteral("内容"), edt_neirong, 1);
     connect(cbb_tiaojian, &QComboBox::currentIndexChanged, this, &QueryWindow::conditionChanged);
     connect(edt_neirong, &QLineEdit::returnPressed, this, &QueryWindow::refresh);
+    // The user's last search of this list, if the list still takes it.
+    ui::rememberSearch(this, cbb_tiaojian, cbb_gjz, edt_neirong,
+                       [bar = def.bar](const QString& condition, const QString& op, const QString& content) {
+                         return bar.parse(condition, op, content).has_value();
+                       });
     conditionChanged();
   } else {
     search->addStretch();

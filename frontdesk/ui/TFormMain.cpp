@@ -16,6 +16,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Skin.h"
+#include "foundation/ui/WindowMemory.h"
 #include "foundation/ReportPrint.h"
 #include "frontdesk/ui/TFormSALETOUCH.h"
 #include "frontdesk/ui/TFormSale.h"
@@ -29,6 +30,7 @@ namespace kelvo::frontdesk {
 TFormMain::TFormMain(Session& session, Prompt& prompt, AppConfig& config, QWidget* parent)
     : QMainWindow(parent), session_(session), prompt_(prompt), config_(config), shell_(session, prompt) {
   setObjectName(QStringLiteral("TFormMain"));
+  ui::keepPlace(this);  // the till fills its screen
   session_.ReturnPasswordDefault = config_.returnPasswordDefault();
   setWindowTitle(product::kName + QStringLiteral("商业管理软件主窗口"));
   for (const TillAction& a : tillActions()) setTillButtonBuilt(a.button, true);

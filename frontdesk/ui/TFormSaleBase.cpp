@@ -34,6 +34,7 @@
 #include "masterdata/ui/Pickers.h"
 #include "members/ui/TFormFindVIP.h"
 #include "foundation/ui/WindowKeys.h"
+#include "foundation/ui/WindowMemory.h"
 
 namespace kelvo::frontdesk {
 
@@ -82,6 +83,7 @@ TFormSaleBase::TFormSaleBase(Session& session, Prompt& prompt, bool touch, QWidg
   setAttribute(Qt::WA_DeleteOnClose);
   logic_.setLineDisplay(!touch);
   ui::keepOwnKeys(this);  // Enter and the F-keys are the sale's (help: Shift+F1)
+  ui::keepPlace(this);     // always the whole screen
 
   edt_tm = field(this, "edt_tm", false, 22);
   edt_tm->setMinimumHeight(48);

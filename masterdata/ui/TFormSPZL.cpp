@@ -23,6 +23,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Printing.h"
+#include "foundation/ui/WindowMemory.h"
 #include "masterdata/ScaleExport.h"
 #include "masterdata/ui/TFormEditSPZL.h"
 #include "masterdata/ui/TFormImportGoods.h"
@@ -207,6 +208,7 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   connect(DBGridEh1->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (openMovementLog || ui::hasJournalOpener()) pm_goods->popup(DBGridEh1->view()->viewport()->mapToGlobal(at));
   });
+  ui::rememberSearch(this, cbb_tiaojian, cbb_gjz, edt_neirong);
   conditionChanged();
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/Printing.h"
+#include "foundation/ui/WindowMemory.h"
 #include "masterdata/ui/FormKit.h"
 
 namespace kelvo {
@@ -202,6 +203,7 @@ TFormPartnerList::TFormPartnerList(PartnerKind kind, Session& session, Prompt& p
   layout->addLayout(search);
   layout->addWidget(DBGridEh1, 1);
   layout->addWidget(dbedt_id);
+  ui::rememberSearch(this, cbb_tiaojian, cbb_gjz, edt_neirong);
   find();
 }
 

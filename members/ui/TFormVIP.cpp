@@ -17,6 +17,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Printing.h"
+#include "foundation/ui/WindowMemory.h"
 #include "members/ui/TFormEditVip.h"
 #include "members/ui/TFormPlAddVip.h"
 #include "members/ui/TFormselectyhktype.h"
@@ -112,6 +113,7 @@ TFormVIP::TFormVIP(Session& session, Prompt& prompt, QWidget* parent)
     dlg.exec();
   });
   connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
+  ui::rememberSearch(this, cbb_tiaojian, cbb_gjz, edt_neirong);
   conditionChanged();
 
   askPoints_ = [](QWidget* parent) -> std::optional<QString> {
