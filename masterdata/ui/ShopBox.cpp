@@ -1,6 +1,7 @@
 #include "masterdata/ui/ShopBox.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 
