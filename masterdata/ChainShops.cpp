@@ -41,6 +41,10 @@ ShopCondition shopCondition(const QString& warehouseColumn, const QString& shop)
           {{QStringLiteral("chainshop"), code}}};
 }
 
-QString newWarehouseShop(Db& db) { return shopCode(db); }
+QString newWarehouseShop(Db& db) {
+  const QString code = shopCode(db);
+  // An empty text, not a null one: the column takes no NULL.
+  return code.isEmpty() ? QStringLiteral("") : code;
+}
 
 }  // namespace kelvo::chain
