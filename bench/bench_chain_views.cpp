@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
     QueryDefinition def;
     DateRange range;
     QHash<QString, QVariant> values;
+    QueryDefinition lone;  // the statement a lone shop runs, where it differs
   };
   const QList<View> views{
       {"sales stream, 1 day", saleStreamHeads(SalesData::History), day, {{kHistoryValue, true}}},
@@ -148,15 +149,19 @@ int main(int argc, char** argv) {
       {"goods detail, 1 day", goodsSaleDetail(SalesData::History), day, {}},
       {"groups by shop, 1 month", salesGroups(), month, {{kHistoryValue, true}, {kGroupKindValue, int(SalesGroup::Shop)}}},
       {"daily report, 1 month", salesDailyReport(), month, {{kHistoryValue, true}}},
-      {"purchase summary, all", purchaseSummary(true), purchases, {}},
-      {"purchase stream, all", purchaseStream(true), purchases, {}},
+      {"purchase summary, all", purchaseSummary(true), purchases, {}, purchaseSummary(false)},
+      {"purchase stream, all", purchaseStream(true), purchases, {}, purchaseStream(false)},
       {"chain summary, today", chainSummary(), today, {}},
   };
   for (const View& v : views) {
-    for (const QString& shop : {QString(), QStringLiteral("S2")}) {
+    // "lone": the same rows without shops, as a shop outside a chain reads them.
+    for (const QString& shop : {QStringLiteral("lone"), QString(), QStringLiteral("S2")}) {
+      const bool lone = shop == u"lone";
+      if (lone && (QString::fromLatin1(v.name).startsWith("groups") || QString::fromLatin1(v.name).startsWith("chain")))
+        continue;
       QHash<QString, QVariant> values = v.values;
-      values.insert(chain::kShopValue, shop);
-      QueryLogic logic(*db, prompt, v.def);
+      if (!lone) values.insert(chain::kShopValue, shop);
+      QueryLogic logic(*db, prompt, lone && v.lone.build ? v.lone : v.def);
       double best = 1e12;
       int rows = 0;
       for (int rep = 0; rep < 3; ++rep) {

@@ -22,11 +22,14 @@ QString shopJoin(const QString& alias, const QString& warehouseColumn) {
 
 QString shopOf(const QString& alias) {
   // Rows of a warehouse not (or no longer) in the list are the head office's, as below.
-  return QStringLiteral("COALESCE(NULLIF(%1.shop, ''), '%2')").arg(alias, kHeadOfficeRows);
+  // Plain text, not text without case: grouping and sorting by it then compare bytes (a
+  // third of a chain's goods summary went into comparing it without case on PostgreSQL).
+  return QStringLiteral("CAST(COALESCE(NULLIF(%1.shop, ''), '%2') AS TEXT)").arg(alias, kHeadOfficeRows);
 }
 
 QString shopOfRow(const QString& warehouseColumn) {
-  return QStringLiteral("COALESCE((SELECT NULLIF(shop_r.shop, '') FROM ckzl shop_r WHERE shop_r.ckid = %1), '%2')")
+  return QStringLiteral(
+             "CAST(COALESCE((SELECT NULLIF(shop_r.shop, '') FROM ckzl shop_r WHERE shop_r.ckid = %1), '%2') AS TEXT)")
       .arg(warehouseColumn, kHeadOfficeRows);
 }
 
