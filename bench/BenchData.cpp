@@ -171,6 +171,12 @@ std::unique_ptr<Db> keptPostgres(const QString& conn, const QString& tag, bool& 
 
 void markFilled(Db& db) { db.exec(QStringLiteral("CREATE TABLE bench_filled (x INTEGER)")); }
 
+// Statistics, and on PostgreSQL the visibility map a shop's autovacuum sets within a minute
+// of a bulk load: without it every index-only read of the fresh tables visits the heap too.
+static void settle(Db& db) {
+  db.exec(db.engine() == Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+}
+
 void fillCatalogue(Db& db, const CatalogueSize& size) {
   static const QStringList words{"可口", "可乐", "雪碧", "矿泉水", "牛奶", "酸奶", "面包", "饼干", "薯片", "方便面",
                                  "大米", "食用油", "酱油", "香醋", "白糖", "洗衣粉", "牙膏", "毛巾", "纸巾", "香皂"};
@@ -219,7 +225,7 @@ void fillCatalogue(Db& db, const CatalogueSize& size) {
   for (const char* t : {"spzl", "cgjhzd", "cgjhdetail"}) db.exec(QStringLiteral("ANALYZE ") + QLatin1String(t));
   fillLastReceiptDates(db);
   tx.commit();
-  db.exec(QStringLiteral("ANALYZE"));
+  settle(db);
 }
 
 void fillWarehouseStock(Db& db, int warehouses) {
@@ -239,7 +245,7 @@ void fillWarehouseStock(Db& db, int warehouses) {
           {{"last", last}});
   db.exec(QStringLiteral("UPDATE spzl SET nokc = 1 WHERE vid = 'V007'"));
   tx.commit();
-  db.exec(QStringLiteral("ANALYZE"));
+  settle(db);
 }
 
 }  // namespace kelvo::bench

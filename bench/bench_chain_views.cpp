@@ -186,9 +186,13 @@ int main(int argc, char** argv) {
     f.byShop = true;
     f.shop = shop;
     double best = 1e12;
-    for (int rep = 0; rep < 3; ++rep) best = std::min(best, timeIt([&] { report.find(f, 200); }));
-    std::printf("%-26s %-4s %8d rows %9.1f ms\n", "stock report, first 200", shop.isEmpty() ? "all" : qPrintable(shop),
-                report.rows().rowCount(), best);
+    // The window's list on demand: the count and sums, then the first screen of rows.
+    for (int rep = 0; rep < 3; ++rep) best = std::min(best, timeIt([&] {
+                                          report.open(f);
+                                          for (int r = 0; r < 40; ++r) report.shown().row(r);
+                                        }));
+    std::printf("%-26s %-4s %8d rows %9.1f ms\n", "stock report, first screen", shop.isEmpty() ? "all" : qPrintable(shop),
+                report.shown().count(), best);
   }
   return 0;
 }

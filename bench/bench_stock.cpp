@@ -1,6 +1,7 @@
 // The stock report, its detail, the alarm and the reminder on 200,000 goods held in 5
 // warehouses (1,000,000 stock rows). SQLite always; PostgreSQL when KELVO_BENCH_PG is set
-// ("host=... port=... dbname=... user=..."). Each iteration reads every row, as the window does.
+// ("host=... port=... dbname=... user=..."). StockReport reads every row at once;
+// StockList reads on demand, as the windows do.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -51,6 +52,27 @@ void report(benchmark::State& state, Db* db, StockDesk desk, StockFind find, int
   state.counters["rows"] = rows;
 }
 
+// The window's way: on demand by key. What the person waits for at a place of the list:
+// 0 the open (first block, count and sums), 1 a jump to the end, 2 a jump into the middle.
+void shown(benchmark::State& state, Db* db, StockFind find, int what) {
+  StockReport r(*db, silent, StockDesk::BackOffice);
+  int rows = 0;
+  for (auto _ : state) {
+    if (what > 0) {
+      state.PauseTiming();
+      if (!r.open(find)) state.SkipWithError("refused");
+      state.ResumeTiming();
+    } else if (!r.open(find)) {
+      state.SkipWithError("refused");
+    }
+    KeyedList& list = r.shown();
+    rows = list.count();
+    const int at = what == 1 ? rows - 1 : what == 2 ? rows / 2 : 0;
+    benchmark::DoNotOptimize(list.row(at));
+  }
+  state.counters["rows"] = rows;
+}
+
 void alarm(benchmark::State& state, Db* db, const QString& ckid, StockLimit limit) {
   int rows = 0;
   for (auto _ : state) {
@@ -73,6 +95,12 @@ void registerFor(BenchEngine& e) {
   reg("StockReport/one_warehouse_first_screen",
       [db, back](benchmark::State& st) { report(st, db, back, {"03", 0, "=", ""}, 200); })
       ->Iterations(20);
+  for (const auto& [name, what] : {std::pair{"open", 0}, std::pair{"jump_to_end", 1}, std::pair{"jump_to_middle", 2}}) {
+    reg(std::string("StockList/all_warehouses/") + name,
+        [db, w = what](benchmark::State& st) { shown(st, db, {}, w); })->Iterations(10);
+    reg(std::string("StockList/one_warehouse/") + name,
+        [db, w = what](benchmark::State& st) { shown(st, db, {"03", 0, "=", ""}, w); })->Iterations(10);
+  }
   reg("StockReport/all_quantity_above_0",
       [db, back](benchmark::State& st) { report(st, db, back, {"", 4, ">", "0"}); })->Iterations(5);
   reg("StockReport/one_warehouse", [db, back](benchmark::State& st) { report(st, db, back, {"03", 0, "=", ""}); })

@@ -108,11 +108,13 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
     // depend on the code alone, so the groups are those of grouping by every shown column,
     // read in code order through the index on stock(bm, cbj). The quantity is not in that
     // index: its many changes would otherwise rewrite every index of the stock.
+    const QString cost = range.keyed ? QStringLiteral("COALESCE(stock.cbj, 0)") : QStringLiteral("stock.cbj");
     // At the head office per shop as well.
     const QString shop = f.byShop && !front ? chain::shopOf(QStringLiteral("w")) : QString();
-    QString sums = shop.isEmpty() ? QStringLiteral("SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock")
-                                  : QStringLiteral("SELECT %1 AS shop, stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock%2")
-                                        .arg(shop, chain::shopJoin(QStringLiteral("w"), QStringLiteral("stock.ckid")));
+    QString sums = shop.isEmpty()
+                       ? QStringLiteral("SELECT stock.bm, %1 AS cbj, SUM(stock.kcsl) AS kcsl FROM stock").arg(cost)
+                       : QStringLiteral("SELECT %2 AS shop, stock.bm, %1 AS cbj, SUM(stock.kcsl) AS kcsl FROM stock%3")
+                             .arg(cost, shop, chain::shopJoin(QStringLiteral("w"), QStringLiteral("stock.ckid")));
     QStringList where = rangeLines;
     if (filtered && !quantity) {
       const QString& column = term->field->column;
@@ -121,8 +123,8 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
                     : QStringLiteral("stock.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(condition(column)));
     }
     if (!where.isEmpty()) sums += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sums += shop.isEmpty() ? QStringLiteral(" GROUP BY stock.bm, stock.cbj")
-                           : QStringLiteral(" GROUP BY %1, stock.bm, stock.cbj").arg(shop);
+    sums += QStringLiteral(" GROUP BY ") + (shop.isEmpty() ? QString() : shop + QStringLiteral(", ")) +
+            QStringLiteral("stock.bm, ") + cost;
     if (quantity) sums += QStringLiteral(" HAVING ") + term->sqlOn(dialect, QStringLiteral("SUM(stock.kcsl)"));
     st.sql = front ? QStringLiteral(
                          "SELECT s.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sj, s.kcsl, s.cbj, spzl.jj, "
@@ -172,6 +174,30 @@ PagedRows::Page stockPage(Db& db, StockDesk desk, const StockFind& f, QVariant a
 }
 
 }  // namespace
+
+bool StockReport::open(const StockFind& f) {
+  QString refusal;
+  StockRange keyed;
+  keyed.keyed = true;
+  const auto st = stockFindStatement(db_.dialect(), desk_, f, &refusal, keyed);
+  if (!st) {
+    prompt_.dbError(refusal);
+    return false;
+  }
+  ListSource source{st->sql, st->params, {{QStringLiteral("bm")}}};
+  if (f.ckid.trimmed().isEmpty()) {
+    // At the head office a goods item at one cost price is a row per shop.
+    if (f.byShop && desk_ == StockDesk::BackOffice) source.key << ListSource::KeyTerm{QStringLiteral("shop")};
+    source.key << ListSource::KeyTerm{QStringLiteral("cbj")};
+  }
+  try {
+    shown_.open(db_, std::move(source), {QStringLiteral("kcsl"), QStringLiteral("xj")});
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  return true;
+}
 
 bool StockReport::find(const StockFind& f, int firstRows) {
   QString refusal;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/Db.h"
+#include "foundation/KeyedList.h"
 #include "foundation/RowSet.h"
 
 namespace kelvo {
@@ -52,6 +53,9 @@ inline const QString kQuantityLike = QStringLiteral("数量不能用like查找")
 struct StockRange {
   QVariant after;
   QVariant upto;
+  // For a list read on demand by key: no order of its own, and over all warehouses a
+  // missing cost price groups as 0, so that (code, cost price) names one row.
+  bool keyed = false;
   bool paged() const { return !after.isNull() || !upto.isNull(); }
 };
 
@@ -78,11 +82,18 @@ public:
   QList<QVariantList> fetchMore(int maxGoods) { return pages_.fetchMore(maxGoods); }
   void close() { pages_.close(); }
 
+  // The report on demand (the windows): only the rows around what is shown are held, the
+  // count and the sums of quantity and cost come from one statement. A refusal or a
+  // database error is shown as by find(); false then, the list as it was.
+  bool open(const StockFind& find);
+  KeyedList& shown() { return shown_; }
+
 private:
   Db& db_;
   Prompt& prompt_;
   StockDesk desk_;
   PagedRows pages_;
+  KeyedList shown_;
 };
 
 // "详细库存": the goods' stock rows with their warehouse names (ckid, ckname, kcsl).

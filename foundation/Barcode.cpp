@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <memory>
 
+#include "foundation/PdfText.h"
+
 namespace kelvo {
 
 Symbology symbologyFromName(const QString& name) {
@@ -91,7 +93,7 @@ void drawBarcode(QPainter& p, const QRectF& target, const BarcodeShape& shape, c
     p.drawRect(QRectF(target.x() + r.x() * sx, target.y() + r.y() * sy, r.width() * sx, r.height() * sy));
   p.setPen(Qt::black);
   for (const BarcodeShape::Text& t : shape.texts) {
-    QFont f(fontFamily);
+    QFont f = pdf::unshaped(QFont(fontFamily));
     // zint sizes its text in module units; keep it legible when the box is squeezed.
     f.setPixelSize(qMax(1, int(t.fontSize * qMin(sx, sy * 1.3))));
     p.setFont(f);

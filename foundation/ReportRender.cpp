@@ -11,6 +11,7 @@
 
 #include "foundation/Barcode.h"
 #include "foundation/Gbk.h"
+#include "foundation/PdfText.h"
 #include "foundation/Product.h"
 
 namespace kelvo::report {
@@ -355,8 +356,9 @@ private:
   QList<PageState> pages_;
 };
 
+// The same glyphs on screen, paper and in a PDF, where each must name its character.
 QFont qfont(const Font& f, double dpm) {
-  QFont q(f.family);
+  QFont q = pdf::unshaped(QFont(f.family));
   q.setPixelSize(qMax(1, int(std::lround(f.size * kMmPerPoint * dpm))));
   q.setBold(f.bold);
   q.setItalic(f.italic);
@@ -452,11 +454,15 @@ bool paintDocument(QPagedPaintDevice& dev, const Document& doc, QString* error, 
 
 bool writePdf(const Document& doc, const QString& path, const QString& title, QString* error,
               const PageProgress& progress) {
-  QPdfWriter w(path);
-  w.setResolution(600);
-  w.setCreator(product::kName);
-  if (!title.isEmpty()) w.setTitle(title);
-  return paintDocument(w, doc, error, progress);
+  return pdf::writePdfFile(
+      path,
+      [&](QPdfWriter& w, QString* err) {
+        w.setResolution(600);
+        w.setCreator(product::kName);
+        if (!title.isEmpty()) w.setTitle(title);
+        return paintDocument(w, doc, err, progress);
+      },
+      error);
 }
 
 QImage renderImage(const PageLayout& page, double dpi) {

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev zlib1g-dev fonts-noto-cjk postgresql
   libpq-dev libsqlite3-dev dpkg-dev file  # dpkg-dev, file: the Debian package
   sqlite3 util-linux  # the shell and flock: the tests play another program on the same files
+  poppler-utils  # pdftotext: the tests read saved PDFs
 )
 
 missing=()

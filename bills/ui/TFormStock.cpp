@@ -16,7 +16,6 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
-#include "foundation/ui/GridLoader.h"
 #include "foundation/ui/Printing.h"
 #include "masterdata/ui/FormKit.h"
 #include "masterdata/ui/ShopBox.h"
@@ -101,11 +100,10 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   bar->addWidget(btn_close);
 
   DBGridEh1 = new DataGrid(this);
-  loader_ = new GridLoader(
-      DBGridEh1, prompt_, [this] { return report_.hasMore(); }, [this](int n) { return report_.fetchMore(n); }, 200,
-      5000, this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
   DBGridEh1->setColumns(cbb_shop ? withShopColumn(stockColumns(desk)) : stockColumns(desk));
+  // Read on demand: a shop's stock may run to a million rows.
+  DBGridEh1->setList(&report_.shown());
   if (front) {
     DBGridEh1->view()->setSortingEnabled(false);
     if (auto* footer = DBGridEh1->findChild<QWidget*>(QStringLiteral("footer"))) footer->hide();
@@ -176,16 +174,11 @@ void TFormStock::find() {
   f.content = edt_neirong->text();
   f.byShop = cbb_shop != nullptr;
   f.shop = shopBoxValue(cbb_shop);
-  loader_->stop();
-  if (!report_.find(f, loader_->firstRows())) return;
-  DBGridEh1->setData(report_.rows());
+  if (!report_.open(f)) return;
+  DBGridEh1->listChanged();
+  if (DBGridEh1->rowCount() > 0) DBGridEh1->setCurrentRow(0);
   dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString());
-  loader_->begin();
 }
-
-void TFormStock::setPaging(int firstGoods, int batchGoods) { loader_->setPaging(firstGoods, batchGoods); }
-
-void TFormStock::finishLoading() { loader_->finish(); }
 
 void TFormStock::showDetail() {
   const QString bm = DBGridEh1->currentValue(QStringLiteral("bm")).toString();
@@ -195,14 +188,13 @@ void TFormStock::showDetail() {
 }
 
 void TFormStock::exportList() {
-  finishLoading();
   DBGridEh1->exportWithDialog(prompt_);
 }
 
 void TFormStock::printList() {
-  finishLoading();
+  if (!report_.shown().isOpen()) return;
   try {
-    PrintReport(this, session_.db(), prompt_, report_.rows(), QStringLiteral("STOCK"));
+    PrintReport(this, session_.db(), prompt_, report_.shown().readAll(), QStringLiteral("STOCK"));
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
@@ -218,8 +210,8 @@ void TFormStock::quit() {
 }
 
 void TFormStock::closeEvent(QCloseEvent* e) {
-  loader_->stop();
-  report_.close();
+  report_.shown().close();
+  DBGridEh1->listChanged();
   QWidget::closeEvent(e);
 }
 

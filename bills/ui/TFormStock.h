@@ -13,7 +13,6 @@ class QMenu;
 namespace kelvo {
 
 class DataGrid;
-class GridLoader;
 class Session;
 
 // "库存报表": stock per warehouse or summed over all warehouses. The back office shows it
@@ -32,10 +31,6 @@ public:
   void printList();
   StockReport& report() { return report_; }
   DataGrid* grid() const { return DBGridEh1; }
-  // The stock of the first goods codes is shown at once and the rest read in batches
-  // meanwhile; print, export and a new search first read what is left.
-  void setPaging(int firstGoods, int batchGoods);
-  void finishLoading();
   // The grid's pop-up menu: N1 "商品进出记录" hands the current goods to this opener
   // (back office only).
   QMenu* pm_stock = nullptr;
@@ -58,7 +53,6 @@ private:
   QLineEdit* edt_neirong;
   DataGrid* DBGridEh1;
   QLineEdit* dbedtbm;
-  GridLoader* loader_;
 };
 
 }  // namespace kelvo

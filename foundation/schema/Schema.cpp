@@ -85,7 +85,7 @@ QList<Table> buildTables() {
                   "vid T, stoped F, nokc F, sz F, sztype F, db F, dbtm T, sx D, xx D, cx F, CG T, "
                   "ctime DT, c_userid T, lut DT, luu T, lastjhdate DT"),
              {"bm"},
-             {idx("ix_spzl_tm", {"tm"}), idx("ix_spzl_py", {"py"}), idx("ix_spzl_pm", {"pm"}),
+             {idx("ix_spzl_tm", {"tm"}), idx("ix_spzl_py", {"py"}), idx("ix_spzl_pm", {"pm", "bm"}),
               idx("ix_spzl_lbid", {"lbid"}), idx("ix_spzl_vid", {"vid"}), containsIdx("ix_spzl_pm_part", "pm"),
               containsIdx("ix_spzl_py_part", "py"), containsIdx("ix_spzl_bm_part", "bm"),
               containsIdx("ix_spzl_tm_part", "tm")}};
@@ -560,7 +560,14 @@ const QList<UpgradeStep>& upgradeSteps() {
              alter << QStringLiteral("ALTER COLUMN %1 TYPE %2").arg(c.name, d.exactTextType());
          db.exec(QStringLiteral("ALTER TABLE audit ") + alter.join(QStringLiteral(", ")));
        }},
-      {18, QStringLiteral("仓库所属门店（总部按门店查看各店数据）"),
+      {18, QStringLiteral("商品按名称排序时翻到任意一页都快"),
+       [](Db& db) {
+         // The list ordered by name reads by (name, code): with the code in the index a jump
+         // far into that order or its reverse walks the index instead of sorting the table.
+         db.exec(QStringLiteral("DROP INDEX IF EXISTS ix_spzl_pm"));
+         db.exec(QStringLiteral("CREATE INDEX ix_spzl_pm ON spzl (pm, bm)"));
+       }},
+      {19, QStringLiteral("仓库所属门店（总部按门店查看各店数据）"),
        [](Db& db) {
          const Dialect& d = db.dialect();
          if (!d.columnExists(db, QStringLiteral("ckzl"), QStringLiteral("shop")))

@@ -125,7 +125,11 @@ void ReportPreview::print() {
   QString error;
   ui::BusyCursor busy;
   ui::Progress progress(this, QStringLiteral("正在打印"), int(doc.pages.size()), 20);
-  if (!report::paintDocument(printer, doc, &error, [&](int done, int) { return progress.step(done); })) {
+  const auto step = [&](int done, int) { return progress.step(done); };
+  // Printed to a file: written as a saved PDF is, so its text reads right.
+  const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+  if (toFile ? !report::writePdf(doc, printer.outputFileName(), title_, &error, step)
+             : !report::paintDocument(printer, doc, &error, step)) {
     busy.restore();
     qCWarning(logUi).noquote() << "printing" << title_ << "on" << printer.printerName() << "failed:" << error;
     QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + error);

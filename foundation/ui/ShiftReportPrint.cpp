@@ -3,9 +3,11 @@
 #include <QFontDatabase>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "foundation/PdfText.h"
 #include "foundation/ReportPrint.h"
 #include "foundation/ShiftRecords.h"
 
@@ -13,13 +15,13 @@ namespace kelvo {
 
 namespace {
 
-bool paintReport(QPrinter& printer, const QString& text, QString* error) {
+bool paintReport(QPagedPaintDevice& printer, const QString& text, QString* error) {
   QPainter p;
   if (!p.begin(&printer)) {
     if (error) *error = QStringLiteral("打印机无法使用");
     return false;
   }
-  QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  QFont f = pdf::unshaped(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   f.setPointSize(9);
   p.setFont(f);
   const int step = p.fontMetrics().lineSpacing();
@@ -49,11 +51,14 @@ bool printShiftReport(const QString& text, const QString& receiptPrinter, QStrin
 }
 
 bool shiftReportPdf(const QString& text, const QString& file, QString* error) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(file);
-  printer.setPageSize(QPageSize(QPageSize::A4));
-  return paintReport(printer, text, error);
+  return pdf::writePdfFile(
+      file,
+      [&](QPdfWriter& w, QString* err) {
+        w.setResolution(1200);
+        w.setPageSize(QPageSize(QPageSize::A4));
+        return paintReport(w, text, err);
+      },
+      error);
 }
 
 }  // namespace kelvo

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -30,6 +31,41 @@ void fixedCell(QPushButton* b) {
   p.setRetainSizeWhenHidden(true);
   b->setSizePolicy(p);
 }
+
+// A touch panel's lines, centred: the first (a name) is cut to the panel's width with "…"
+// and then shows whole in the tooltip; the others (code, price) are short.
+class TouchPanel : public QPushButton {
+public:
+  using QPushButton::QPushButton;
+  void setLines(const QStringList& lines) {
+    lines_ = lines;
+    fit();
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QPushButton::resizeEvent(e);
+    fit();
+  }
+  void changeEvent(QEvent* e) override {
+    QPushButton::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) fit();
+  }
+
+private:
+  void fit() {
+    QStringList shown = lines_;
+    QString whole;
+    if (!shown.isEmpty()) {
+      shown[0] = fontMetrics().elidedText(lines_[0], Qt::ElideRight, std::max(0, width() - 8));
+      if (shown[0] != lines_[0]) whole = lines_[0];
+    }
+    const QString text = shown.join(QLatin1Char('\n'));
+    if (text != this->text()) setText(text);
+    if (whole != toolTip()) setToolTip(whole);
+  }
+  QStringList lines_;
+};
 }  // namespace
 
 TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent)
@@ -42,7 +78,7 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
   auto* tg = new QGridLayout(DBCtrlGrid_type);
   tg->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < kTypeColumns * kTypeRows; ++i) {
-    auto* b = new QPushButton(DBCtrlGrid_type);
+    auto* b = new TouchPanel(DBCtrlGrid_type);
     b->setObjectName(QStringLiteral("pnl_type%1").arg(i));
     b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumHeight(48);
@@ -51,7 +87,7 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
     QFont f = b->font();
     f.setPointSize(14);
     b->setFont(f);
-    connect(b, &QPushButton::clicked, this, [this, i] { chooseCategory(categoryPage_ * kTypeColumns * kTypeRows + i); });
+    connect(b, &QPushButton::clicked, this, [this, i] { chooseCategory(categoryPage_ * categoriesPerPage() + i); });
     tg->addWidget(b, i / kTypeColumns, i % kTypeColumns);
     typePanels_ << b;
   }
@@ -65,7 +101,7 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
   gg->setContentsMargins(0, 0, 0, 0);
   gg->setSpacing(4);
   for (int i = 0; i < kGoodsColumns * kGoodsRows; ++i) {
-    auto* b = new QPushButton(DBCtrlGrid_goods);
+    auto* b = new TouchPanel(DBCtrlGrid_goods);
     b->setObjectName(QStringLiteral("pnl_goods%1").arg(i));
     b->setFocusPolicy(Qt::NoFocus);
     b->setMinimumHeight(50);
@@ -101,7 +137,7 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
     showCategories();
   });
   connect(btn_typeDown, &QPushButton::clicked, this, [this] {
-    if ((categoryPage_ + 1) * kTypeColumns * kTypeRows < categories_.rowCount()) ++categoryPage_;
+    if ((categoryPage_ + 1) * categoriesPerPage() < categories_.rowCount()) ++categoryPage_;
     showCategories();
   });
   for (auto* b : {btn_typeUp, btn_typeDown}) {
@@ -118,35 +154,47 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
   auto* pages = new QHBoxLayout;
   pages->addWidget(btn_PAGEUP);
   pages->addWidget(btn_PAGEDOWN);
-  auto* left = new QVBoxLayout;
-  left->addLayout(typeRow, 2);
-  left->addWidget(DBCtrlGrid_goods, 7);
-  left->addLayout(pages);
+  goodsSide_ = new QWidget(this);
+  left_ = new QVBoxLayout(goodsSide_);
+  left_->setContentsMargins(0, 0, 0, 0);
+  left_->addLayout(typeRow, 2);
+  left_->addWidget(DBCtrlGrid_goods, 7);
+  left_->addLayout(pages);
   // The shop and last-sale panels under the goods: the sale grid keeps the height.
-  auto* info = new QHBoxLayout;
-  info->addWidget(makeInfoPanel(), 3);
-  info->addWidget(makePreviousSalePanel(), 2);
-  left->addLayout(info);
+  infoRow_ = new QHBoxLayout;
+  infoPanel_ = makeInfoPanel();
+  lastPanel_ = makePreviousSalePanel();
+  infoRow_->addWidget(infoPanel_, 3);
+  infoRow_->addWidget(lastPanel_, 2);
+  left_->addLayout(infoRow_);
 
   grp1->hide();  // the card kind is not shown on this screen
-  auto* totalRow = new QHBoxLayout;
+  totalRow_ = new QHBoxLayout;
   auto* totalCaption = new QLabel(QStringLiteral("合计"), this);
   QFont tf = totalCaption->font();
   tf.setPointSize(18);
   totalCaption->setFont(tf);
-  totalRow->addWidget(totalCaption);
-  totalRow->addWidget(lbl_total, 1);
-  auto* right = new QVBoxLayout;
-  right->addWidget(makeSaleFields());
+  totalRow_->addWidget(totalCaption);
+  totalRow_->addWidget(lbl_total, 1);
+  right_ = new QVBoxLayout;
+  right_->addWidget(makeSaleFields());
+  spreadSaleFields();
   DBGridEh1->setMinimumHeight(200);
-  right->addWidget(DBGridEh1, 1);
-  right->addLayout(totalRow);
-  right->addWidget(makeButtonPanel(5));
+  right_->addWidget(DBGridEh1, 1);
+  right_->addLayout(totalRow_);
+  buttonPanel_ = makeButtonPanel(5);
+  right_->addWidget(buttonPanel_);
 
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QVBoxLayout(this);
+  columns_ = new QHBoxLayout;
   // The goods panels give up width to the sale: the amount (小计) stays in view.
-  layout->addLayout(left, 2);
-  layout->addLayout(right, 3);
+  columns_->addWidget(goodsSide_, 2);
+  columns_->addLayout(right_, 3);
+  layout->addLayout(columns_, 1);
+  // On a small screen the buttons and the shop's fields leave for rows along the foot.
+  foot_ = new QVBoxLayout;
+  foot_->setContentsMargins(0, 0, 0, 0);
+  layout->addLayout(foot_);
 
   if (QScreen* s = screen()) setGeometry(s->availableGeometry());
   setWindowState(Qt::WindowMaximized);
@@ -164,23 +212,94 @@ TFormSALETOUCH::TFormSALETOUCH(Session& session, Prompt& prompt, QWidget* parent
 void TFormSALETOUCH::arrange(bool compact) {
   TFormSaleBase::arrange(compact);
   setGridWidths(true);  // the sale grid has the narrower half of the screen
-  // Lower panels on a small screen: the goods, the shop's panels and every button fit its height.
-  for (QPushButton* b : typePanels_) b->setMinimumHeight(compact ? 34 : 48);
-  for (QPushButton* b : goodsPanels_) b->setMinimumHeight(compact ? 34 : 50);
-  for (QPushButton* b : {btn_PAGEUP, btn_PAGEDOWN, btn_typeUp, btn_typeDown}) b->setMinimumHeight(compact ? 34 : 48);
-  for (QPushButton* b : std::as_const(buttons_)) b->setMinimumHeight(b == shoukuan_ ? (compact ? 40 : 52) : (compact ? 32 : 42));
+  // A small screen: three panels across, the buttons in two rows along the foot with the
+  // shop's fields under them, the last sale's figures beside the total. Every target stays
+  // at least 40 pixels high.
+  const int firstGoods = goodsPage_ * goodsPerPage();
+  typeColumns_ = compact ? kSmallTypeColumns : kTypeColumns;
+  goodsColumns_ = compact ? kSmallGoodsColumns : kGoodsColumns;
+  goodsRows_ = compact ? kSmallGoodsRows : kGoodsRows;
+  placePanels(static_cast<QGridLayout*>(DBCtrlGrid_type->layout()), typePanels_, typeColumns_, typeRows_);
+  placePanels(static_cast<QGridLayout*>(DBCtrlGrid_goods->layout()), goodsPanels_, goodsColumns_, goodsRows_);
+  // The chosen category and the first goods shown stay in view.
+  categoryPage_ = std::max(category_, 0) / categoriesPerPage();
+  goodsPage_ = firstGoods / goodsPerPage();
+
+  for (QWidget* w : {infoPanel_, lastPanel_}) infoRow_->removeWidget(w);
+  for (QWidget* w : {infoPanel_, buttonPanel_}) foot_->removeWidget(w);
+  right_->removeWidget(buttonPanel_);
+  totalRow_->removeWidget(lastPanel_);
+  if (compact) {
+    foot_->addWidget(buttonPanel_);
+    foot_->addWidget(infoPanel_);
+    totalRow_->insertWidget(0, lastPanel_);
+    // Two rows of seven, 收款 at their end across both and wider.
+    for (QPushButton* b : std::as_const(buttons_)) buttonGrid_->removeWidget(b);
+    int i = 0;
+    for (QPushButton* b : std::as_const(buttons_))
+      if (b != shoukuan_) buttonGrid_->addWidget(b, i / 7, i % 7), ++i;
+    buttonGrid_->addWidget(shoukuan_, 0, 7, 2, 1);
+    for (int c = 0; c < 8; ++c) buttonGrid_->setColumnStretch(c, c < 7 ? 2 : 3);
+    columns_->setStretch(0, 0);
+    columns_->setStretch(1, 1);
+    goodsSide_->setFixedWidth(kSmallGoodsSide);
+    layout()->setContentsMargins(4, 4, 4, 4);
+  } else {
+    infoRow_->addWidget(infoPanel_, 3);
+    infoRow_->addWidget(lastPanel_, 2);
+    right_->addWidget(buttonPanel_);
+    for (int c = 0; c < buttonGrid_->columnCount(); ++c) buttonGrid_->setColumnStretch(c, 0);
+    arrangeButtons(5);
+    columns_->setStretch(0, 2);
+    columns_->setStretch(1, 3);
+    goodsSide_->setMinimumWidth(0);
+    goodsSide_->setMaximumWidth(QWIDGETSIZE_MAX);
+    layout()->unsetContentsMargins();
+  }
+  splitButtonTexts(compact);
+  placeInfoFields(compact);
+  sizePreviousSaleFields(compact);
+  for (QPushButton* b : typePanels_) {
+    b->setMinimumHeight(compact ? 40 : 48);
+    QFont f = b->font();
+    f.setPointSize(compact ? 12 : 13);
+    b->setFont(f);
+  }
+  for (QPushButton* b : goodsPanels_) {
+    b->setMinimumHeight(compact ? 48 : 50);
+    QFont f = b->font();
+    f.setPointSize(10);  // three lines in a panel of the least height
+    b->setFont(f);
+  }
+  for (QPushButton* b : {btn_typeUp, btn_typeDown}) b->setMaximumWidth(compact ? 28 : 36);
+  DBCtrlGrid_type->layout()->setSpacing(compact ? 4 : -1);
+  for (QPushButton* b : {btn_PAGEUP, btn_PAGEDOWN, btn_typeUp, btn_typeDown}) b->setMinimumHeight(compact ? 40 : 48);
+  for (QPushButton* b : std::as_const(buttons_)) b->setMinimumHeight(b == shoukuan_ ? (compact ? 44 : 52) : (compact ? 44 : 42));
   DBGridEh1->setMinimumHeight(compact ? 120 : 200);
+  showCategories();
+  showGoods();
+}
+
+void TFormSALETOUCH::placePanels(QGridLayout* grid, const QList<QPushButton*>& panels, int columns, int rows) {
+  for (QPushButton* b : panels) grid->removeWidget(b);
+  for (int i = 0; i < panels.size(); ++i) {
+    if (i < columns * rows) grid->addWidget(panels[i], i / columns, i % columns);
+    else panels[i]->hide();
+  }
+  // Rows and columns left empty by a smaller grid take no room.
+  for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
+  for (int r = 0; r < grid->rowCount(); ++r) grid->setRowStretch(r, r < rows ? 1 : 0);
 }
 
 void TFormSALETOUCH::showCategories() {
-  const int per = kTypeColumns * kTypeRows;
+  const int per = categoriesPerPage();
   for (int i = 0; i < typePanels_.size(); ++i) {
     const int row = categoryPage_ * per + i;
-    QPushButton* b = typePanels_[i];
-    const bool has = row < categories_.rowCount();
+    auto* b = static_cast<TouchPanel*>(typePanels_[i]);
+    const bool has = i < per && row < categories_.rowCount();
     b->setVisible(has);
     if (!has) continue;
-    b->setText(categories_.value(row, QStringLiteral("lbname")).toString());
+    b->setLines({categories_.value(row, QStringLiteral("lbname")).toString()});
     b->setStyleSheet(QString::fromLatin1(row == category_ ? kSelected : kCategory));
   }
   const bool paged = categories_.rowCount() > per;
@@ -205,20 +324,19 @@ void TFormSALETOUCH::chooseCategory(int row) {
 }
 
 void TFormSALETOUCH::showGoods() {
-  const int per = kGoodsColumns * kGoodsRows;
+  const int per = goodsPerPage();
   for (int i = 0; i < goodsPanels_.size(); ++i) {
     const int row = goodsPage_ * per + i;
-    QPushButton* b = goodsPanels_[i];
-    if (row >= goods_.rowCount()) {
+    auto* b = static_cast<TouchPanel*>(goodsPanels_[i]);
+    if (i >= per || row >= goods_.rowCount()) {
       b->setVisible(false);
       b->setProperty("bm", QString());
       continue;
     }
     const QString bm = goods_.value(row, QStringLiteral("bm")).toString();
     b->setProperty("bm", bm);
-    b->setText(QStringLiteral("%1\n%2\n售价:%3")
-                   .arg(goods_.value(row, QStringLiteral("pm")).toString(), bm,
-                        Money::fromVariant(goods_.value(row, QStringLiteral("sj"))).toString(2)));
+    b->setLines({goods_.value(row, QStringLiteral("pm")).toString(), bm,
+                 QStringLiteral("售价:%1").arg(Money::fromVariant(goods_.value(row, QStringLiteral("sj"))).toString(2))});
     b->setVisible(true);
   }
   btn_PAGEUP->setEnabled(goodsPage_ > 0);
@@ -231,7 +349,7 @@ void TFormSALETOUCH::pageUp() {
 }
 
 void TFormSALETOUCH::pageDown() {
-  if ((goodsPage_ + 1) * kGoodsColumns * kGoodsRows < goods_.rowCount()) ++goodsPage_;
+  if ((goodsPage_ + 1) * goodsPerPage() < goods_.rowCount()) ++goodsPage_;
   showGoods();
 }
 

@@ -194,6 +194,8 @@ QWidget* TFormSaleBase::makeSaleFields() {
   yyy->addWidget(edt_yyyid);
   yyy->addWidget(edt_yyyname);
   g->addLayout(yyy, 1, 3);
+  fieldsGrid_ = g;
+  salespersonRow_ = yyy;
   g->addWidget(lbl_held, 1, 4, 1, 2);
   g->addWidget(caption(w, QStringLiteral("会员卡")), 2, 0);
   g->addWidget(edt_vipid, 2, 1);
@@ -202,6 +204,44 @@ QWidget* TFormSaleBase::makeSaleFields() {
   g->setColumnStretch(1, 2);
   g->setColumnStretch(3, 2);
   return w;
+}
+
+void TFormSaleBase::spreadSaleFields() {
+  // Two pairs of columns, the entry, the number and the salesperson on the left, the
+  // quantity and the card on the right: no column is shared by three fields, so the form
+  // fits a narrow half of the screen. The held count follows the number.
+  QGridLayout* g = fieldsGrid_;
+  const auto captionAt = [g](int r, int c) { return g->itemAtPosition(r, c)->widget(); };
+  QWidget *entry = captionAt(0, 0), *quantity = captionAt(0, 4), *number = captionAt(1, 0),
+          *salesperson = captionAt(1, 2), *card = captionAt(2, 0), *holder = captionAt(2, 2);
+  g->removeItem(salespersonRow_);
+  for (QWidget* w : {entry, quantity, number, salesperson, card, holder, static_cast<QWidget*>(edt_tm),
+                     static_cast<QWidget*>(edt_sl), static_cast<QWidget*>(edt_dh), static_cast<QWidget*>(lbl_held),
+                     static_cast<QWidget*>(edt_vipid), static_cast<QWidget*>(edt_VipName)})
+    g->removeWidget(w);
+  for (int c = 0; c < g->columnCount(); ++c) g->setColumnStretch(c, 0);
+  g->addWidget(entry, 0, 0);
+  g->addWidget(edt_tm, 0, 1);
+  g->addWidget(quantity, 0, 2);
+  g->addWidget(edt_sl, 0, 3);
+  auto* numberRow = new QHBoxLayout;
+  numberRow->addWidget(edt_dh);
+  numberRow->addWidget(lbl_held, 1);
+  g->addWidget(number, 1, 0);
+  g->addLayout(numberRow, 1, 1);
+  g->addWidget(card, 1, 2);
+  g->addWidget(edt_vipid, 1, 3);
+  g->addWidget(salesperson, 2, 0);
+  g->addLayout(salespersonRow_, 2, 1);
+  g->addWidget(holder, 2, 2);
+  g->addWidget(edt_VipName, 2, 3);
+  g->setColumnStretch(1, 2);
+  g->setColumnStretch(3, 1);
+  // The quantity, a salesperson's number and a name of four characters show whole.
+  edt_sl->setMinimumWidth(edt_sl->fontMetrics().horizontalAdvance(QStringLiteral("-99.00")) + 14);
+  edt_yyyid->setMinimumWidth(edt_yyyid->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+  edt_yyyname->setMinimumWidth(edt_yyyname->fontMetrics().horizontalAdvance(QStringLiteral("收银员甲")) + 12);
+  edt_VipName->setMinimumWidth(edt_VipName->fontMetrics().horizontalAdvance(QStringLiteral("会员姓名")) + 12);
 }
 
 QWidget* TFormSaleBase::makeInfoPanel() {
@@ -230,14 +270,13 @@ QWidget* TFormSaleBase::makeInfoPanel() {
     g->addWidget(v, r, pair * 2 + 1, 1, span);
   };
   if (touch_) {
-    put(QStringLiteral("店名："), lbl_dm, 0, 0, 3);
-    put(QStringLiteral("收银员"), lbl_SyyName, 1, 0);
-    put(QStringLiteral("机号："), lbl_machineID, 1, 1);
-    put(QStringLiteral("日期："), lbl_today, 2, 0);
-    put(QStringLiteral("时间："), RxClock1, 2, 1);
-    put(QStringLiteral("销售模式："), lbl_mode, 3, 0, 3);
-    put(QStringLiteral("提示："), lbl_tj, 4, 0, 3);
-    g->setColumnStretch(3, 1);
+    infoGrid_ = g;
+    for (auto [text, v] : {std::pair{QStringLiteral("店名："), lbl_dm}, std::pair{QStringLiteral("收银员"), lbl_SyyName},
+                           std::pair{QStringLiteral("机号："), lbl_machineID}, std::pair{QStringLiteral("日期："), lbl_today},
+                           std::pair{QStringLiteral("时间："), RxClock1}, std::pair{QStringLiteral("销售模式："), lbl_mode},
+                           std::pair{QStringLiteral("提示："), lbl_tj}})
+      infoFields_ << std::pair{caption(w, text), v};
+    placeInfoFields(false);
   } else {
     int r = 0;
     put(QStringLiteral("店名："), lbl_dm, r++, 0);
@@ -248,13 +287,95 @@ QWidget* TFormSaleBase::makeInfoPanel() {
     put(QStringLiteral("机号："), lbl_machineID, r++, 0);
     put(QStringLiteral("提示："), lbl_tj, r++, 0);
   }
-  g->setColumnStretch(1, 1);
+  if (!touch_) g->setColumnStretch(1, 1);
   for (QLabel* l : {lbl_today, RxClock1, lbl_mode, lbl_machineID})
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   // The date and a cashier's name of four characters are never cut.
   lbl_today->setMinimumWidth(lbl_today->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-12")) + 2);
   lbl_SyyName->setMinimumWidth(lbl_SyyName->fontMetrics().horizontalAdvance(QStringLiteral("收银员甲")) + 2);
   return w;
+}
+
+void TFormSaleBase::placeInfoFields(bool oneRow) {
+  for (QHBoxLayout* row : std::as_const(infoRows_)) {
+    while (QLayoutItem* item = row->takeAt(0)) delete item;
+    infoGrid_->removeItem(row);
+    delete row;
+  }
+  infoRows_.clear();
+  for (auto [c, v] : std::as_const(infoFields_)) {
+    infoGrid_->removeWidget(c);
+    infoGrid_->removeWidget(v);
+  }
+  for (int c = 0; c < infoGrid_->columnCount(); ++c) infoGrid_->setColumnStretch(c, 0);
+  const auto put = [&](int field, int r, int pair, int span = 1) {
+    infoGrid_->addWidget(infoFields_[field].first, r, pair * 2, Qt::AlignRight);
+    infoGrid_->addWidget(infoFields_[field].second, r, pair * 2 + 1, 1, span);
+  };
+  // Smaller type in the strip, the panel's own otherwise.
+  if (infoFonts_.isEmpty())
+    for (auto [c, v] : std::as_const(infoFields_)) infoFonts_ << c->font() << v->font();
+  for (int i = 0; i < infoFields_.size(); ++i) {
+    QFont caption = infoFonts_[2 * i], value = infoFonts_[2 * i + 1];
+    if (oneRow) {
+      caption.setPointSize(10);
+      value.setPointSize(10);
+    }
+    infoFields_[i].first->setFont(caption);
+    infoFields_[i].second->setFont(value);
+  }
+  // The short fields always show whole: sized by their text, never less than a sample's. (A
+  // label whose size is ignored gets no more than its column's share, whatever its minimum.)
+  const auto least = [](QLabel* l, const QString& sample) {
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(sample) + 2);
+  };
+  least(lbl_today, QStringLiteral("2026-12-12"));
+  least(lbl_SyyName, QStringLiteral("收银员甲"));
+  least(RxClock1, QStringLiteral("00:00"));
+  least(lbl_machineID, QStringLiteral("000"));
+  least(lbl_mode, Session::kOffline);
+  // The shop's name shows whole up to ten characters (then in its tooltip).
+  const int name = lbl_dm->fontMetrics().horizontalAdvance(lbl_dm->text()) + 4;
+  lbl_dm->setSizePolicy(oneRow ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lbl_dm->setMinimumWidth(oneRow ? std::min(name, lbl_dm->fontMetrics().horizontalAdvance(QStringLiteral("超市名称超市名称超市"))) : 0);
+  lbl_dm->setToolTip(lbl_dm->text());
+  // The cashier's name shares the panel's width; in the strip it stands whole.
+  lbl_SyyName->setSizePolicy(oneRow ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The hint takes one line in a strip, two in the panel; the strip's tooltip shows it whole.
+  lbl_tj->setWordWrap(!oneRow);
+  lbl_tj->setText(oneRow ? QStringLiteral("提示") : QStringLiteral("提示\n提示"));
+  lbl_tj->setFixedHeight(lbl_tj->sizeHint().height());
+  lbl_tj->setText(lbl_tj->toolTip());
+  if (oneRow) {
+    // A strip along the window's foot: the short fields keep their width, the shop's name
+    // and the hint share the rest.
+    for (int i = 0; i < infoFields_.size(); ++i) put(i, 0, i);
+    infoGrid_->setColumnStretch(13, 1);
+    infoGrid_->setHorizontalSpacing(4);
+    infoGrid_->setContentsMargins(6, 2, 6, 2);
+  } else {
+    // The shop, the mode and the hint each on a row of its own across the panel: their
+    // captions do not widen the first column, the date and the time fit beside each other.
+    const auto putRow = [&](int field, int r) {
+      auto* row = new QHBoxLayout;
+      row->addWidget(infoFields_[field].first);
+      row->addWidget(infoFields_[field].second, 1);
+      infoGrid_->addLayout(row, r, 0, 1, 4);
+      infoRows_ << row;
+    };
+    putRow(0, 0);
+    put(1, 1, 0);
+    put(2, 1, 1);
+    put(3, 2, 0);
+    put(4, 2, 1);
+    putRow(5, 3);
+    putRow(6, 4);
+    infoGrid_->setColumnStretch(1, 1);
+    infoGrid_->setColumnStretch(3, 1);
+    infoGrid_->setHorizontalSpacing(-1);
+    infoGrid_->unsetContentsMargins();
+  }
 }
 
 QWidget* TFormSaleBase::makePreviousSalePanel() {
@@ -266,15 +387,37 @@ QWidget* TFormSaleBase::makePreviousSalePanel() {
   lbl_zhaohui = value(w, "lbl_zhaohui", QStringLiteral("0.00"), 22, true);
   lbl_zhaohui->setStyleSheet(QStringLiteral("color:#006400;"));
   auto* g = new QGridLayout(w);
+  lastGrid_ = g;
   int r = 0;
   for (auto [text, v] : {std::pair{QStringLiteral("应收："), lbl_yingshou},
                          std::pair{QStringLiteral("收款："), lbl_shoukuan},
                          std::pair{QStringLiteral("找回："), lbl_zhaohui}}) {
-    g->addWidget(caption(w, text, 14), r, 0, Qt::AlignRight);
+    auto* c = caption(w, text, 14);
+    g->addWidget(c, r, 0, Qt::AlignRight);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     g->addWidget(v, r++, 1);
+    lastFields_ << std::pair{c, v};
   }
   return w;
+}
+
+void TFormSaleBase::sizePreviousSaleFields(bool small) {
+  // Small: the figures in two columns and smaller type, no taller than the sale's total.
+  const int values[] = {18, 18, 22}, smallValues[] = {12, 12, 15};
+  for (int i = 0; i < lastFields_.size(); ++i) {
+    auto [c, v] = lastFields_[i];
+    setPoints(c, small ? 11 : 14);
+    setPoints(v, small ? smallValues[i] : values[i], true);
+    lastGrid_->removeWidget(c);
+    lastGrid_->removeWidget(v);
+    const int r = small ? i / 2 : i, col = small ? i % 2 * 2 : 0;
+    lastGrid_->addWidget(c, r, col, Qt::AlignRight);
+    lastGrid_->addWidget(v, r, col + 1);
+  }
+  lastGrid_->setVerticalSpacing(small ? 0 : -1);
+  lastGrid_->setHorizontalSpacing(small ? 4 : -1);
+  if (small) lastGrid_->setContentsMargins(6, 2, 6, 2);
+  else lastGrid_->unsetContentsMargins();
 }
 
 QWidget* TFormSaleBase::makeButtonPanel(int columns) {
@@ -321,6 +464,24 @@ void TFormSaleBase::arrangeButtons(int columns, bool shoukuanInLastRow) {
     buttonGrid_->addWidget(shoukuan_, i / columns, i % columns, 1, columns - i % columns);
   else
     buttonGrid_->addWidget(shoukuan_, (i + columns - 1) / columns, 0, 1, columns);
+}
+
+void TFormSaleBase::splitButtonTexts(bool twoLines) {
+  for (QPushButton* b : std::as_const(buttons_)) {
+    QString text = b->property("oneLine").toString();
+    if (text.isEmpty()) {
+      text = b->text();
+      b->setProperty("oneLine", text);
+    }
+    if (twoLines) {
+      // The name over its key ("删除单个" over "F3"); a long name alone is halved.
+      qsizetype at = 0;
+      while (at < text.size() && text[at].unicode() >= 0x80) ++at;
+      if (at == 0 || at == text.size()) at = text.size() > 5 ? (text.size() + 1) / 2 : 0;
+      if (at > 0) text.insert(at, QLatin1Char('\n'));
+    }
+    b->setText(text);
+  }
 }
 
 void TFormSaleBase::arrangeCardBox(int columns) {
@@ -381,7 +542,10 @@ void TFormSaleBase::fitNameColumn() {
 void TFormSaleBase::start() {
   // Opening: reconnect online only, the offline hint, the customer display.
   btn_con->setVisible(session_.IsOnline);
-  if (!session_.IsOnline) lbl_tj->setText(QStringLiteral("请在下班前回传数据"));
+  if (!session_.IsOnline) {
+    lbl_tj->setText(QStringLiteral("请在下班前回传数据"));
+    lbl_tj->setToolTip(lbl_tj->text());
+  }
   const QString opened = display_.open();
   if (!opened.isEmpty()) prompt_.inform(opened);
 

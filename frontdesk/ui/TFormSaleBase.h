@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QGridLayout;
+class QHBoxLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -67,6 +68,7 @@ protected:
   // The button panel's buttons in `columns` columns; 收款 after them, in the last row's free
   // cells when asked and there are any.
   void arrangeButtons(int columns, bool shoukuanInLastRow = false);
+  void splitButtonTexts(bool twoLines);  // each button's name over its key, for narrow buttons
   void arrangeCardBox(int columns);      // the card box's choices in `columns` columns
   void followScreen();                   // arrange() when the screen's size class changed
   void closeEvent(QCloseEvent* e) override;
@@ -88,7 +90,12 @@ protected:
   void guarded(const std::function<void()>& action);
   QWidget* makeInfoPanel();              // shop, date, clock, mode, machine, hint
   QWidget* makePreviousSalePanel();      // "上单信息："
+  // The touch screen's panels on a small screen: the shop's fields in one row (a strip), the
+  // previous sale's figures in smaller type.
+  void placeInfoFields(bool oneRow);
+  void sizePreviousSaleFields(bool small);
   QWidget* makeSaleFields();             // number, salesperson, card, entry and quantity
+  void spreadSaleFields();               // the fields in two pairs of columns, for a narrow half of the screen
   QWidget* makeButtonPanel(int columns);
   QPushButton* makeButton(const char* name, const QString& text, void (TFormSaleBase::*slot)());
 
@@ -116,6 +123,12 @@ protected:
   QGridLayout* cardGrid_ = nullptr;
   QLabel* zklCaption_ = nullptr;
   QPushButton* shoukuan_ = nullptr;
+  QGridLayout *infoGrid_ = nullptr, *lastGrid_ = nullptr;
+  QList<std::pair<QLabel*, QLabel*>> infoFields_, lastFields_;  // caption and value
+  QList<QHBoxLayout*> infoRows_;  // the shop panel's rows of one field
+  QList<QFont> infoFonts_;  // the shop panel's own type, caption and value by turns
+  QGridLayout* fieldsGrid_ = nullptr;
+  QHBoxLayout* salespersonRow_ = nullptr;
   bool compact_ = false, arranged_ = false;
 };
 

@@ -150,6 +150,9 @@ TEST_P(HeadOfficeViewsTest, GroupsByShopHourlyChartAndStockReport) {
     for (int r = 0; r < report.rows().rowCount(); ++r)
       rows << report.rows().value(r, "shop").toString() + ":" + Money::fromVariant(report.rows().value(r, "kcsl")).toString(0);
     rows.sort();
+    // The window's list on demand reads the same rows.
+    EXPECT_TRUE(report.open(f));
+    EXPECT_EQ(report.shown().count(), rows.size());
     return rows;
   };
   EXPECT_EQ(stock({}, {}), (QStringList{"S1:101", "S2:50", kHo + ":9"}));
@@ -190,7 +193,7 @@ TEST_P(HeadOfficeViewsTest, UpgradeGivesAChainShopsWarehousesItsCode) {
   db().exec("DELETE FROM ckzl WHERE shop <> 'S1'");
   db().exec("ALTER TABLE ckzl DROP COLUMN shop");
   db().exec("DELETE FROM schema_version");
-  db().exec("INSERT INTO schema_version (version, applied) VALUES (17, :t)", {{"t", QDateTime::currentDateTime()}});
+  db().exec("INSERT INTO schema_version (version, applied) VALUES (18, :t)", {{"t", QDateTime::currentDateTime()}});
   EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM ckzl WHERE shop = 'S1'").toInt(), 2);
   db().exec("INSERT INTO ckzl (ckid) VALUES ('Z9')");

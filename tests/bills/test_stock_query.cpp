@@ -238,8 +238,9 @@ TEST_P(StockQueryTest, ReminderShowsOnlyWhenTheParameterIsTrue) {
   }
 }
 
-// Read page by page (one goods code at a time here), the report holds exactly the rows of
-// the one-piece read, for both forms and with conditions.
+// Read page by page (one goods code at a time here) or on demand by key (two rows a block,
+// read from both ends), the report holds exactly the rows of the one-piece read, for both
+// forms and with conditions; the on-demand count and sums are the whole read's.
 TEST_P(StockQueryTest, PagedReadingGivesTheSameRows) {
   const QList<StockFind> finds{
       {},
@@ -261,6 +262,23 @@ TEST_P(StockQueryTest, PagedReadingGivesTheSameRows) {
     EXPECT_EQ(keys(paged.rows()), keys(whole.rows())) << f.ckid.toStdString() << " " << f.condition;
     EXPECT_EQ(paged.rows().columns(), whole.rows().columns());
     EXPECT_GT(pages, 1);
+
+    StockReport keyed(db(), prompt);
+    keyed.shown().setBlockRows(2);
+    ASSERT_TRUE(keyed.open(f));
+    KeyedList& list = keyed.shown();
+    ASSERT_EQ(list.count(), whole.rows().rowCount());
+    RowSet read(list.columns(), {});
+    for (int r = list.count() - 1; r >= 0; --r) read.append(*list.row(r));
+    EXPECT_EQ(keys(read), keys(whole.rows())) << f.ckid.toStdString() << " " << f.condition;
+    EXPECT_EQ(list.columns(), whole.rows().columns());
+    double kcsl = 0, xj = 0;
+    for (int r = 0; r < whole.rows().rowCount(); ++r) {
+      kcsl += whole.rows().value(r, "kcsl").toDouble();
+      xj += whole.rows().value(r, "xj").toDouble();
+    }
+    EXPECT_NEAR(list.sum("kcsl"), kcsl, 1e-9);
+    EXPECT_NEAR(list.sum("xj"), xj, 1e-9);
   }
   // The rest at once.
   StockReport rest(db(), prompt);

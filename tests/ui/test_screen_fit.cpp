@@ -138,9 +138,10 @@ TEST_P(ScreenFitTest, KeyboardSaleScreenFitsAndItsGridGrowsOnAWiderScreen) {
 }
 
 TEST_P(ScreenFitTest, TouchSaleScreenFitsAndNothingMovesWhenPanelsFill) {
-  QSize gridOn[2];
+  QSize gridOn[3];
   int i = 0;
-  for (QScreen* s : {small, wide}) {
+  for (QScreen* s : {screenNamed("old"), small, wide}) {
+    ASSERT_TRUE(s);
     SCOPED_TRACE(s->name().toStdString());
     TFormSALETOUCH w(session, prompt);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -160,11 +161,38 @@ TEST_P(ScreenFitTest, TouchSaleScreenFitsAndNothingMovesWhenPanelsFill) {
     expectFits(&w, s);
     // Room for more than a handful of lines.
     EXPECT_GE(grid->height(), 200);
+    // Big enough to touch; the long name cut with "…" and whole in the tooltip, the code and
+    // price whole; the shop panel's short fields whole.
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+      if (b->isVisibleTo(&w)) EXPECT_GE(b->height(), 40) << b->objectName().toStdString();
+    const QString name = QStringLiteral("特级五常稻花香大米真空包装家庭实惠装十公斤");
+    EXPECT_EQ(goods0->toolTip(), name);
+    const QStringList lines = goods0->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(QChar(0x2026)) && name.startsWith(lines[0].chopped(1))) << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1), QStringList({"100003", QStringLiteral("售价:9.99")}));
+    for (QPushButton* b : {goods0, w.findChild<QPushButton*>("pnl_type0")})
+      for (const QString& line : b->text().split(QLatin1Char('\n')))
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(line), b->width()) << line.toStdString();
+    for (const char* field : {"lbl_dm", "lbl_SyyName", "lbl_machineID", "lbl_today", "RxClock1", "lbl_mode"}) {
+      auto* l = w.findChild<QLabel*>(QString::fromLatin1(field));
+      EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << field;
+      EXPECT_TRUE(w.rect().contains(QRect(l->mapTo(&w, QPoint(0, 0)), l->size()))) << field;
+    }
     gridOn[i++] = grid->size();
     saveShot(&w, QStringLiteral("sale_touch_%1.png").arg(s->geometry().width()));
     w.logic().discardOpenSale();
   }
+  // A wider screen gives the sale more room.
   EXPECT_GT(gridOn[1].width(), gridOn[0].width());
+  EXPECT_GT(gridOn[2].width(), gridOn[1].width());
+  // Moved from the old screen to the larger one, the screen lays itself out as if opened there.
+  TFormSALETOUCH w(session, prompt);
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  maximiseOn(&w, screenNamed("old"));
+  maximiseOn(&w, small);
+  expectFits(&w, small);
+  EXPECT_EQ(w.findChild<DataGrid*>("DBGridEh1")->size(), gridOn[1]);
 }
 
 // On an old till's 800x600 and on 1024x768 the sale screens show every button inside the
@@ -184,7 +212,7 @@ TEST_P(ScreenFitTest, SaleScreensShowEveryButtonAndTheAmountColumnOnSmallScreens
   const struct {
     const char* screen;
     bool touch;
-  } cases[] = {{"old", false}, {"small", false}, {"small", true}};
+  } cases[] = {{"old", false}, {"small", false}, {"old", true}, {"small", true}};
   for (const auto& [screenName, touch] : cases) {
     QScreen* s = screenNamed(QString::fromLatin1(screenName));
     ASSERT_TRUE(s) << screenName;

@@ -226,7 +226,6 @@ TEST_P(TradeWindowsTest, MenusOpenTheQueriesAndBothPopUpsTheMovementLog) {
   auto* stock = qobject_cast<TFormStock*>(main.childWindow("actSTOCK")->widget());
   ASSERT_TRUE(stock);
   stock->find();
-  stock->finishLoading();
   const int s = rowOf(stock->grid(), "bm", "100000");
   ASSERT_GE(s, 0);
   stock->grid()->setCurrentRow(s);
