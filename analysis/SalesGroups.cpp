@@ -2,6 +2,7 @@
 
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
+#include "masterdata/ChainShops.h"
 
 namespace kelvo {
 namespace {
@@ -12,7 +13,7 @@ SalesTables tablesOf(const QueryInput& in) {
 
 SalesGroup groupOf(const QueryInput& in) {
   const int k = in.values.value(kGroupKindValue).toInt();
-  return k >= 0 && k <= 3 ? SalesGroup(k) : SalesGroup::Salesperson;
+  return k >= 0 && k <= int(SalesGroup::Shop) ? SalesGroup(k) : SalesGroup::Salesperson;
 }
 
 struct GroupShape {
@@ -24,6 +25,10 @@ struct GroupShape {
 
 GroupShape shapeOf(SalesGroup g) {
   switch (g) {
+    case SalesGroup::Shop: {
+      const QString shop = chain::shopOf(QStringLiteral("w"));
+      return {shop, shop, chain::shopJoin(QStringLiteral("w"), QStringLiteral("sm.ckid")), QString()};
+    }
     case SalesGroup::Warehouse:
       return {QStringLiteral("sm.ckid"), QStringLiteral("ckzl.ckname"),
               QStringLiteral("LEFT OUTER JOIN ckzl ON ckzl.ckid = sm.ckid"), QStringLiteral("sm.ckid")};
@@ -43,10 +48,17 @@ GroupShape shapeOf(SalesGroup g) {
 
 QString sumOf(const QString& e) { return QStringLiteral("SUM(COALESCE(%1, 0))").arg(e); }
 
-// The paid sales of the days, with the statement's own conditions.
+// The paid sales of the days (of the shop chosen at the head office), with the statement's own
+// conditions.
 QueryStatement finish(QString select, QStringList where, Params params, const QString& dateColumn,
                       const QueryInput& in, const QString& tail) {
   where.prepend(QStringLiteral("sm.js = 1"));
+  const chain::ShopCondition shop =
+      chain::shopCondition(QStringLiteral("sm.ckid"), in.values.value(chain::kShopValue).toString());
+  if (!shop.sql.isEmpty()) {
+    where << shop.sql;
+    params << shop.params;
+  }
   const DateCondition days = dateRangeCondition(dateColumn, in.range, QStringLiteral("xsdate"));
   if (!days.sql.isEmpty()) {
     where << days.sql;
@@ -59,7 +71,7 @@ QueryStatement finish(QString select, QStringList where, Params params, const QS
 
 const QStringList& salesGroupCaptions() {
   static const QStringList c{QStringLiteral("按营业员"), QStringLiteral("按仓库"), QStringLiteral("按类别"),
-                             QStringLiteral("按采购")};
+                             QStringLiteral("按采购"), QStringLiteral("按门店")};
   return c;
 }
 
@@ -99,8 +111,15 @@ QueryDefinition salesGroupDetail() {
     const QVariant id = in.values.value(kGroupIdValue);
     QStringList where;
     Params params;
-    // Lines without a key form a group of their own; "= ''" alone would find none of them.
-    if (id.isNull() || id.toString().isEmpty()) {
+    if (groupOf(in) == SalesGroup::Shop) {
+      // The shop's own warehouses; the group of the head office's own rows by its name.
+      const chain::ShopCondition shop = chain::shopCondition(QStringLiteral("sm.ckid"), id.toString());
+      if (!shop.sql.isEmpty()) {
+        where << shop.sql;
+        params << shop.params;
+      }
+    } else if (id.isNull() || id.toString().isEmpty()) {
+      // Lines without a key form a group of their own; "= ''" alone would find none of them.
       where << QStringLiteral("(%1 IS NULL OR %1 = '')").arg(g.key);
     } else {
       where << QStringLiteral("%1 = :groupid").arg(g.key);
@@ -128,13 +147,23 @@ QueryDefinition salesDailyReport() {
       where << QStringLiteral("sm.ckid = :ckid");
       params << qMakePair(QStringLiteral("ckid"), QVariant(ckid));
     }
+    if (in.values.contains(chain::kShopValue)) {
+      // At the head office one row per date and shop.
+      const QString shop = chain::shopOf(QStringLiteral("w"));
+      return finish(QStringLiteral("SELECT sm.xsdate, %1 AS shop, %2 FROM %3 sm%4")
+                        .arg(shop, sums.join(QStringLiteral(", ")), t.master,
+                             chain::shopJoin(QStringLiteral("w"), QStringLiteral("sm.ckid"))),
+                    where, params, QStringLiteral("sm.xsdate"), in,
+                    QStringLiteral("GROUP BY sm.xsdate, %1 ORDER BY sm.xsdate, %1").arg(shop));
+    }
     return finish(QStringLiteral("SELECT sm.xsdate, %1 FROM %2 sm").arg(sums.join(QStringLiteral(", ")), t.master), where,
                   params, QStringLiteral("sm.xsdate"), in, QStringLiteral("GROUP BY sm.xsdate ORDER BY sm.xsdate"));
   };
   return def;
 }
 
-QList<HourSales> hourlySales(Db& db, SalesData data, const DateRange& range, const QString& branch) {
+QList<HourSales> hourlySales(Db& db, SalesData data, const DateRange& range, const QString& branch,
+                             const QString& shop) {
   const SalesTables t = salesTables(data);
   const QString hour = db.dialect().hourOf(QStringLiteral("sm.xstime"));
   QStringList where{QStringLiteral("sm.js = 1")};
@@ -147,6 +176,11 @@ QList<HourSales> hourlySales(Db& db, SalesData data, const DateRange& range, con
   if (!branch.trimmed().isEmpty()) {
     where << QStringLiteral("sm.ckid = :ckid");
     params << qMakePair(QStringLiteral("ckid"), QVariant(branch.trimmed()));
+  }
+  const chain::ShopCondition ofShop = chain::shopCondition(QStringLiteral("sm.ckid"), shop);
+  if (!ofShop.sql.isEmpty()) {
+    where << ofShop.sql;
+    params << ofShop.params;
   }
   QSqlQuery q = db.stream(QStringLiteral("SELECT %1 AS hh, COUNT(*) AS ds, SUM(COALESCE(sm.shishou, 0)) AS shishou "
                                          "FROM %2 sm WHERE %3 GROUP BY %1 ORDER BY %1")

@@ -11,7 +11,8 @@ namespace kelvo {
 
 class Db;
 
-enum class SalesGroup { Salesperson, Warehouse, Category, Buyer };  // "按营业员" ... "按采购"
+// "按营业员" ... "按采购"; "按门店" only at a chain's head office (masterdata/ChainShops.h).
+enum class SalesGroup { Salesperson, Warehouse, Category, Buyer, Shop };
 const QStringList& salesGroupCaptions();
 
 inline const QString kGroupKindValue = QStringLiteral("lx");  // int of SalesGroup
@@ -24,7 +25,7 @@ QueryDefinition salesGroups();
 // key is the group of lines without one (no salesperson, no buyer).
 QueryDefinition salesGroupDetail();
 // "前台销售日报表": the payment amounts summed per sale date; kWarehouseValue (trimmed,
-// empty: all warehouses).
+// empty: all warehouses). At the head office (chain::kShopValue given) per date and shop.
 QueryDefinition salesDailyReport();
 
 // "前台时段销售图": per hour with sales, how many and for how much.
@@ -33,7 +34,9 @@ struct HourSales {
   int count = 0;
   Money amount;
 };
-// `branch` a warehouse code (trimmed, empty: all). Throws DbError.
-QList<HourSales> hourlySales(Db& db, SalesData data, const DateRange& range, const QString& branch);
+// `branch` a warehouse code (trimmed, empty: all), `shop` a shop of the head office (empty:
+// all). Throws DbError.
+QList<HourSales> hourlySales(Db& db, SalesData data, const DateRange& range, const QString& branch,
+                             const QString& shop = {});
 
 }  // namespace kelvo

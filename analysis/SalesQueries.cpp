@@ -3,6 +3,7 @@
 #include "foundation/Db.h"
 #include "foundation/Dialect.h"
 #include "foundation/Session.h"
+#include "masterdata/ChainShops.h"
 
 namespace kelvo {
 namespace {
@@ -13,6 +14,9 @@ QString margin(const QString& profit, const QString& amount) {
 }
 
 QString sumOf(const QString& col) { return QStringLiteral("SUM(COALESCE(%1, 0))").arg(col); }
+
+// At the head office the windows hand over the "门店" box: the rows then carry their shop.
+bool byShop(const QueryInput& in) { return in.values.contains(chain::kShopValue); }
 
 // The parts of one SELECT; the search term, the days and the boxes' values are added here,
 // every value bound.
@@ -47,6 +51,13 @@ struct Parts {
     if (!forced && who.isEmpty()) return;
     where << column + QStringLiteral(" = :syyid");
     params << qMakePair(QStringLiteral("syyid"), QVariant(who));
+  }
+  // The shop of the box (empty: every shop), through the row's warehouse column.
+  void shop(const QString& warehouseColumn, const QueryInput& in) {
+    const chain::ShopCondition c = chain::shopCondition(warehouseColumn, in.values.value(chain::kShopValue).toString());
+    if (c.sql.isEmpty()) return;
+    where << c.sql;
+    params << c.params;
   }
   void warehouse(const QString& column, const QueryInput& in) {
     const QString ckid = in.values.value(kWarehouseValue).toString().trimmed();
@@ -89,11 +100,14 @@ QueryDefinition saleStreamHeads(SalesData data, std::optional<QString> forcedCas
                    "SELECT dh, xsdate, xstime, syyid, yyyid, ckid, yingshou, shishou, youhui, shoukuan, zhaohui, "
                    "shuaka, vipxf, vipzc, vipid, jf, (COALESCE(shoukuan, 0) - COALESCE(zhaohui, 0)) AS cash, "
                    // The cashier's name beside the id; a subquery leaves the row's own columns unambiguous.
-                   "(SELECT username FROM usertable WHERE usertable.userid = %1.syyid) AS username FROM %1")
-                   .arg(t.master);
+                   "(SELECT username FROM usertable WHERE usertable.userid = %1.syyid) AS username%2 FROM %1")
+                   .arg(t.master, byShop(in) ? QStringLiteral(", ") + chain::shopOfRow(t.master + QStringLiteral(".ckid")) +
+                                                   QStringLiteral(" AS shop")
+                                             : QString());
     p.where << QStringLiteral("js = 1");
     p.dateColumn = QStringLiteral("xsdate");
     p.cashier(QStringLiteral("syyid"), in, forcedCashier);
+    p.shop(t.master + QStringLiteral(".ckid"), in);
     p.tail = QStringLiteral("ORDER BY xstime, dh");
     return p.statement(d, in);
   };
@@ -120,14 +134,20 @@ QueryDefinition cashierSummary(SalesData data, std::optional<QString> forcedCash
     for (const char* c : {"yingshou", "shishou", "youhui", "shoukuan", "zhaohui", "shuaka", "vipxf", "vipzc"})
       sums << sumOf(QStringLiteral("sm.") + QLatin1String(c)) + QStringLiteral(" AS ") + QLatin1String(c);
     // Sales of a cashier no longer in the user table still count, under an empty name.
-    p.select = QStringLiteral("SELECT sm.syyid, usertable.username, %1, %2 - %3 AS cash FROM %4 sm "
-                              "LEFT OUTER JOIN usertable ON sm.syyid = usertable.userid")
+    // At the head office one row per shop and cashier.
+    const QString shop = byShop(in) ? chain::shopOf(QStringLiteral("w")) : QString();
+    p.select = QStringLiteral("SELECT %5sm.syyid, usertable.username, %1, %2 - %3 AS cash FROM %4 sm "
+                              "LEFT OUTER JOIN usertable ON sm.syyid = usertable.userid%6")
                    .arg(sums.join(QStringLiteral(", ")), sumOf(QStringLiteral("sm.shoukuan")),
-                        sumOf(QStringLiteral("sm.zhaohui")), t.master);
+                        sumOf(QStringLiteral("sm.zhaohui")), t.master,
+                        shop.isEmpty() ? QString() : shop + QStringLiteral(" AS shop, "),
+                        shop.isEmpty() ? QString() : chain::shopJoin(QStringLiteral("w"), QStringLiteral("sm.ckid")));
     p.where << QStringLiteral("sm.js = 1");
     p.dateColumn = QStringLiteral("sm.xsdate");
     p.cashier(QStringLiteral("sm.syyid"), in, forcedCashier);
-    p.tail = QStringLiteral("GROUP BY sm.syyid, usertable.username ORDER BY sm.syyid");
+    p.shop(QStringLiteral("sm.ckid"), in);
+    p.tail = shop.isEmpty() ? QStringLiteral("GROUP BY sm.syyid, usertable.username ORDER BY sm.syyid")
+                            : QStringLiteral("GROUP BY %1, sm.syyid, usertable.username ORDER BY %1, sm.syyid").arg(shop);
     return p.statement(d, in);
   };
   return def;
@@ -139,22 +159,28 @@ namespace {
 // may name `spzl`), the goods' own columns joined to those sums afterwards; grouping the
 // lines by every shown column costs twice as much on PostgreSQL.
 QueryStatement goodsTotals(const Dialect& d, const QueryInput& in, Parts& p, const SalesTables& t, bool categories) {
-  p.select = QStringLiteral("SELECT sd.bm AS bm, %1 AS sl, %2 AS jjtot, %3 AS sjtot FROM %4 sd "
-                            "INNER JOIN %5 sm ON sd.dh = sm.dh LEFT OUTER JOIN spzl ON sd.bm = spzl.bm")
+  // At the head office the sums per shop and code.
+  const QString shop = byShop(in) ? chain::shopOf(QStringLiteral("w")) : QString();
+  p.select = QStringLiteral("SELECT %6sd.bm AS bm, %1 AS sl, %2 AS jjtot, %3 AS sjtot FROM %4 sd "
+                            "INNER JOIN %5 sm ON sd.dh = sm.dh LEFT OUTER JOIN spzl ON sd.bm = spzl.bm%7")
                  .arg(sumOf(QStringLiteral("sd.sl")), sumOf(QStringLiteral("sd.sl * sd.jj")),
-                      sumOf(QStringLiteral("sd.sjxj")), t.detail, t.master);
+                      sumOf(QStringLiteral("sd.sjxj")), t.detail, t.master,
+                      shop.isEmpty() ? QString() : shop + QStringLiteral(" AS shop, "),
+                      shop.isEmpty() ? QString() : chain::shopJoin(QStringLiteral("w"), QStringLiteral("sm.ckid")));
   p.where << QStringLiteral("sm.js = 1");
   p.dateColumn = QStringLiteral("sm.xsdate");
-  p.tail = QStringLiteral("GROUP BY sd.bm");
+  p.shop(QStringLiteral("sm.ckid"), in);
+  p.tail = shop.isEmpty() ? QStringLiteral("GROUP BY sd.bm") : QStringLiteral("GROUP BY %1, sd.bm").arg(shop);
   QueryStatement inner = p.statement(d, in);
   QueryStatement st;
   st.params = inner.params;
-  st.sql = QStringLiteral("SELECT g.bm, g_spzl.tm, g_spzl.pm, %1g_spzl.dw, g.sl, g.jjtot, g.sjtot, g.sjtot - g.jjtot AS lrtot, "
-                          "%2 AS lrl FROM (%3) g LEFT OUTER JOIN spzl g_spzl ON g.bm = g_spzl.bm %4 ORDER BY %5g.bm")
+  st.sql = QStringLiteral("SELECT %6g.bm, g_spzl.tm, g_spzl.pm, %1g_spzl.dw, g.sl, g.jjtot, g.sjtot, g.sjtot - g.jjtot AS lrtot, "
+                          "%2 AS lrl FROM (%3) g LEFT OUTER JOIN spzl g_spzl ON g.bm = g_spzl.bm %4 ORDER BY %6%5g.bm")
                .arg(categories ? QStringLiteral("g_spzl.lbid, lbzl.lbname, ") : QString(),
                     margin(QStringLiteral("g.sjtot - g.jjtot"), QStringLiteral("g.sjtot")), inner.sql,
                     categories ? QStringLiteral("LEFT OUTER JOIN lbzl ON g_spzl.lbid = lbzl.lbid") : QString(),
-                    categories ? QStringLiteral("g_spzl.lbid, ") : QString());
+                    categories ? QStringLiteral("g_spzl.lbid, ") : QString(),
+                    shop.isEmpty() ? QString() : QStringLiteral("g.shop, "));
   return st;
 }
 
@@ -212,14 +238,17 @@ QueryDefinition goodsSaleDetail(SalesData data) {
   def.build = [t](const Dialect& d, const QueryInput& in) {
     Parts p;
     p.select = QStringLiteral("SELECT sm.xsdate, %1 AS xstime, sd.dh, sd.bm, s.tm, s.pm, s.dw, sd.sl, sd.jj, sd.sjsj, "
-                              "sd.sjxj, %2 AS lrl FROM %3 sd INNER JOIN %4 sm ON sd.dh = sm.dh "
+                              "sd.sjxj, %2 AS lrl%5 FROM %3 sd INNER JOIN %4 sm ON sd.dh = sm.dh "
                               "LEFT OUTER JOIN spzl s ON sd.bm = s.bm")
                    .arg(d.timeOfDayText(QStringLiteral("sm.xstime")),
                         margin(QStringLiteral("sd.sjxj - sd.sl * sd.jj"), QStringLiteral("sd.sjxj")), t.detail,
-                        t.master);
+                        t.master,
+                        byShop(in) ? QStringLiteral(", ") + chain::shopOfRow(QStringLiteral("sm.ckid")) + QStringLiteral(" AS shop")
+                                   : QString());
     p.where << QStringLiteral("sm.js = 1");
     p.dateColumn = QStringLiteral("sm.xsdate");
     p.warehouse(QStringLiteral("sm.ckid"), in);
+    p.shop(QStringLiteral("sm.ckid"), in);
     // The line number keeps a sale's lines together; sorting by the sale number (text without
     // case on PostgreSQL) would cost twice as much.
     p.tail = QStringLiteral("ORDER BY sm.xstime, sd.saleid");

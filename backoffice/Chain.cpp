@@ -588,6 +588,8 @@ void addShop(Db& shop, Db& headOffice, const QString& rawCode,
     setPara(shop, kRolePara, QStringLiteral("shop"));
     setPara(shop, kShopPara, code);
     setPara(shop, kShopNoPara, QString::number(no));
+    // The shop's warehouses are its own: the head office reads its rows by them.
+    shop.exec(QStringLiteral("UPDATE ckzl SET shop = :code"), {{":code", code}});
     keepIdentitiesInRange(shop, no, true);
     identifyRows(shop, upTables());
     shop.exec(QStringLiteral("TRUNCATE ") + downTables().join(QStringLiteral(", ")));

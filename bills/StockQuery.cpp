@@ -6,6 +6,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/SearchBar.h"
 #include "foundation/SysPara.h"
+#include "masterdata/ChainShops.h"
 
 namespace kelvo {
 namespace {
@@ -64,6 +65,11 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
 
   StockStatement st;
   QStringList rangeLines;
+  const chain::ShopCondition ofShop = chain::shopCondition(QStringLiteral("stock.ckid"), f.shop);
+  if (!ofShop.sql.isEmpty()) {
+    rangeLines << ofShop.sql;
+    st.params << ofShop.params;
+  }
   if (!range.after.isNull()) {
     rangeLines << QStringLiteral("stock.bm > :after");
     st.params << qMakePair(QStringLiteral("after"), range.after);
@@ -86,9 +92,12 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
                    : QStringLiteral(
                          "SELECT stock.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, stock.kcsl, stock.cbj, spzl.jj, "
                          "ROUND((stock.kcsl * stock.cbj),2) AS xj, spzl.vid, spzl.lbid, spzl.sj, "
-                         "stock.kcsl * spzl.sj AS sjxj "
+                         "stock.kcsl * spzl.sj AS sjxj%1 "
                          "FROM stock LEFT OUTER JOIN spzl ON stock.bm = spzl.bm "
-                         "WHERE stock.ckid = :ckid AND spzl.nokc = 0");
+                         "WHERE stock.ckid = :ckid AND spzl.nokc = 0")
+                         .arg(f.byShop ? QStringLiteral(", ") + chain::shopOfRow(QStringLiteral("stock.ckid")) +
+                                             QStringLiteral(" AS shop")
+                                       : QString());
     st.params << qMakePair(QStringLiteral("ckid"), QVariant(ckid));
     if (filtered) st.sql += QStringLiteral(" AND ") + condition(term->field->column);
     for (const QString& line : rangeLines) st.sql += QStringLiteral(" AND ") + line;
@@ -99,7 +108,12 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
     // depend on the code alone, so the groups are those of grouping by every shown column,
     // read in code order through the index on stock(bm, cbj). The quantity is not in that
     // index: its many changes would otherwise rewrite every index of the stock.
-    QString sums = QStringLiteral("SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock");
+    // At the head office per shop as well.
+    const QString shop = f.byShop && !front ? chain::shopOf(QStringLiteral("w")) : QString();
+    QString sums = shop.isEmpty()
+                       ? QStringLiteral("SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock")
+                       : QStringLiteral("SELECT %1 AS shop, stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock%2")
+                             .arg(shop, chain::shopJoin(QStringLiteral("w"), QStringLiteral("stock.ckid")));
     QStringList where = rangeLines;
     if (filtered && !quantity) {
       const QString& column = term->field->column;
@@ -108,7 +122,8 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
                     : QStringLiteral("stock.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(condition(column)));
     }
     if (!where.isEmpty()) sums += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sums += QStringLiteral(" GROUP BY stock.bm, stock.cbj");
+    sums += QStringLiteral(" GROUP BY ") + (shop.isEmpty() ? QString() : shop + QStringLiteral(", ")) +
+            QStringLiteral("stock.bm, stock.cbj");
     if (quantity) sums += QStringLiteral(" HAVING ") + term->sqlOn(dialect, QStringLiteral("SUM(stock.kcsl)"));
     st.sql = front ? QStringLiteral(
                          "SELECT s.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sj, s.kcsl, s.cbj, spzl.jj, "
@@ -116,10 +131,10 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
                          .arg(sums)
                    : QStringLiteral(
                          "SELECT s.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, s.kcsl, s.cbj, spzl.jj, "
-                         "ROUND((s.kcsl * s.cbj),4) AS xj, spzl.vid, spzl.lbid, spzl.sj, s.kcsl * spzl.sj AS sjxj "
+                         "ROUND((s.kcsl * s.cbj),4) AS xj, spzl.vid, spzl.lbid, spzl.sj, s.kcsl * spzl.sj AS sjxj%2 "
                          "FROM (%1) s LEFT OUTER JOIN spzl ON s.bm = spzl.bm WHERE spzl.nokc = 0")
-                         .arg(sums);
-    if (range.paged()) st.sql += QStringLiteral(" ORDER BY s.bm, s.cbj");
+                         .arg(sums, shop.isEmpty() ? QString() : QStringLiteral(", s.shop"));
+    if (range.paged()) st.sql += shop.isEmpty() ? QStringLiteral(" ORDER BY s.bm, s.cbj") : QStringLiteral(" ORDER BY s.bm, s.shop, s.cbj");
   }
   st.params << term->params();
   return st;

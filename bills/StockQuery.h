@@ -29,6 +29,10 @@ struct StockFind {
   int condition = 0;  // index into stockConditions()
   QString op = QStringLiteral("=");
   QString content;    // as typed; "like" keeps the person's own wildcards
+  // At a chain's head office: the rows carry their shop (summed per shop over all
+  // warehouses), and `shop` (a shop's code, chain::kHeadOfficeRows; empty: all) selects.
+  bool byShop = false;
+  QString shop;
 };
 
 struct StockStatement {

@@ -1,12 +1,21 @@
 #include "bills/TradeQueries.h"
 
+#include "masterdata/ChainShops.h"
+
 namespace kelvo {
 namespace {
 
-// The plain definition plus conditions that apply when a window's value is not empty.
-QueryDefinition withValues(QueryDefinition base, QList<QPair<QString, QString>> conditions) {
+// The plain definition plus conditions that apply when a window's value is not empty, and
+// the head office's shop of the bill's warehouse `shopWarehouse` (a column after FROM, shown
+// as the first column after the select's own when `byShop`).
+QueryDefinition withValues(QueryDefinition base, QList<QPair<QString, QString>> conditions,
+                           const QString& shopWarehouse = {}, bool byShop = false) {
+  if (byShop) {
+    const qsizetype from = base.select.indexOf(QStringLiteral(" FROM "));
+    base.select.insert(from, QStringLiteral(", ") + chain::shopOfRow(shopWarehouse) + QStringLiteral(" AS shop"));
+  }
   QueryDefinition def = base;
-  def.build = [base, conditions](const Dialect& d, const QueryInput& in) {
+  def.build = [base, conditions, shopWarehouse](const Dialect& d, const QueryInput& in) {
     QueryDefinition b = base;
     Params extra;
     for (const auto& [name, sql] : conditions) {
@@ -14,6 +23,13 @@ QueryDefinition withValues(QueryDefinition base, QList<QPair<QString, QString>> 
       if (v.isEmpty()) continue;
       b.where << sql;
       extra << qMakePair(name, QVariant(v));
+    }
+    if (!shopWarehouse.isEmpty()) {
+      const chain::ShopCondition shop = chain::shopCondition(shopWarehouse, in.values.value(chain::kShopValue).toString());
+      if (!shop.sql.isEmpty()) {
+        b.where << shop.sql;
+        extra << shop.params;
+      }
     }
     QueryStatement st = queryStatement(d, b, in);
     st.params << extra;
@@ -28,24 +44,34 @@ QueryDefinition withValues(QueryDefinition base, QList<QPair<QString, QString>> 
 // joined to the lines only when the search compares one of its columns. The lines are found
 // through their bills' days: walking them in goods order instead costs every line ever
 // bought when the days are few.
-QueryDefinition goodsSummary(const QString& lines, const QString& head, const QString& goodsExtra) {
+//
+// At the head office (`byShop`) the sums are per shop of the bill's warehouse and code.
+QueryDefinition goodsSummary(const QString& lines, const QString& head, const QString& goodsExtra, bool byShop) {
   QueryDefinition d;
   d.dateColumn = QStringLiteral("cz.ctime");
+  const QString shop = byShop ? chain::shopOf(QStringLiteral("w")) : QString();
   d.pageKey = {{QStringLiteral("cd.bm"), QStringLiteral("bm")}};
-  d.build = [lines, head, goodsExtra](const Dialect& dialect, const QueryInput& in) {
+  if (byShop) d.pageKey.prepend({shop, QStringLiteral("shop")});
+  d.build = [lines, head, goodsExtra, shop](const Dialect& dialect, const QueryInput& in) {
     QueryDefinition sums;
-    sums.select = QStringLiteral("SELECT cd.bm, COALESCE(SUM(cd.sl), 0) AS sl, COALESCE(SUM(cd.xj), 0) AS xj "
-                                 "FROM %1 cd JOIN %2 cz ON cd.dh = cz.dh")
-                      .arg(lines, head);
+    sums.select = QStringLiteral("SELECT %3cd.bm, COALESCE(SUM(cd.sl), 0) AS sl, COALESCE(SUM(cd.xj), 0) AS xj "
+                                 "FROM %1 cd JOIN %2 cz ON cd.dh = cz.dh%4")
+                      .arg(lines, head, shop.isEmpty() ? QString() : shop + QStringLiteral(" AS shop, "),
+                           shop.isEmpty() ? QString() : chain::shopJoin(QStringLiteral("w"), QStringLiteral("cz.ckid")));
     if (in.term.active() && in.term.field->column.startsWith(QStringLiteral("spzl.")))
       sums.select += QStringLiteral(" LEFT OUTER JOIN spzl ON cd.bm = spzl.bm");
     sums.where = {QStringLiteral("cz.inure = 1")};
+    const chain::ShopCondition ofShop =
+        chain::shopCondition(QStringLiteral("cz.ckid"), in.values.value(chain::kShopValue).toString());
+    if (!ofShop.sql.isEmpty()) sums.where << ofShop.sql;
     sums.dateColumn = QStringLiteral("cz.ctime");
-    sums.tail = QStringLiteral("GROUP BY cd.bm ORDER BY cd.bm");
+    sums.tail = shop.isEmpty() ? QStringLiteral("GROUP BY cd.bm ORDER BY cd.bm")
+                               : QStringLiteral("GROUP BY %1, cd.bm ORDER BY %1, cd.bm").arg(shop);
     QueryStatement st = queryStatement(dialect, sums, in);
-    st.sql = QStringLiteral("SELECT a.bm, spzl.tm, spzl.pm, spzl.dw, a.sl, a.xj%1 FROM (%2) a "
-                            "LEFT OUTER JOIN spzl ON spzl.bm = a.bm ORDER BY a.bm")
-                 .arg(goodsExtra, st.sql);
+    st.params << ofShop.params;
+    st.sql = QStringLiteral("SELECT %3a.bm, spzl.tm, spzl.pm, spzl.dw, a.sl, a.xj%1 FROM (%2) a "
+                            "LEFT OUTER JOIN spzl ON spzl.bm = a.bm ORDER BY %3a.bm")
+                 .arg(goodsExtra, st.sql, shop.isEmpty() ? QString() : QStringLiteral("a.shop, "));
     return st;
   };
   return d;
@@ -53,8 +79,9 @@ QueryDefinition goodsSummary(const QString& lines, const QString& head, const QS
 
 }  // namespace
 
-QueryDefinition purchaseSummary() {
-  QueryDefinition d = goodsSummary(QStringLiteral("cgjhdetail"), QStringLiteral("cgjhzd"), QStringLiteral(", spzl.sj"));
+QueryDefinition purchaseSummary(bool byShop) {
+  QueryDefinition d =
+      goodsSummary(QStringLiteral("cgjhdetail"), QStringLiteral("cgjhzd"), QStringLiteral(", spzl.sj"), byShop);
   d.bar = SearchBar({{QStringLiteral("所有"), {}},
                      {QStringLiteral("编码"), QStringLiteral("cd.bm")},
                      {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
@@ -65,7 +92,7 @@ QueryDefinition purchaseSummary() {
   return d;
 }
 
-QueryDefinition purchaseStream() {
+QueryDefinition purchaseStream(bool byShop) {
   QueryDefinition d;
   d.select = QStringLiteral(
       "SELECT cz.ctime, cd.dh, cz.vid, bv.vname, cd.bm, spzl.tm, spzl.pm, spzl.dw, cd.sl, cd.jj, cd.xj, cd.ckid, cd.jhid "
@@ -84,11 +111,11 @@ QueryDefinition purchaseStream() {
                      {QStringLiteral("供应商号"), QStringLiteral("vendor.vid")},
                      {QStringLiteral("类别号"), QStringLiteral("spzl.lbid")},
                      {QStringLiteral("单号"), QStringLiteral("cd.dh")}});
-  return d;
+  return withValues(d, {}, QStringLiteral("cz.ckid"), byShop);
 }
 
-QueryDefinition wholesaleSummary() {
-  QueryDefinition d = goodsSummary(QStringLiteral("pfchdetail"), QStringLiteral("pfchzd"), QString());
+QueryDefinition wholesaleSummary(bool byShop) {
+  QueryDefinition d = goodsSummary(QStringLiteral("pfchdetail"), QStringLiteral("pfchzd"), QString(), byShop);
   d.bar = SearchBar({{QStringLiteral("所有"), {}},
                      {QStringLiteral("编码"), QStringLiteral("cd.bm")},
                      {QStringLiteral("条码"), QStringLiteral("spzl.tm")},
@@ -98,7 +125,7 @@ QueryDefinition wholesaleSummary() {
   return d;
 }
 
-QueryDefinition wholesaleStream() {
+QueryDefinition wholesaleStream(bool byShop) {
   QueryDefinition d;
   d.select = QStringLiteral(
       "SELECT pz.ctime, pd.dh, pz.cid, client.cname, pd.bm, spzl.tm, spzl.pm, spzl.dw, pd.sl, pd.jj, pd.sj, pd.xj, pd.ckid, "
@@ -118,7 +145,7 @@ QueryDefinition wholesaleStream() {
                      {QStringLiteral("客户编号"), QStringLiteral("client.cid")},
                      {QStringLiteral("类别号"), QStringLiteral("spzl.lbid")},
                      {QStringLiteral("单号"), QStringLiteral("pd.dh")}});
-  return d;
+  return withValues(d, {}, QStringLiteral("pz.ckid"), byShop);
 }
 
 QueryDefinition movementLog() {
@@ -150,7 +177,7 @@ QueryDefinition movementLog() {
   return d;
 }
 
-QueryDefinition transferQuery() {
+QueryDefinition transferQuery(bool byShop) {
   QueryDefinition d;
   d.select = QStringLiteral(
       "SELECT dbdetail.dh, dbzd.inuretime, dbdetail.bm, spzl.tm, spzl.pm, spzl.dw, dbdetail.sl, dbzd.dcckid, "
@@ -170,8 +197,11 @@ QueryDefinition transferQuery() {
                      {QStringLiteral("供应商号"), QStringLiteral("spzl.vid")},
                      {QStringLiteral("类别号"), QStringLiteral("spzl.lbid")},
                      {QStringLiteral("单号"), QStringLiteral("dbzd.dh")}});
-  return withValues(d, {{kOutWarehouse, QStringLiteral("dbzd.dcckid = :dcckid")},
-                        {kInWarehouse, QStringLiteral("dbzd.djckid = :djckid")}});
+  // A transfer stays within one shop: the shop of the warehouse it leaves.
+  return withValues(d,
+                    {{kOutWarehouse, QStringLiteral("dbzd.dcckid = :dcckid")},
+                     {kInWarehouse, QStringLiteral("dbzd.djckid = :djckid")}},
+                    QStringLiteral("dbzd.dcckid"), byShop);
 }
 
 }  // namespace kelvo

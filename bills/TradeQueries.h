@@ -2,18 +2,21 @@
 // Read-only queries over posted purchase, wholesale and transfer bills and over the goods
 // movement log. Receipts and returns (shipments and returns) are read together: returns carry
 // negative quantities and amounts and so reduce the sums. Every typed value is bound.
+//
+// At a chain's head office (`byShop`) the bills' rows carry their shop (column "shop", the
+// summaries per shop and goods) and the value chain::kShopValue selects one shop.
 #include "foundation/Query.h"
 
 namespace kelvo {
 
 // "进货汇总": per goods, quantity and amount purchased within the days.
-QueryDefinition purchaseSummary();
+QueryDefinition purchaseSummary(bool byShop = false);
 // "采购进出库流水": every line of the posted purchase bills; "供应商号" is the goods' current vendor.
-QueryDefinition purchaseStream();
+QueryDefinition purchaseStream(bool byShop = false);
 // "批发汇总": per goods (bundles under their own code), quantity and wholesale amount.
-QueryDefinition wholesaleSummary();
+QueryDefinition wholesaleSummary(bool byShop = false);
 // "批发进出库流水": every line of the posted wholesale bills; "客户编号" is the bill's client.
-QueryDefinition wholesaleStream();
+QueryDefinition wholesaleStream(bool byShop = false);
 
 // "商品进出记录": the movement rows of one goods, in time order. Values: kMoveKey ("tm" for
 // the barcode, anything else the code), kMoveContent (the key's value, untrimmed, required)
@@ -29,6 +32,6 @@ QueryDefinition movementLog();
 // kInWarehouse (empty: any).
 inline const QString kOutWarehouse = QStringLiteral("dcckid");
 inline const QString kInWarehouse = QStringLiteral("djckid");
-QueryDefinition transferQuery();
+QueryDefinition transferQuery(bool byShop = false);
 
 }  // namespace kelvo

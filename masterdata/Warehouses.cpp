@@ -2,6 +2,7 @@
 
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
+#include "masterdata/ChainShops.h"
 
 namespace kelvo {
 
@@ -25,9 +26,10 @@ bool WarehouseLogic::add(const WarehouseFields& f) {
     return false;
   }
   try {
-    db_.exec(QStringLiteral("INSERT INTO ckzl (ckid,ckname,upsl,downsl,upje,downje) "
-                            "VALUES (:ckid,:ckname,:upsl,:downsl,:upje,:downje)"),
-             Params{{"ckid", f.ckid}, {"ckname", f.ckname}} + limits(db_, f));
+    // A warehouse made at a chain shop is the shop's: its rows are read by shop at the head office.
+    db_.exec(QStringLiteral("INSERT INTO ckzl (ckid,ckname,upsl,downsl,upje,downje,shop) "
+                            "VALUES (:ckid,:ckname,:upsl,:downsl,:upje,:downje,:shop)"),
+             Params{{"ckid", f.ckid}, {"ckname", f.ckname}, {"shop", chain::newWarehouseShop(db_)}} + limits(db_, f));
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return false;

@@ -25,6 +25,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/PicButton.h"
+#include "masterdata/ui/ShopBox.h"
 
 namespace kelvo {
 namespace {
@@ -79,10 +80,11 @@ TFormQTXSFZ::TFormQTXSFZ(Session& session, Prompt& prompt, QWidget* parent)
                          col("sumsjxj", "销售额", F::Money, Foot::Sum, 100), col("sumlr", "利润", F::Money, Foot::Sum, 100),
                          col("lrl", "利润率", F::Money, Foot::None, 70)},
                         QStringLiteral("QTXSFZ")},
-                       {}, parent) {
+                       {false, false, -1}, parent) {
   cbb_lx = new QComboBox(this);
   cbb_lx->setObjectName(QStringLiteral("cbb_lx"));
-  cbb_lx->addItems(salesGroupCaptions());
+  // "按门店" only where there are shops.
+  cbb_lx->addItems(shopBox() ? salesGroupCaptions() : salesGroupCaptions().mid(0, int(SalesGroup::Shop)));
   labelled(extraBoxes(), this, QStringLiteral("类型"), cbb_lx);
   auto* btn_detail = ui::picButton(this, QStringLiteral("详细"), "btn_detail", "detail.png");
   extraBoxes()->addWidget(btn_detail);
@@ -149,6 +151,7 @@ QueryWindow* newSalesDailyReportWindow(Session& session, Prompt& prompt) {
     c << col(f, t, F::Money, Foot::Sum, 90);
   SalesQueryWindow::Boxes boxes;
   boxes.warehouse = true;
+  boxes.shopColumnAt = 1;
   return new SalesQueryWindow(session, prompt, SalesPlace::BackOffice, salesDailyReport(),
                               {QStringLiteral("TFormQTXSRBB"), QStringLiteral("前台销售日报表"), c, QStringLiteral("QTXSRBB")},
                               boxes);
@@ -173,6 +176,7 @@ TFormSDXST::TFormSDXST(Session& session, Prompt& prompt, QWidget* parent)
   edt1 = new QLineEdit(this);
   edt1->setObjectName(QStringLiteral("edt1"));
   labelled(row, this, QStringLiteral("分店"), edt1);
+  cbb_shop = addShopBox(session.db(), prompt, row, this);
   auto* group = new QGroupBox(QStringLiteral("数据类型"), this);
   auto* g = new QHBoxLayout(group);
   g->setContentsMargins(4, 0, 4, 0);
@@ -210,7 +214,7 @@ TFormSDXST::TFormSDXST(Session& session, Prompt& prompt, QWidget* parent)
 void TFormSDXST::refresh() {
   try {
     bars_ = hourlySales(session_.db(), rb_history->isChecked() ? SalesData::History : SalesData::Current,
-                        DateRange(dtp1->date(), dtp2->date()), edt1->text());
+                        DateRange(dtp1->date(), dtp2->date()), edt1->text(), shopBoxValue(cbb_shop));
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return;

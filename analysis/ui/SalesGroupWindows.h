@@ -10,6 +10,7 @@ class QBarSet;
 class QChartView;
 class QDateEdit;
 class QLineEdit;
+class QComboBox;
 
 namespace kelvo {
 
@@ -56,6 +57,7 @@ public:
   QDateEdit* dtp1;
   QDateEdit* dtp2;
   QLineEdit* edt1;
+  QComboBox* cbb_shop = nullptr;  // at a chain's head office
   QRadioButton* rb_current;
   QRadioButton* rb_history;
   QChartView* cht1;

@@ -20,6 +20,7 @@
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Printing.h"
 #include "foundation/Receipt.h"
+#include "masterdata/ui/ShopBox.h"
 
 namespace kelvo {
 namespace {
@@ -34,6 +35,13 @@ GridColumn col(const char* field, const char* title, F format = F::Auto, S foote
 QueryDefinition bothOr(SalesPlace place, const std::function<QueryDefinition(SalesData)>& make) {
   if (place == SalesPlace::Till) return make(SalesData::Current);
   return eitherData(make(SalesData::Current), make(SalesData::History));
+}
+
+// The head office's back office shows the shop of every row.
+QueryWindowSpec withShops(Session& session, Prompt& prompt, SalesPlace place, int at, QueryWindowSpec spec) {
+  if (place == SalesPlace::BackOffice && at >= 0 && windowsShowShops(session.db(), prompt))
+    spec.columns = withShopColumn(spec.columns, at);
+  return spec;
 }
 
 QList<GridColumn> streamHeadColumns(SalesPlace place) {
@@ -70,7 +78,8 @@ QList<GridColumn> streamLineColumns(SalesPlace place) {
 
 SalesQueryWindow::SalesQueryWindow(Session& session, Prompt& prompt, SalesPlace place, QueryDefinition def,
                                    QueryWindowSpec spec, Boxes boxes, QWidget* parent)
-    : QueryWindow(session, prompt, std::move(def), std::move(spec), parent),
+    : QueryWindow(session, prompt, std::move(def), withShops(session, prompt, place, boxes.shopColumnAt, std::move(spec)),
+                  parent),
       session_(session),
       prompt_(prompt),
       place_(place) {
@@ -107,6 +116,7 @@ SalesQueryWindow::SalesQueryWindow(Session& session, Prompt& prompt, SalesPlace 
     cbb_ckid->setCurrentIndex(0);
     labelled(QStringLiteral("仓库"), cbb_ckid);
   }
+  if (place == SalesPlace::BackOffice) cbb_shop = addShopBox(session.db(), prompt, row, this);
   if (place == SalesPlace::BackOffice) {
     auto* group = new QGroupBox(QStringLiteral("数据类型"), this);
     auto* g = new QHBoxLayout(group);
@@ -126,6 +136,7 @@ QHash<QString, QVariant> SalesQueryWindow::values() const {
   QHash<QString, QVariant> v;
   if (edt_syyid) v.insert(kCashierValue, edt_syyid->text());
   if (cbb_ckid) v.insert(kWarehouseValue, cbb_ckid->currentText());
+  putShopValue(cbb_shop, v);
   const bool history = rb_history && rb_history->isChecked();
   v.insert(kHistoryValue, history);
   // Asked once per refresh: what the rows shown come from.

@@ -13,13 +13,15 @@ namespace kelvo {
 // Where the window runs: the back office, or the till (open sales only, seeme enforced).
 enum class SalesPlace { BackOffice, Till };
 
-// The boxes every sales window may carry: "数据类型", "收银员", "仓库".
+// The boxes every sales window may carry: "数据类型", "收银员", "仓库", and at a chain's head
+// office "门店" with the shop column of the rows.
 class SalesQueryWindow : public QueryWindow {
   Q_OBJECT
 public:
   struct Boxes {
     bool cashier = false;
     bool warehouse = false;
+    int shopColumnAt = 0;  // where the head office's "门店" column goes; -1: the rows have none
   };
   SalesQueryWindow(Session& session, Prompt& prompt, SalesPlace place, QueryDefinition def, QueryWindowSpec spec,
                    Boxes boxes, QWidget* parent = nullptr);
@@ -28,6 +30,7 @@ public:
   QRadioButton* historyButton() const { return rb_history; }
   QLineEdit* cashierBox() const { return edt_syyid; }
   QComboBox* warehouseBox() const { return cbb_ckid; }
+  QComboBox* shopBox() const { return cbb_shop; }  // nullptr outside a head office
   // The data type of the rows shown: the one chosen at the last refresh.
   SalesData shownData() const { return shown_; }
 
@@ -45,6 +48,7 @@ private:
   QRadioButton* rb_history = nullptr;
   QLineEdit* edt_syyid = nullptr;
   QComboBox* cbb_ckid = nullptr;
+  QComboBox* cbb_shop = nullptr;
   mutable SalesData shown_ = SalesData::Current;
 };
 

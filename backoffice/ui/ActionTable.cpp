@@ -54,7 +54,7 @@ QList<ActionDef> registered() {
 const QList<QPair<QString, QStringList>>& menuLayout() {
   static const QList<QPair<QString, QStringList>> layout{
       {"前台销售", {"actSALECOLLECT", "actSALESTREAMY", "actSPCOLLECT", "actSPSaleDEtail", "actQTXSFZ", "actSDXST",
-                    "actQTXSRBB", "actYHKXFLSCX", "actYHKXFHZ", "actYHKXFPH", "actBCCX", "actBCHZ"}},
+                    "actQTXSRBB", "actMDHZ", "actYHKXFLSCX", "actYHKXFHZ", "actYHKXFPH", "actBCCX", "actBCHZ"}},
       {"基本资料", {"actVENDOR", "actCLIENT", "actLBZL", "actSPZL", "actCKZL", "actSPDABAO", "actDABAOSEE", "actYPDM",
                     "actYHKType", "actVIP"}},
       {"价格管理", {"actSJTZ", "actCXTJ", "actSJTZJL", "actCXTJCX"}},

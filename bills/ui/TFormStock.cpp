@@ -20,6 +20,7 @@
 #include "foundation/ui/Printing.h"
 #include "foundation/ui/WindowMemory.h"
 #include "masterdata/ui/FormKit.h"
+#include "masterdata/ui/ShopBox.h"
 
 namespace kelvo {
 namespace {
@@ -67,6 +68,7 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   cbb_ckid->setEditable(true);
   cbb_ckid->setMinimumWidth(90);
   search->addWidget(cbb_ckid);
+  if (!front) cbb_shop = addShopBox(session.db(), prompt, search, this);
   search->addWidget(new QLabel(QStringLiteral("条件"), this));
   cbb_tiaojian = new QComboBox(this);
   cbb_tiaojian->setObjectName(QStringLiteral("cbb_tiaojian"));
@@ -104,7 +106,7 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
       DBGridEh1, prompt_, [this] { return report_.hasMore(); }, [this](int n) { return report_.fetchMore(n); }, 200,
       5000, this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-  DBGridEh1->setColumns(stockColumns(desk));
+  DBGridEh1->setColumns(cbb_shop ? withShopColumn(stockColumns(desk)) : stockColumns(desk));
   if (front) {
     DBGridEh1->view()->setSortingEnabled(false);
     if (auto* footer = DBGridEh1->findChild<QWidget*>(QStringLiteral("footer"))) footer->hide();
@@ -181,6 +183,8 @@ void TFormStock::find() {
   f.condition = cbb_tiaojian->currentIndex();
   f.op = cbb_gjz->currentText();
   f.content = edt_neirong->text();
+  f.byShop = cbb_shop != nullptr;
+  f.shop = shopBoxValue(cbb_shop);
   loader_->stop();
   if (!report_.find(f, loader_->firstRows())) return;
   DBGridEh1->setData(report_.rows());

@@ -52,6 +52,7 @@ private:
   Prompt& prompt_;
   StockReport report_;
   QComboBox* cbb_ckid;
+  QComboBox* cbb_shop = nullptr;  // at a chain's head office
   QComboBox* cbb_tiaojian;
   QComboBox* cbb_gjz;
   QLineEdit* edt_neirong;

@@ -16,6 +16,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/PicButton.h"
 #include "foundation/ui/Printing.h"
+#include "masterdata/ui/ShopBox.h"
 
 namespace kelvo {
 namespace {
@@ -40,9 +41,38 @@ void labelled(QHBoxLayout* row, QWidget* parent, const QString& caption, QWidget
   row->addWidget(box);
 }
 
+// A trade list; at a chain's head office with the "门店" box.
+class ShopQueryWindow : public QueryWindow {
+public:
+  ShopQueryWindow(Session& session, Prompt& prompt, QueryDefinition def, QueryWindowSpec spec, bool shops)
+      : QueryWindow(session, prompt, std::move(def), std::move(spec)) {
+    if (shops) shop_ = addShopBox(session.db(), prompt, extraBoxes(), this);
+  }
+
+protected:
+  QHash<QString, QVariant> values() const override {
+    QHash<QString, QVariant> v;
+    putShopValue(shop_, v);
+    return v;
+  }
+
+private:
+  QComboBox* shop_ = nullptr;
+};
+
 // Every page of a summary sums the whole period again (36 pages of a month took a minute on
 // PostgreSQL): after the first screen the rest comes in one read.
 void summaryPaging(QueryWindow* w) { w->setPaging(200, -1); }
+
+QList<GridColumn> transferColumns(bool shops) {
+  QList<GridColumn> c{col("dh", "单号", F::Text, Foot::Count, 130), col("inuretime", "生效时间", F::DateTime, Foot::None, 140),
+                      col("bm", "编码", F::Text, Foot::None, 90),   col("tm", "条码", F::Text, Foot::None, 120),
+                      col("pm", "商品名称", F::Text, Foot::None, 180), col("dw", "单位", F::Text, Foot::None, 50),
+                      col("sl", "数量", F::Quantity, Foot::Sum, 80),  col("dcckid", "出仓编号", F::Text, Foot::None, 70),
+                      col("ckname", "出仓名称", F::Text, Foot::None, 100), col("djckid", "进仓编号", F::Text, Foot::None, 70),
+                      col("ckname2", "进仓名称", F::Text, Foot::None, 100)};
+  return shops ? withShopColumn(c) : c;
+}
 
 }  // namespace
 
@@ -50,8 +80,11 @@ QueryWindow* newPurchaseSummaryWindow(Session& session, Prompt& prompt) {
   QList<GridColumn> c = goodsColumns();
   c << col("sl", "数量", F::Quantity, Foot::Sum, 80) << col("xj", "小计", F::Money, Foot::Sum, 100)
     << col("sj", "售价", F::Money, Foot::None, 80);
-  auto* w = new QueryWindow(session, prompt, purchaseSummary(),
-                            {QStringLiteral("TFormJHHZ"), QStringLiteral("进货汇总"), c, QStringLiteral("JHHZ"), -1});
+  const bool shops = windowsShowShops(session.db(), prompt);
+  auto* w = new ShopQueryWindow(session, prompt, purchaseSummary(shops),
+                                {QStringLiteral("TFormJHHZ"), QStringLiteral("进货汇总"), shops ? withShopColumn(c) : c,
+                                 QStringLiteral("JHHZ"), -1},
+                                shops);
   summaryPaging(w);
   return w;
 }
@@ -61,8 +94,11 @@ QueryWindow* newPurchaseStreamWindow(Session& session, Prompt& prompt) {
                       col("vid", "供应商号", F::Text, Foot::None, 70)};
   c << goodsColumns() << col("sl", "数量", F::Quantity, Foot::Sum, 80) << col("jj", "单价", F::Money, Foot::None, 80)
     << col("xj", "小计", F::Money, Foot::Sum, 100);
-  auto* w = new QueryWindow(session, prompt, purchaseStream(),
-                            {QStringLiteral("TFormCGJCKLS"), QStringLiteral("采购进出库流水"), c, QStringLiteral("CGJCKLS"), 0});
+  const bool shops = windowsShowShops(session.db(), prompt);
+  auto* w = new ShopQueryWindow(session, prompt, purchaseStream(shops),
+                                {QStringLiteral("TFormCGJCKLS"), QStringLiteral("采购进出库流水"),
+                                 shops ? withShopColumn(c) : c, QStringLiteral("CGJCKLS"), 0},
+                                shops);
   w->grid()->setCountField(QStringLiteral("bm"));
   return w;
 }
@@ -70,8 +106,11 @@ QueryWindow* newPurchaseStreamWindow(Session& session, Prompt& prompt) {
 QueryWindow* newWholesaleSummaryWindow(Session& session, Prompt& prompt) {
   QList<GridColumn> c = goodsColumns();
   c << col("sl", "数量", F::Quantity, Foot::Sum, 80) << col("xj", "小计", F::Money, Foot::Sum, 100);
-  auto* w = new QueryWindow(session, prompt, wholesaleSummary(),
-                            {QStringLiteral("TFormPFHZ"), QStringLiteral("批发汇总"), c, QStringLiteral("PFHZ"), 0});
+  const bool shops = windowsShowShops(session.db(), prompt);
+  auto* w = new ShopQueryWindow(session, prompt, wholesaleSummary(shops),
+                                {QStringLiteral("TFormPFHZ"), QStringLiteral("批发汇总"), shops ? withShopColumn(c) : c,
+                                 QStringLiteral("PFHZ"), 0},
+                                shops);
   summaryPaging(w);
   return w;
 }
@@ -80,8 +119,11 @@ QueryWindow* newWholesaleStreamWindow(Session& session, Prompt& prompt) {
   QList<GridColumn> c{col("ctime", "时间", F::DateTime, Foot::None, 140), col("dh", "单号", F::Text, Foot::None, 130)};
   c << goodsColumns() << col("sl", "数量", F::Quantity, Foot::Sum, 80) << col("jj", "单价", F::Money, Foot::None, 80)
     << col("xj", "小计", F::Money, Foot::Sum, 100);
-  auto* w = new QueryWindow(session, prompt, wholesaleStream(),
-                            {QStringLiteral("TFormPFJCKLS"), QStringLiteral("批发进出库流水"), c, QStringLiteral("PFJCKLS"), -1});
+  const bool shops = windowsShowShops(session.db(), prompt);
+  auto* w = new ShopQueryWindow(session, prompt, wholesaleStream(shops),
+                                {QStringLiteral("TFormPFJCKLS"), QStringLiteral("批发进出库流水"),
+                                 shops ? withShopColumn(c) : c, QStringLiteral("PFJCKLS"), -1},
+                                shops);
   w->grid()->setCountField(QStringLiteral("bm"));
   return w;
 }
@@ -147,16 +189,12 @@ QHash<QString, QVariant> TFormSPJCJL::values() const {
 }
 
 TFormSPDBCX::TFormSPDBCX(Session& session, Prompt& prompt, QWidget* parent)
-    : QueryWindow(session, prompt, transferQuery(),
+    : QueryWindow(session, prompt, transferQuery(windowsShowShops(session.db(), prompt)),
                   {QStringLiteral("TFormSPDBCX"), QStringLiteral("商品调拨查询"),
-                   {col("dh", "单号", F::Text, Foot::Count, 130), col("inuretime", "生效时间", F::DateTime, Foot::None, 140),
-                    col("bm", "编码", F::Text, Foot::None, 90), col("tm", "条码", F::Text, Foot::None, 120),
-                    col("pm", "商品名称", F::Text, Foot::None, 180), col("dw", "单位", F::Text, Foot::None, 50),
-                    col("sl", "数量", F::Quantity, Foot::Sum, 80), col("dcckid", "出仓编号", F::Text, Foot::None, 70),
-                    col("ckname", "出仓名称", F::Text, Foot::None, 100), col("djckid", "进仓编号", F::Text, Foot::None, 70),
-                    col("ckname2", "进仓名称", F::Text, Foot::None, 100)},
+                   transferColumns(windowsShowShops(session.db(), prompt)),
                    QString(), 0},
                   parent) {
+  cbb_shop = addShopBox(session.db(), prompt, extraBoxes(), this);
   cbb_OUTckid = new QComboBox(this);
   cbb_OUTckid->setObjectName(QStringLiteral("cbb_OUTckid"));
   cbb_INckid = new QComboBox(this);
@@ -187,7 +225,9 @@ TFormSPDBCX::TFormSPDBCX(Session& session, Prompt& prompt, QWidget* parent)
 }
 
 QHash<QString, QVariant> TFormSPDBCX::values() const {
-  return {{kOutWarehouse, cbb_OUTckid->currentText()}, {kInWarehouse, cbb_INckid->currentText()}};
+  QHash<QString, QVariant> v{{kOutWarehouse, cbb_OUTckid->currentText()}, {kInWarehouse, cbb_INckid->currentText()}};
+  putShopValue(cbb_shop, v);
+  return v;
 }
 
 }  // namespace kelvo

@@ -40,6 +40,7 @@ public:
   TFormSPDBCX(Session& session, Prompt& prompt, QWidget* parent = nullptr);
   QComboBox* cbb_OUTckid;
   QComboBox* cbb_INckid;
+  QComboBox* cbb_shop = nullptr;  // at a chain's head office
 
 protected:
   QHash<QString, QVariant> values() const override;

@@ -92,7 +92,12 @@ QList<Table> buildTables() {
   t << Table{"lbzl", cols("lbid T!, lbname T, plbid T, stoped F"), {"lbid"}, {idx("ix_lbzl_plbid", {"plbid"})}};
   t << Table{"ypdm", cols("bmid ID, bm T!, fztm T!"), {},
              {idx("ux_ypdm_fztm", {"fztm"}, true), idx("ix_ypdm_bm", {"bm"})}};
-  t << Table{"ckzl", cols("ckid T!, ckname T, upsl D, downsl D, upje D, downje D"), {"ckid"}, {}};
+  // shop: in a chain, the code of the shop the warehouse belongs to ("" the head office's own,
+  // or a shop outside a chain); every sale, bill and stock row reaches its shop through it.
+  t << Table{"ckzl",
+             cols("ckid T!, ckname T, upsl D, downsl D, upje D, downje D") +
+                 QList<Column>{{QStringLiteral("shop"), Kind::Text, true, QStringLiteral("''")}},
+             {"ckid"}, {}};
   t << Table{"vendor", cols("vid T!, vname T, vaddr T, tel T, fax T, man T, remark T, stoped F"), {"vid"}, {}};
   t << Table{"client", cols("cid T!, cname T, caddr T, tel T, fax T, man T, remark T, stoped F"), {"cid"}, {}};
   t << Table{"yhktype",
@@ -561,6 +566,18 @@ const QList<UpgradeStep>& upgradeSteps() {
          // far into that order or its reverse walks the index instead of sorting the table.
          db.exec(QStringLiteral("DROP INDEX IF EXISTS ix_spzl_pm"));
          db.exec(QStringLiteral("CREATE INDEX ix_spzl_pm ON spzl (pm, bm)"));
+       }},
+      {19, QStringLiteral("仓库所属门店（总部按门店查看各店数据）"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         if (!d.columnExists(db, QStringLiteral("ckzl"), QStringLiteral("shop")))
+           db.exec(QStringLiteral("ALTER TABLE ckzl ADD COLUMN shop %1 NOT NULL DEFAULT ''").arg(d.textType()));
+         // A shop already in a chain: its warehouses are its own (the change goes up with them).
+         const auto role = db.first(QStringLiteral("SELECT parameter FROM syspara WHERE paraname = 'ChainRole'"));
+         const auto code = db.first(QStringLiteral("SELECT parameter FROM syspara WHERE paraname = 'ChainShop'"));
+         if (role && code && role->value(0).toString().trimmed() == u"shop")
+           db.exec(QStringLiteral("UPDATE ckzl SET shop = :code WHERE shop = ''"),
+                   {{"code", code->value(0).toString().trimmed()}});
        }},
   };
   return steps;

@@ -1,0 +1,252 @@
+// The head office reads its shops' rows by shop: a database marked as the head office with
+// two shops' warehouses and rows (no replication needed), and on real servers the rows that
+// came up from a shop carry that shop.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include "analysis/ChainSummary.h"
+#include "analysis/SalesGroups.h"
+#include "analysis/SalesQueries.h"
+#include "backoffice/Chain.h"
+#include "bills/StockQuery.h"
+#include "bills/TradeQueries.h"
+#include "foundation/Money.h"
+#include "foundation/schema/Schema.h"
+#include "masterdata/ChainShops.h"
+#include "masterdata/Warehouses.h"
+#include "support/DbFixture.h"
+#include "support/PgClusters.h"
+
+using namespace kelvo;
+using kelvo::test::DbTest;
+
+namespace {
+
+const QString kHo = chain::kHeadOfficeRows;
+
+// Shop S1 (warehouses A1, A2), shop S2 (B1), the head office's own HQ. Open sales of
+// 2026-12-12: S1 10 + 20 (A1) and 4 (A2), S2 5, head office 7; a held S1 sale of 99; a closed
+// S2 sale of 12-11 (3). Posted purchases: S1 30, S2 8; stock at cost S1 100 + 1, S2 50, HQ 9.
+class HeadOfficeViewsTest : public DbTest {
+protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (IsSkipped()) return;
+    db().exec("INSERT INTO syspara (paraname, parameter) VALUES ('ChainRole', 'head'), ('ChainShop.S1', '1'), "
+              "('ChainShop.S2', '2')");
+    db().exec("INSERT INTO ckzl (ckid, ckname, shop) VALUES ('A1', 'S1仓', 'S1'), ('A2', 'S1二仓', 'S1'), "
+              "('B1', 'S2仓', 'S2'), ('HQ', '总仓', '')");
+    db().exec("INSERT INTO spzl (bm, tm, pm, dw, jj, sj, nokc) VALUES ('G1', '6901', '水', '瓶', 1, 2, 0)");
+    sale("S1-1", "_temp", 12, "A1", 1, 10);
+    sale("S1-2", "_temp", 12, "A1", 1, 20);
+    sale("S1-3", "_temp", 12, "A2", 1, 4);
+    sale("S1-4", "_temp", 12, "A1", 2, 99);
+    sale("S2-1", "_temp", 12, "B1", 1, 5);
+    sale("H-1", "_temp", 12, "HQ", 1, 7);
+    sale("S2-0", "", 11, "B1", 1, 3);
+    purchase("P1", "A1", 30);
+    purchase("P2", "B1", 8);
+    db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('G1', 'A1', 100, 1, 100), ('G1', 'A2', 1, 1, 1), "
+              "('G1', 'B1', 50, 1, 50), ('G1', 'HQ', 9, 1, 9)");
+  }
+  void sale(const QString& dh, const QString& suffix, int day, const QString& ckid, int js, double amount) {
+    const QDateTime at(QDate(2026, 12, day), QTime(10, 0));
+    db().exec(QStringLiteral("INSERT INTO SaleMaster%1 (dh, xsdate, xstime, syyid, ckid, js, yingshou, shishou, shoukuan) "
+                             "VALUES (:dh, :d, :t, '1001', :ck, :js, :a, :a2, :a3)")
+                  .arg(suffix),
+              {{"dh", dh}, {"d", QDateTime(at.date(), QTime(0, 0))}, {"t", at}, {"ck", ckid}, {"js", js}, {"a", amount},
+               {"a2", amount}, {"a3", amount}});
+    db().exec(QStringLiteral("INSERT INTO SaleDetail%1 (dh, bm, sl, jj, sjsj, sjxj) VALUES (:dh, 'G1', 1, 1, :a, :a2)")
+                  .arg(suffix),
+              {{"dh", dh}, {"a", amount}, {"a2", amount}});
+  }
+  void purchase(const QString& dh, const QString& ckid, double amount) {
+    db().exec("INSERT INTO cgjhzd (dh, ctime, inure, ckid, vid) VALUES (:dh, :t, 1, :ck, 'V1')",
+              {{"dh", dh}, {"t", QDateTime(QDate(2026, 12, 12), QTime(8, 0))}, {"ck", ckid}});
+    db().exec("INSERT INTO cgjhdetail (dh, bm, jj, sl, xj, ckid) VALUES (:dh, 'G1', 1, :sl, :x, :ck)",
+              {{"dh", dh}, {"sl", amount}, {"x", amount}, {"ck", ckid}});
+  }
+
+  // Per shop the sum of `amount` over the rows of the view, with `shop` chosen in the box.
+  QMap<QString, double> perShop(const QueryDefinition& def, const QString& amount, const QString& shop,
+                                QHash<QString, QVariant> values = {}) {
+    values.insert(chain::kShopValue, shop);
+    QueryLogic q(db(), prompt, def);
+    EXPECT_TRUE(q.refresh(days, 0, {}, {}, values)) << prompt.dbErrors.join(u'\n').toStdString();
+    QMap<QString, double> out;
+    for (int r = 0; r < q.rows().rowCount(); ++r)
+      out[q.rows().value(r, "shop").toString()] += Money::fromVariant(q.rows().value(r, amount)).toDouble();
+    return out;
+  }
+  DateRange days{QDate(2026, 12, 12), QDate(2026, 12, 12)};
+};
+
+TEST_P(HeadOfficeViewsTest, EachViewFiltersByShopAndItsShopsAddUpToTheChain) {
+  struct Case {
+    const char* view;
+    QueryDefinition def;
+    const char* amount;
+    QMap<QString, double> all;  // per shop with every shop chosen
+  };
+  const QList<Case> cases{
+      {"sales stream", saleStreamHeads(SalesData::Current), "shishou", {{"S1", 34}, {"S2", 5}, {kHo, 7}}},
+      {"cashier summary", cashierSummary(SalesData::Current), "shishou", {{"S1", 34}, {"S2", 5}, {kHo, 7}}},
+      {"goods summary", goodsSummary(SalesData::Current), "sjtot", {{"S1", 34}, {"S2", 5}, {kHo, 7}}},
+      {"goods detail", goodsSaleDetail(SalesData::Current), "sjxj", {{"S1", 34}, {"S2", 5}, {kHo, 7}}},
+      {"daily report", salesDailyReport(), "shishou", {{"S1", 34}, {"S2", 5}, {kHo, 7}}},
+      {"purchase summary", purchaseSummary(true), "xj", {{"S1", 30}, {"S2", 8}}},
+      {"purchase stream", purchaseStream(true), "xj", {{"S1", 30}, {"S2", 8}}},
+      {"chain summary", chainSummary(), "shishou", {{"S1", 34}, {"S2", 5}, {kHo, 7}}},
+      {"chain summary, stock", chainSummary(), "kcje", {{"S1", 101}, {"S2", 50}, {kHo, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    EXPECT_EQ(perShop(c.def, c.amount, {}), c.all);
+    // The chain summary has no box: it always shows every shop.
+    if (QString::fromLatin1(c.view).startsWith("chain")) continue;
+    for (const QString& shop : {QStringLiteral("S1"), QStringLiteral("S2"), kHo}) {
+      const QMap<QString, double> one = perShop(c.def, c.amount, shop);
+      const QMap<QString, double> expected =
+          c.all.contains(shop) ? QMap<QString, double>{{shop, c.all.value(shop)}} : QMap<QString, double>{};
+      EXPECT_EQ(one, expected) << shop.toStdString();
+    }
+  }
+  // A shop code is a bound value.
+  EXPECT_EQ(perShop(saleStreamHeads(SalesData::Current), "shishou", "S1' OR '1'='1"), (QMap<QString, double>{}));
+  EXPECT_EQ(prompt.dbErrors, QStringList());
+}
+
+TEST_P(HeadOfficeViewsTest, GroupsByShopHourlyChartAndStockReport) {
+  QueryLogic groups(db(), prompt, salesGroups());
+  ASSERT_TRUE(groups.refresh(days, 0, {}, {}, {{kGroupKindValue, int(SalesGroup::Shop)}, {chain::kShopValue, ""}}));
+  QStringList ids;
+  for (int r = 0; r < groups.rows().rowCount(); ++r)
+    ids << groups.rows().value(r, "id").toString() + ":" + Money::fromVariant(groups.rows().value(r, "sumsjxj")).toString(0);
+  ids.sort();
+  EXPECT_EQ(ids, (QStringList{"S1:34", "S2:5", kHo + ":7"}));
+  QueryLogic detail(db(), prompt, salesGroupDetail());
+  ASSERT_TRUE(detail.refresh(days, 0, {}, {}, {{kGroupKindValue, int(SalesGroup::Shop)}, {kGroupIdValue, "S1"}}));
+  ASSERT_EQ(detail.rows().rowCount(), 2);  // per warehouse A1, A2
+
+  auto hourly = [&](const QString& shop) {
+    int count = 0;
+    for (const HourSales& h : hourlySales(db(), SalesData::Current, days, {}, shop)) count += h.count;
+    return count;
+  };
+  EXPECT_EQ(hourly({}), 5);
+  EXPECT_EQ(hourly("S1") + hourly("S2") + hourly(kHo), 5);
+  EXPECT_EQ(hourly("S1"), 3);
+
+  StockReport report(db(), prompt);
+  auto stock = [&](const QString& ckid, const QString& shop) {
+    StockFind f;
+    f.ckid = ckid;
+    f.byShop = true;
+    f.shop = shop;
+    EXPECT_TRUE(report.find(f));
+    QStringList rows;
+    for (int r = 0; r < report.rows().rowCount(); ++r)
+      rows << report.rows().value(r, "shop").toString() + ":" + Money::fromVariant(report.rows().value(r, "kcsl")).toString(0);
+    rows.sort();
+    return rows;
+  };
+  EXPECT_EQ(stock({}, {}), (QStringList{"S1:101", "S2:50", kHo + ":9"}));
+  EXPECT_EQ(stock({}, "S2"), QStringList{"S2:50"});
+  EXPECT_EQ(stock("A2", {}), QStringList{"S1:1"});
+  EXPECT_EQ(stock("A2", "S2"), QStringList());
+  EXPECT_EQ(prompt.dbErrors, QStringList());
+}
+
+// Outside a head office the statements are those of one shop: no shop column, no shop box.
+TEST_P(HeadOfficeViewsTest, ALoneShopHasNoShops) {
+  EXPECT_TRUE(chain::showsShops(db()));
+  EXPECT_EQ(chain::shopChoices(db()), (QStringList{"S1", "S2", kHo}));
+  db().exec("DELETE FROM syspara WHERE paraname LIKE 'Chain%'");
+  EXPECT_FALSE(chain::showsShops(db()));
+  QueryLogic q(db(), prompt, saleStreamHeads(SalesData::Current));
+  ASSERT_TRUE(q.refresh(days, 0, {}, {}));
+  EXPECT_EQ(q.rows().rowCount(), 5);
+  EXPECT_EQ(q.rows().columnIndex("shop"), -1);
+}
+
+// A warehouse made at a chain shop is the shop's; at the head office its own.
+TEST_P(HeadOfficeViewsTest, ANewWarehouseTakesTheShopsCode) {
+  WarehouseLogic head(db(), prompt);
+  ASSERT_TRUE(head.add({"HQ2", "总部二仓"}));
+  db().exec("UPDATE syspara SET parameter = 'shop' WHERE paraname = 'ChainRole'");
+  db().exec("INSERT INTO syspara (paraname, parameter) VALUES ('ChainShop', 'S7')");
+  WarehouseLogic shop(db(), prompt);
+  ASSERT_TRUE(shop.add({"C1", "新仓"}));
+  EXPECT_EQ(db().scalar("SELECT shop FROM ckzl WHERE ckid = 'HQ2'").toString(), "");
+  EXPECT_EQ(db().scalar("SELECT shop FROM ckzl WHERE ckid = 'C1'").toString(), "S7");
+}
+
+// A shop in a chain before warehouses had their shop: the upgrade gives them the shop's code.
+TEST_P(HeadOfficeViewsTest, UpgradeGivesAChainShopsWarehousesItsCode) {
+  db().exec("UPDATE syspara SET parameter = 'shop' WHERE paraname = 'ChainRole'");
+  db().exec("INSERT INTO syspara (paraname, parameter) VALUES ('ChainShop', 'S1')");
+  db().exec("DELETE FROM ckzl WHERE shop <> 'S1'");
+  db().exec("ALTER TABLE ckzl DROP COLUMN shop");
+  db().exec("DELETE FROM schema_version");
+  db().exec("INSERT INTO schema_version (version, applied) VALUES (18, :t)", {{"t", QDateTime::currentDateTime()}});
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM ckzl WHERE shop = 'S1'").toInt(), 2);
+  db().exec("INSERT INTO ckzl (ckid) VALUES ('Z9')");
+  EXPECT_EQ(db().scalar("SELECT shop FROM ckzl WHERE ckid = 'Z9'").toString(), "");
+}
+
+KELVO_DB_TEST(HeadOfficeViewsTest);
+
+// On real servers: a shop joins the chain, its warehouse and sale reach the head office, and
+// the head office's views put the sale under that shop.
+class ChainViewsClusterTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { clusters = new test::PgClusters(2); }
+  static void TearDownTestSuite() {
+    delete clusters;
+    clusters = nullptr;
+  }
+  void SetUp() override {
+    if (!clusters->ok()) GTEST_SKIP() << "chain servers not started: " << clusters->why().toStdString();
+  }
+  std::unique_ptr<Db> database(int server, const QString& name, ConnectionSettings* settings) {
+    *settings = clusters->createDatabase(server, name);
+    auto db = Db::open(*settings, name);
+    schema::createSchema(*db, test::adminHash());
+    return db;
+  }
+  static inline test::PgClusters* clusters = nullptr;
+};
+
+TEST_F(ChainViewsClusterTest, RowsFromAShopCarryThatShop) {
+  const chain::Log quiet = [](const QString&) {};
+  ConnectionSettings hoSettings, shopSettings;
+  auto ho = database(0, "views_ho", &hoSettings);
+  ho->exec("INSERT INTO spzl (bm, tm, pm, sj, jj) VALUES ('G1', '6901', '矿泉水', 10, 6)");
+  ho->exec("INSERT INTO ckzl (ckid, ckname) VALUES ('HQ', '总仓')");
+  chain::initHeadOffice(*ho, quiet);
+  auto shop = database(1, "views_shop", &shopSettings);
+  shop->exec("INSERT INTO ckzl (ckid, ckname) VALUES ('V1', '门店仓')");
+  chain::addShop(*shop, *ho, "SV", shopSettings, hoSettings, quiet);
+  // A warehouse made after joining is the shop's too.
+  test::ScriptedPrompt prompt;
+  ASSERT_TRUE(WarehouseLogic(*shop, prompt).add({"V2", "门店二仓"}));
+  shop->exec("INSERT INTO SaleMaster (dh, xsdate, ckid, js, shishou) VALUES ('20261212V1090000', '2026-12-12', 'V2', 1, 12)");
+  shop->exec("INSERT INTO SaleDetail (dh, bm, sl, sjxj) VALUES ('20261212V1090000', 'G1', 1, 12)");
+
+  QDeadlineTimer deadline(60000);  // a bound for a stuck replication, not a measured time
+  while (!deadline.hasExpired() && ho->scalar("SELECT COUNT(*) FROM SaleMaster").toInt() == 0) QThread::msleep(100);
+  ASSERT_EQ(ho->scalar("SELECT COUNT(*) FROM SaleMaster").toInt(), 1);
+  EXPECT_EQ(ho->scalar("SELECT shop FROM ckzl WHERE ckid = 'V1'").toString(), "SV");
+  EXPECT_EQ(ho->scalar("SELECT shop FROM ckzl WHERE ckid = 'HQ'").toString(), "");
+
+  QueryLogic q(*ho, prompt, saleStreamHeads(SalesData::History));
+  ASSERT_TRUE(q.refresh(DateRange(QDate(2026, 12, 12), QDate(2026, 12, 12)), 0, {}, {}, {{chain::kShopValue, "SV"}}));
+  ASSERT_EQ(q.rows().rowCount(), 1);
+  EXPECT_EQ(q.rows().value(0, "shop").toString(), "SV");
+  EXPECT_EQ(chain::shopChoices(*ho), (QStringList{"SV", chain::kHeadOfficeRows}));
+}
+
+}  // namespace
