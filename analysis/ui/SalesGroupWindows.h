@@ -7,11 +7,12 @@
 class QChart;
 class QBarSeries;
 class QBarSet;
-class QChartView;
 class QDateEdit;
 class QLineEdit;
 
 namespace kelvo {
+
+class ChartView;
 
 // "前台销售分组报表": totals per group kind; the data type and the kind refresh at once.
 class TFormQTXSFZ : public SalesQueryWindow {
@@ -58,7 +59,7 @@ public:
   QLineEdit* edt1;
   QRadioButton* rb_current;
   QRadioButton* rb_history;
-  QChartView* cht1;
+  ChartView* cht1;  // says "没有记录" without a sale in the hours asked
 
 private:
   Session& session_;

@@ -18,6 +18,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/GridLoader.h"
 #include "foundation/ui/Printing.h"
+#include "foundation/ui/OperatorBox.h"
 #include "masterdata/ui/FormKit.h"
 
 namespace kelvo {
@@ -73,7 +74,7 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   search->addWidget(cbb_tiaojian);
   cbb_gjz = new QComboBox(this);
   cbb_gjz->setObjectName(QStringLiteral("cbb_gjz"));
-  cbb_gjz->addItems(stockOperators(desk));
+  ui::setOperators(cbb_gjz, stockOperators(desk));
   // The till presets no operator.
   cbb_gjz->setCurrentIndex(front ? -1 : 0);
   search->addWidget(cbb_gjz);
@@ -170,7 +171,7 @@ void TFormStock::find() {
   StockFind f;
   f.ckid = cbb_ckid->currentText();
   f.condition = cbb_tiaojian->currentIndex();
-  f.op = cbb_gjz->currentText();
+  f.op = ui::chosenOperator(cbb_gjz);
   f.content = edt_neirong->text();
   loader_->stop();
   if (!report_.find(f, loader_->firstRows())) return;
