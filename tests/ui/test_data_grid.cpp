@@ -78,19 +78,22 @@ TEST(DataGrid, AnEmptyGridSaysSoUnlessAReadIsRunning) {
       {"the rest still to come", [&](DataGrid& g) { g.setData(none); g.setFootersPending(true); }, false},
       {"a read that found nothing", [&](DataGrid& g) { g.setReading(true); g.setReading(false); }, true},
   };
+  // Each grid sits in a window, as in the programs.
   for (const auto& c : cases) {
-    DataGrid g;
+    QWidget window;
+    DataGrid g(&window);
     g.setColumns(sampleColumns());
     g.resize(600, 300);
-    g.show();
+    window.show();
     c.make(g);
     EXPECT_EQ(g.emptyText(), c.says ? QStringLiteral("没有记录") : QString()) << c.name;
   }
   // The text is painted in the viewport, and gone while a read runs.
-  DataGrid g;
+  QWidget window;
+  DataGrid g(&window);
   g.setColumns(sampleColumns());
   g.resize(600, 300);
-  g.show();
+  window.show();
   const QImage saying = g.view()->viewport()->grab().toImage();
   g.setReading(true);
   const QImage reading = g.view()->viewport()->grab().toImage();
