@@ -1,4 +1,5 @@
-// The goods list window as a person uses it on a big catalogue: "查找" with every goods,
+// The goods list window as a person uses it on a big catalogue: opening it (and the goods
+// picker), both on their first rows by code; "查找" with every goods,
 // jumping to the end and to places in the middle, ordering by name, the footer's count and
 // the export, each timed once the window shows; with the process's memory (VmRSS) while the
 // list is open and the most it reached (VmHWM). 200,000 goods unless "--goods=N" says
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 #include "bench/BenchData.h"
 #include "foundation/Clock.h"
@@ -21,6 +23,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
 #include "masterdata/ui/TFormSPZL.h"
+#include "masterdata/ui/TFormSelectSP.h"
 
 using namespace kelvo;
 
@@ -60,22 +63,35 @@ double ms(F&& f) {
 
 void measure(const QString& name, Session& session, const QString& folder) {
   SilentPrompt prompt;
-  TFormSPZL w(session, prompt);
-  w.resize(1200, 700);
-  w.show();
-  QApplication::processEvents();
+  std::printf("%s:\n", qPrintable(name));
+  std::printf("  memory before the list          %8.1f MB\n", memoryMb("VmRSS:"));
+  // The window opens on every goods: its first block by code and the count.
+  std::unique_ptr<TFormSPZL> opened;
+  const double open = ms([&] {
+    opened = std::make_unique<TFormSPZL>(session, prompt);
+    opened->resize(1200, 700);
+    opened->show();
+    paint(*opened);
+  });
+  std::printf("  window open, first screen       %8.1f ms\n", open);
+  // The goods picker opens on the first goods by code, reading on only as far as scrolled.
+  const double picker = ms([&] {
+    TFormSelectSP sp(session, prompt, QStringLiteral("jh"), false);
+    sp.show();
+    paint(sp);
+  });
+  std::printf("  goods picker open               %8.1f ms\n", picker);
+  TFormSPZL& w = *opened;
   DataGrid* grid = w.grid();
   QTableView* view = grid->view();
   KeyedList& list = w.list().shown();
-  std::printf("%s:\n", qPrintable(name));
-  std::printf("  memory before the list          %8.1f MB\n", memoryMb("VmRSS:"));
 
   const double first = ms([&] {
     w.findChild<QPushButton*>(QStringLiteral("btn_find"))->click();
     paint(w);
   });
   const int n = grid->rowCount();
-  std::printf("  first screen (%d goods)     %8.1f ms\n", n, first);
+  std::printf("  查找, first screen (%d goods)  %8.1f ms\n", n, first);
   std::printf("  memory with the list open       %8.1f MB\n", memoryMb("VmRSS:"));
 
   auto jump = [&](int row) {

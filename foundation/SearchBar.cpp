@@ -1,5 +1,6 @@
 #include "foundation/SearchBar.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include "foundation/Dialect.h"
@@ -10,6 +11,15 @@ namespace kelvo {
 const QStringList& searchOperators() {
   static const QStringList o{"=", "<>", ">", "<", ">=", "<=", "like"};
   return o;
+}
+
+QString operatorWord(const QString& op) {
+  static const QHash<QString, QString> words{
+      {QStringLiteral("="), QStringLiteral("等于")},      {QStringLiteral("<>"), QStringLiteral("不等于")},
+      {QStringLiteral(">"), QStringLiteral("大于")},      {QStringLiteral("<"), QStringLiteral("小于")},
+      {QStringLiteral(">="), QStringLiteral("大于等于")}, {QStringLiteral("<="), QStringLiteral("小于等于")},
+      {QStringLiteral("like"), QStringLiteral("包含")}};
+  return words.value(op.trimmed().toLower(), op);
 }
 
 QString SearchTerm::sqlOn(const Dialect& d, const QString& expr, const QString& param) const {

@@ -17,6 +17,10 @@ class Dialect;
 
 // "=", "<>", ">", "<", ">=", "<=", "like"
 const QStringList& searchOperators();
+// What the operator box shows for an operator of that list: 等于, 不等于, 大于, 小于, 大于等于,
+// 小于等于, 包含 (like: the person still types the wildcards). The operator itself is what
+// searches are parsed from; anything else is shown as it is.
+QString operatorWord(const QString& op);
 
 namespace searchmsg {
 inline const QString kNoOperator = QStringLiteral("请选择比较符");

@@ -19,6 +19,7 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include "analysis/ui/ChartView.h"
 #include "foundation/Db.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
@@ -198,7 +199,7 @@ TFormSDXST::TFormSDXST(Session& session, Prompt& prompt, QWidget* parent)
   bar->addWidget(btn_save);
   bar->addStretch();
   bar->addWidget(btn_close);
-  cht1 = new QChartView(new QChart, this);
+  cht1 = new ChartView(new QChart, this);
   cht1->setObjectName(QStringLiteral("cht1"));
   cht1->setRenderHint(QPainter::Antialiasing);
   cht1->chart()->setTitle(QStringLiteral("前台时段销售图"));
@@ -251,6 +252,7 @@ void TFormSDXST::refresh() {
   y->setRange(0, top > 0 ? top * 1.15 : 1);
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(y);
+  cht1->setHasData(!bars_.isEmpty());
 }
 
 void TFormSDXST::save() {

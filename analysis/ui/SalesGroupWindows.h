@@ -7,12 +7,13 @@
 class QChart;
 class QBarSeries;
 class QBarSet;
-class QChartView;
 class QDateEdit;
 class QLineEdit;
 class QComboBox;
 
 namespace kelvo {
+
+class ChartView;
 
 // "前台销售分组报表": totals per group kind; the data type and the kind refresh at once.
 class TFormQTXSFZ : public SalesQueryWindow {
@@ -60,7 +61,7 @@ public:
   QComboBox* cbb_shop = nullptr;  // at a chain's head office
   QRadioButton* rb_current;
   QRadioButton* rb_history;
-  QChartView* cht1;
+  ChartView* cht1;  // says "没有记录" without a sale in the hours asked
 
 private:
   Session& session_;

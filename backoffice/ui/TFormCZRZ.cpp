@@ -13,6 +13,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/Busy.h"
 #include "foundation/ui/PicButton.h"
+#include "foundation/ui/OperatorBox.h"
 
 namespace kelvo {
 namespace {
@@ -70,7 +71,7 @@ void TFormCZRZ::verifyJournal() {
 
 void TFormCZRZ::showObject(const QString& object) {
   conditionBox()->setCurrentIndex(conditionBox()->findText(QStringLiteral("对象")));
-  operatorBox()->setCurrentIndex(operatorBox()->findText(QStringLiteral("=")));
+  ui::chooseOperator(operatorBox(), QStringLiteral("="));
   contentBox()->setText(object);
   fromPicker()->setDate(fromPicker()->minimumDate());
   // Records take the server's time, which may run ahead of this machine's.

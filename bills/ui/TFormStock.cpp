@@ -19,6 +19,7 @@
 #include "foundation/ui/GridLoader.h"
 #include "foundation/ui/Printing.h"
 #include "foundation/ui/WindowMemory.h"
+#include "foundation/ui/OperatorBox.h"
 #include "masterdata/ui/FormKit.h"
 #include "masterdata/ui/ShopBox.h"
 
@@ -76,7 +77,7 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   search->addWidget(cbb_tiaojian);
   cbb_gjz = new QComboBox(this);
   cbb_gjz->setObjectName(QStringLiteral("cbb_gjz"));
-  cbb_gjz->addItems(stockOperators(desk));
+  ui::setOperators(cbb_gjz, stockOperators(desk));
   // The till presets no operator.
   cbb_gjz->setCurrentIndex(front ? -1 : 0);
   search->addWidget(cbb_gjz);
@@ -181,7 +182,7 @@ void TFormStock::find() {
   StockFind f;
   f.ckid = cbb_ckid->currentText();
   f.condition = cbb_tiaojian->currentIndex();
-  f.op = cbb_gjz->currentText();
+  f.op = ui::chosenOperator(cbb_gjz);
   f.content = edt_neirong->text();
   f.byShop = cbb_shop != nullptr;
   f.shop = shopBoxValue(cbb_shop);

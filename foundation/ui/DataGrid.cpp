@@ -20,6 +20,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/KeyedList.h"
 #include "foundation/ui/Busy.h"
+#include "foundation/ui/EmptyNote.h"
 #include "foundation/ui/KeyedListModel.h"
 #include "foundation/ui/RowSetModel.h"
 #include "foundation/ui/WindowKeys.h"
@@ -43,6 +44,26 @@ protected:
     if (numeric && okX && okY) return dx < dy;
     return QString::localeAwareCompare(x.toString(), y.toString()) < 0;
   }
+};
+
+// The grid's table: an empty one says so in its viewport.
+class GridView : public QTableView {
+public:
+  explicit GridView(const DataGrid* grid) : QTableView(const_cast<DataGrid*>(grid)), grid_(grid) {}
+
+protected:
+  void paintEvent(QPaintEvent* e) override {
+    QTableView::paintEvent(e);
+    ui::paintEmptyNote(viewport(), grid_->emptyText());
+  }
+  bool viewportEvent(QEvent* e) override {
+    // The note sits in the middle: a resize moves it, so all of the viewport is painted again.
+    if (e->type() == QEvent::Resize && !grid_->emptyText().isEmpty()) viewport()->update();
+    return QTableView::viewportEvent(e);
+  }
+
+private:
+  const DataGrid* grid_;
 };
 
 // The next (previous) shown cell in the order the columns are shown, wrapping to the next
@@ -180,8 +201,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   model_ = new RowSetModel(this);
   proxy_ = new RawSortProxy(this);
   proxy_->setSourceModel(model_);
-  view_ = new QTableView(this);
+  view_ = new GridView(this);
   view_->setModel(proxy_);
+  watchModel(proxy_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -219,7 +241,36 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
   connect(view_, &QTableView::activated, this, [this](const QModelIndex&) { emit activated(currentRow()); });
   connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeFooter(); });
   connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { placeFooter(); });
-  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFooter(); });
+  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    placeFooter();
+    if (shownEmpty_) view_->viewport()->update();  // scrolled by copying: the note would move
+  });
+  emptinessChanged();
+}
+
+void DataGrid::watchModel(QAbstractItemModel* model) {
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model, signal, this, [this] { emptinessChanged(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { emptinessChanged(); });
+  connect(model, &QAbstractItemModel::layoutChanged, this, [this] { emptinessChanged(); });
+}
+
+QString DataGrid::emptyText() const {
+  return rowCount() == 0 && !reading_ && !footersPending_ ? ui::kNoRecords : QString();
+}
+
+void DataGrid::setReading(bool reading) {
+  reading_ = reading;
+  emptinessChanged();
+}
+
+void DataGrid::emptinessChanged() {
+  const bool empty = !emptyText().isEmpty();
+  if (empty == shownEmpty_) return;
+  shownEmpty_ = empty;
+  view_->viewport()->update();
+  // Screen readers hear what the painted note says.
+  view_->setAccessibleDescription(empty ? ui::kNoRecords : QString());
 }
 
 void DataGrid::connectSelection() {
@@ -242,6 +293,7 @@ void DataGrid::setList(KeyedList* list) {
     const int section = header->sortIndicatorSection();
     const Qt::SortOrder order = header->sortIndicatorOrder();
     view_->setModel(listModel_);
+    watchModel(listModel_);
     header->setSortIndicator(section, order);
     connectSelection();
     // A new order (a title clicked) makes the whole read of data() stale too.
@@ -362,6 +414,7 @@ void DataGrid::setTotalRows(int total) {
 void DataGrid::setFootersPending(bool pending) {
   footersPending_ = pending;
   updateFooter();
+  emptinessChanged();
 }
 
 void DataGrid::setCountField(const QString& field) {

@@ -10,6 +10,7 @@
 class QTableView;
 class QLabel;
 class QSortFilterProxyModel;
+class QAbstractItemModel;
 
 namespace kelvo {
 
@@ -60,6 +61,13 @@ public:
   // While the rest of a list is still being read, sums and count would be those of the rows
   // shown so far: they show "…" instead until pending is turned off (setData clears it).
   void setFootersPending(bool pending);
+  // While a read for the grid is still running (the rest of a list arriving in batches) an
+  // empty grid does not yet say that it is empty.
+  void setReading(bool reading);
+  // What the grid's empty area says now: "没有记录" while it has no rows and no read is
+  // running; empty otherwise.
+  QString emptyText() const;
+
   // Rows for which the predicate holds get this background (stopped cards, say).
   void setRowBackground(RowPredicate predicate, QColor colour);
 
@@ -104,6 +112,8 @@ protected:
 
 private:
   void updateFooter();
+  void emptinessChanged();
+  void watchModel(QAbstractItemModel* model);
   void placeFooter();
   void connectSelection();
   QVariantList shownRow(const QVariantList& source, const QList<int>& map) const;
@@ -120,6 +130,8 @@ private:
   mutable bool wholeRead_ = false;
   int totalRows_ = -1;
   bool footersPending_ = false;
+  bool reading_ = false;
+  bool shownEmpty_ = false;  // emptyText() when the viewport was last asked to paint
 };
 
 }  // namespace kelvo

@@ -25,9 +25,14 @@ class GridLoader : public QObject {
 
   int firstRows() const { return firstRows_; }
   void setPaging(int firstRows, int batchRows);
-  // After the first rows are shown: the rest follows in the background.
-  void begin();
+  // After the first rows are shown: the rest follows in the background. On demand: a batch
+  // each time the view comes to the end of the rows it holds, none before (a list opened on
+  // every goods shows its first rows and reads no more than the person looks at).
+  enum class Rest { Background, OnDemand };
+  void begin(Rest rest = Rest::Background);
   void stop();
+  // A batch is on its way.
+  bool reading() const;
   // Everything that is left, now (before print, export or the scale files).
   void finish();
   // Runs when the list is complete, or its reading failed.
@@ -35,6 +40,8 @@ class GridLoader : public QObject {
 
  private:
   void load(int maxRows);
+  void loadNearEnd();
+  void done();
 
   DataGrid* grid_;
   Prompt& prompt_;
@@ -43,6 +50,7 @@ class GridLoader : public QObject {
   int firstRows_;
   int batchRows_;
   QTimer* timer_;
+  Rest rest_ = Rest::Background;
 };
 
 }  // namespace kelvo

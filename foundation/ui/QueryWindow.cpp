@@ -16,6 +16,7 @@
 #include "foundation/ui/PicButton.h"
 #include "foundation/ui/Printing.h"
 #include "foundation/ui/WindowMemory.h"
+#include "foundation/ui/OperatorBox.h"
 
 namespace kelvo {
 namespace {
@@ -68,7 +69,7 @@ QueryWindow::QueryWindow(Session& session, Prompt& prompt, QueryDefinition defin
     cbb_gjz = new QComboBox(this);
     cbb_gjz->setObjectName(QStringLiteral("cbb_gjz"));
     cbb_gjz->setAccessibleName(QStringLiteral("比较符"));
-    cbb_gjz->addItems(def.bar.operators());
+    ui::setOperators(cbb_gjz, def.bar.operators());
     search->addWidget(cbb_gjz);
     edt_neirong = new QLineEdit(this);
     edt_neirong->setObjectName(QStringLiteral("edt_neirong"));
@@ -133,7 +134,7 @@ void QueryWindow::refresh() {
   const DateRange range = dtp1 ? DateRange(dtp1->date(), dtp2->date()) : DateRange();
   // An empty condition box reads as "所有".
   const int condition = cbb_tiaojian ? std::max(0, cbb_tiaojian->currentIndex()) : 0;
-  const QString op = cbb_gjz ? cbb_gjz->currentText() : QString();
+  const QString op = cbb_gjz ? ui::chosenOperator(cbb_gjz) : QString();
   const QString content = edt_neirong ? edt_neirong->text() : QString();
   if (onDemand()) {
     QStringList sums;

@@ -230,7 +230,9 @@ public:
                   content = saved.mid(second + 1);
     // Only what the boxes offer now, and what the list would take.
     const int c = condition_->findText(condition, Qt::MatchExactly);
-    const int o = op.isEmpty() ? -1 : op_->findText(op, Qt::MatchExactly);
+    // The operator itself, kept as the item's data under its word (a box of plain texts: the text).
+    int o = op.isEmpty() ? -1 : op_->findData(op);
+    if (o < 0 && !op.isEmpty()) o = op_->findText(op, Qt::MatchExactly);
     if (c < 0 || (!op.isEmpty() && o < 0)) return;
     if (check_ && !check_(condition, op, content)) return;
     condition_->setCurrentIndex(c);
@@ -249,7 +251,9 @@ private:
     if (!condition_ || !op_ || !content_ || !WindowMemory::shared().active()) return;
     const QString key = searchKey(list_);
     if (key.isEmpty() || condition_->currentIndex() < 0) return;
-    const QString condition = condition_->currentText(), op = op_->currentText(), content = content_->text();
+    const QVariant data = op_->currentIndex() < 0 ? QVariant() : op_->itemData(op_->currentIndex());
+    const QString condition = condition_->currentText(), op = data.isValid() ? data.toString() : op_->currentText(),
+                  content = content_->text();
     if (check_ && !check_(condition, op, content)) return;
     WindowMemory::shared().setValue(key, condition + u'\t' + op + u'\t' + content);
   }

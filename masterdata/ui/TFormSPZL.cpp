@@ -22,6 +22,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/OperatorBox.h"
 #include "foundation/ui/Printing.h"
 #include "foundation/ui/WindowMemory.h"
 #include "masterdata/ScaleExport.h"
@@ -81,7 +82,7 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   search->addWidget(cbb_tiaojian);
   cbb_gjz = new QComboBox(this);
   cbb_gjz->setObjectName(QStringLiteral("cbb_gjz"));
-  cbb_gjz->addItems(searchOperators());
+  ui::setOperators(cbb_gjz, searchOperators());
   search->addWidget(cbb_gjz);
   search->addWidget(new QLabel(QStringLiteral("内容"), this));
   edt_neirong = new QLineEdit(this);
@@ -210,6 +211,8 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   });
   ui::rememberSearch(this, cbb_tiaojian, cbb_gjz, edt_neirong);
   conditionChanged();
+  // It opens on every goods in code order, read on demand as "查找" reads it.
+  find();
 }
 
 void TFormSPZL::conditionChanged() {
@@ -221,7 +224,7 @@ void TFormSPZL::conditionChanged() {
 void TFormSPZL::find() {
   GoodsQuery q;
   q.condition = cbb_tiaojian->currentText();
-  q.op = cbb_gjz->currentText();
+  q.op = ui::chosenOperator(cbb_gjz);
   q.content = edt_neirong->text();
   q.includeStopped = chk_stoped->isChecked();
   try {

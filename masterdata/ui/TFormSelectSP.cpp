@@ -88,6 +88,8 @@ TFormSelectSP::TFormSelectSP(Session& session, Prompt& prompt, const QString& bi
       edt_tiaojian->selectAll();
     });
   }
+  // It opens on the first goods in code order, as a search for nothing finds them.
+  search();
 }
 
 void TFormSelectSP::search() {
@@ -100,7 +102,8 @@ void TFormSelectSP::search() {
     searchedText_ = edt_tiaojian->text();
     // The first row is current: Enter picks it.
     if (DBGridEh1->data().rowCount() > 0) DBGridEh1->setCurrentRow(0);
-    loader_->begin();
+    // Nothing typed is every goods: the rest only as far as the person scrolls.
+    loader_->begin(searchedText_.isEmpty() ? GridLoader::Rest::OnDemand : GridLoader::Rest::Background);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
@@ -108,6 +111,8 @@ void TFormSelectSP::search() {
 }
 
 void TFormSelectSP::setPaging(int firstRows, int batchRows) { loader_->setPaging(firstRows, batchRows); }
+
+bool TFormSelectSP::loading() const { return loader_->reading(); }
 
 std::optional<PickedGoods> TFormSelectSP::chosen() const {
   if (dbedtbm->text().isEmpty() || !DBGridEh1->hasCurrent()) return std::nullopt;

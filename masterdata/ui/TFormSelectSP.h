@@ -27,9 +27,10 @@ class TFormSelectSP : public QDialog {
   void pressOk();
   std::optional<PickedGoods> chosen() const;
   DataGrid* grid() const { return DBGridEh1; }
-  // The search shows the first rows at once and reads the rest in batches.
+  // The search shows the first rows at once and reads the rest in batches (for an empty
+  // search text, the one the dialog opens with, a batch as the view reaches the end).
   void setPaging(int firstRows, int batchRows);
-  bool loading() const { return rows_.hasMore(); }
+  bool loading() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

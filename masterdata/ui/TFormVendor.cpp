@@ -21,6 +21,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/Printing.h"
 #include "foundation/ui/WindowMemory.h"
+#include "foundation/ui/OperatorBox.h"
 #include "masterdata/ui/FormKit.h"
 
 namespace kelvo {
@@ -129,7 +130,7 @@ TFormPartnerList::TFormPartnerList(PartnerKind kind, Session& session, Prompt& p
   cbb_tiaojian->addItems(partnerConditions());
   cbb_gjz = new QComboBox(this);
   cbb_gjz->setObjectName(QStringLiteral("cbb_gjz"));
-  cbb_gjz->addItems(partnerOperators());
+  ui::setOperators(cbb_gjz, partnerOperators());
   edt_neirong = new QLineEdit(this);
   edt_neirong->setObjectName(QStringLiteral("edt_neirong"));
   chk_stoped = new QCheckBox(QStringLiteral("包括停用"), this);
@@ -213,7 +214,7 @@ void TFormPartnerList::showRows(RowSet rows) {
 }
 
 void TFormPartnerList::find() {
-  showRows(logic_.search(cbb_tiaojian->currentText(), cbb_gjz->currentText(), edt_neirong->text(),
+  showRows(logic_.search(cbb_tiaojian->currentText(), ui::chosenOperator(cbb_gjz), edt_neirong->text(),
                          chk_stoped->isChecked()));
 }
 
@@ -333,6 +334,8 @@ TFormSelectVid::TFormSelectVid(Session& session, Prompt& prompt, const QString& 
   layout->addWidget(DBGridEh1, 1);
   layout->addLayout(bottom);
   resize(420, 400);
+  // It opens on every partner that is not stopped, in code order (a search for nothing).
+  search();
 }
 
 void TFormSelectVid::search() {

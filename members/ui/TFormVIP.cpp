@@ -18,6 +18,7 @@
 #include "foundation/ui/MessageBoxPrompt.h"
 #include "foundation/ui/Printing.h"
 #include "foundation/ui/WindowMemory.h"
+#include "foundation/ui/OperatorBox.h"
 #include "members/ui/TFormEditVip.h"
 #include "members/ui/TFormPlAddVip.h"
 #include "members/ui/TFormselectyhktype.h"
@@ -53,7 +54,7 @@ TFormVIP::TFormVIP(Session& session, Prompt& prompt, QWidget* parent)
   cbb_tiaojian->addItems(MemberLogic::conditions());
   cbb_gjz = new QComboBox(this);
   cbb_gjz->setObjectName(QStringLiteral("cbb_gjz"));
-  cbb_gjz->addItems(MemberLogic::operators());
+  ui::setOperators(cbb_gjz, MemberLogic::operators());
   edt_neirong = new QLineEdit(this);
   edt_neirong->setObjectName(QStringLiteral("edt_neirong"));
   chk_stoped = new QCheckBox(QStringLiteral("包括停用"), this);
@@ -133,7 +134,7 @@ void TFormVIP::conditionChanged() {
 
 void TFormVIP::find() {
   const auto rows =
-      logic_.search(cbb_tiaojian->currentText(), cbb_gjz->currentText(), edt_neirong->text(), chk_stoped->isChecked());
+      logic_.search(cbb_tiaojian->currentText(), ui::chosenOperator(cbb_gjz), edt_neirong->text(), chk_stoped->isChecked());
   if (!rows) return;
   searched_ = true;
   DBGridEh1->setData(*rows);

@@ -154,4 +154,17 @@ TEST(SearchBar, OnlyListedOperatorsEverReachAStatement) {
   EXPECT_THROW(made.sql(*dialect), DbError);
 }
 
+TEST(SearchBar, OperatorsReadAsWords) {
+  const QList<QPair<QString, QString>> cases{{"=", "等于"},      {"<>", "不等于"},    {">", "大于"},
+                                             {">=", "大于等于"}, {"<", "小于"},       {"<=", "小于等于"},
+                                             {"like", "包含"},   {"LIKE", "包含"},     {"~", "~"}};
+  for (const auto& [op, word] : cases) EXPECT_EQ(operatorWord(op), word) << op.toStdString();
+  // Every operator of the fixed list has a word of its own.
+  QStringList words;
+  for (const QString& op : searchOperators()) words << operatorWord(op);
+  words.removeDuplicates();
+  EXPECT_EQ(words.size(), searchOperators().size());
+  EXPECT_FALSE(words.contains("like"));
+}
+
 KELVO_DB_TEST(QuerySearchTest);

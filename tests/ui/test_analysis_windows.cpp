@@ -22,6 +22,7 @@
 #include "foundation/ui/Printing.h"
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/MessageBoxPrompt.h"
+#include "foundation/ui/OperatorBox.h"
 #include "frontdesk/SaleLogic.h"
 #include "frontdesk/ui/TFormSale.h"
 #include "support/DbFixture.h"
@@ -184,7 +185,7 @@ TEST_P(AnalysisWindowsTest, CardConditionAlwaysAppliesAndConversionLogFinds) {
   EXPECT_TRUE(w.contentBox()->isEnabled());
   w.conditionBox()->setCurrentIndex(2);
   EXPECT_TRUE(w.contentBox()->isEnabled());
-  EXPECT_EQ(w.operatorBox()->currentText(), "=");
+  EXPECT_EQ(ui::chosenOperator(w.operatorBox()), "=");
 
   db().exec("INSERT INTO vip (bh, vipid, vipname) VALUES ('1', 'C001', '王五')");
   db().exec("INSERT INTO jfzjejl (vipid, zhdate, userid, zhjf, zhje, yuanjf) VALUES ('C001', :d, '1001', 100, 1, 100)",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -59,6 +60,50 @@ TEST(DataGrid, FooterSortAndCurrentRow) {
   g.setData(RowSet({"bm", "pm", "sj", "ctime", "hidden"}, {}));
   EXPECT_EQ(footerTexts(g).first(), "记录：0");
   EXPECT_FALSE(g.hasCurrent());
+}
+
+TEST(DataGrid, AnEmptyGridSaysSoUnlessAReadIsRunning) {
+  const RowSet none({"bm", "pm", "sj", "ctime", "hidden"}, {});
+  const struct {
+    const char* name;
+    std::function<void(DataGrid&)> make;
+    bool says;
+  } cases[] = {
+      {"never filled", [](DataGrid&) {}, true},
+      {"nothing found", [&](DataGrid& g) { g.setData(none); }, true},
+      {"rows", [](DataGrid& g) { g.setData(sample()); }, false},
+      {"rows, then nothing", [&](DataGrid& g) { g.setData(sample()); g.setData(none); }, true},
+      {"rows arriving", [&](DataGrid& g) { g.setData(none); g.appendData(sample().rows()); }, false},
+      {"a read running", [&](DataGrid& g) { g.setData(none); g.setReading(true); }, false},
+      {"the rest still to come", [&](DataGrid& g) { g.setData(none); g.setFootersPending(true); }, false},
+      {"a read that found nothing", [&](DataGrid& g) { g.setReading(true); g.setReading(false); }, true},
+  };
+  // Each grid sits in a window, as in the programs.
+  for (const auto& c : cases) {
+    QWidget window;
+    DataGrid g(&window);
+    g.setColumns(sampleColumns());
+    g.resize(600, 300);
+    window.show();
+    c.make(g);
+    EXPECT_EQ(g.emptyText(), c.says ? QStringLiteral("没有记录") : QString()) << c.name;
+  }
+  // The text is painted in the viewport, and gone while a read runs.
+  QWidget window;
+  DataGrid g(&window);
+  g.setColumns(sampleColumns());
+  g.resize(600, 300);
+  window.show();
+  const QImage saying = g.view()->viewport()->grab().toImage();
+  g.setReading(true);
+  const QImage reading = g.view()->viewport()->grab().toImage();
+  ASSERT_EQ(saying.size(), reading.size());
+  QRect changed;
+  for (int y = 0; y < saying.height(); ++y)
+    for (int x = 0; x < saying.width(); ++x)
+      if (saying.pixel(x, y) != reading.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(changed.isEmpty());
+  EXPECT_TRUE(changed.contains(saying.rect().center())) << changed.x() << "," << changed.y();
 }
 
 TEST(DataGrid, RowsAddedWhileShownKeepFooterSortAndExport) {

@@ -23,6 +23,7 @@
 #include "masterdata/ui/TFormSelectSP.h"
 #include "masterdata/ui/TFormTMDY.h"
 #include "foundation/ui/Printing.h"
+#include "foundation/ui/OperatorBox.h"
 #include "support/DbFixture.h"
 
 using namespace kelvo;
@@ -103,7 +104,7 @@ TEST_P(GoodsWindowTest, AddThreeGoodsByKeyboardAndFindThem) {
   // Found by name with the search bar, by keyboard.
   auto* cond = w.findChild<QComboBox*>("cbb_tiaojian");
   cond->setCurrentIndex(cond->findText(QStringLiteral("名称")));
-  w.findChild<QComboBox*>("cbb_gjz")->setCurrentText("like");
+  ASSERT_TRUE(ui::chooseOperator(w.findChild<QComboBox*>("cbb_gjz"), "like"));
   auto* content = w.findChild<QLineEdit*>("edt_neirong");
   typeText(content, QStringLiteral("%可乐"));
   QTest::keyClick(content, Qt::Key_Return);

@@ -16,6 +16,7 @@
 
 #include "foundation/ReportRender.h"
 #include "foundation/ui/Printing.h"
+#include "foundation/ui/OperatorBox.h"
 #include "foundation/ui/QueryWindow.h"
 #include "support/DbFixture.h"
 
@@ -93,6 +94,34 @@ TEST_P(QueryWindowTest, TodaysBillsWithSumsUnderTheColumns) {
   EXPECT_EQ(prompt.last(), "数量必须是数字");
   EXPECT_EQ(w.grid()->data().rowCount(), 1);
   EXPECT_TRUE(prompt.dbErrors.isEmpty());
+}
+
+TEST_P(QueryWindowTest, OperatorsReadAsWordsAndSearchAsBefore) {
+  QueryWindow w(session, prompt, summary(), spec());
+  QComboBox* op = w.operatorBox();
+  QStringList words, ops;
+  for (int i = 0; i < op->count(); ++i) words << op->itemText(i), ops << op->itemData(i).toString();
+  EXPECT_EQ(words, QStringList({"等于", "不等于", "大于", "小于", "大于等于", "小于等于", "包含"}));
+  EXPECT_EQ(ops, searchOperators());
+  // 包含 is like, the wildcards typed: the statement is the one "like" always made.
+  op->setCurrentText(QStringLiteral("包含"));
+  EXPECT_EQ(ui::chosenOperator(op), "like");
+  const DateRange days(QDate(2026, 12, 11), QDate(2026, 12, 12));
+  const auto made = w.logic().statement(days, 1, ui::chosenOperator(op), "10000%");
+  const auto before = w.logic().statement(days, 1, "like", "10000%");
+  ASSERT_TRUE(made && before);
+  EXPECT_EQ(made->sql, before->sql);
+  EXPECT_EQ(made->params, before->params);
+  w.fromPicker()->setDate(days.from);
+  w.conditionBox()->setCurrentIndex(1);
+  w.contentBox()->setText("10000%");
+  w.refresh();
+  EXPECT_EQ(w.grid()->data().rowCount(), 2);
+  ui::chooseOperator(op, "=");
+  EXPECT_EQ(op->currentText(), QStringLiteral("等于"));
+  w.refresh();
+  EXPECT_EQ(w.grid()->data().rowCount(), 0);
+  EXPECT_EQ(w.grid()->emptyText(), QStringLiteral("没有记录"));
 }
 
 TEST_P(QueryWindowTest, EveryBoxIsNamedAndTheWindowFits) {

@@ -19,6 +19,7 @@
 #include "foundation/AppConfig.h"
 #include "foundation/SysPara.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/OperatorBox.h"
 #include "support/DbFixture.h"
 
 using namespace kelvo;
@@ -60,7 +61,8 @@ TEST_P(StockWindowsTest, BackOfficeReportEnablesTheSearchOnlyForACondition) {
   auto* content = child<QLineEdit>(&w, "edt_neirong");
   EXPECT_EQ(ckid->count(), 2);
   EXPECT_TRUE(ckid->currentText().isEmpty());  // all warehouses
-  EXPECT_EQ(op->currentText(), "=");
+  EXPECT_EQ(ui::chosenOperator(op), "=");
+  EXPECT_EQ(op->currentText(), QStringLiteral("等于"));
   EXPECT_TRUE(child<QPushButton>(&w, "btn_print"));
   for (int i : {0, 3, 4, 0}) {
     condition->setCurrentIndex(i);
@@ -77,7 +79,7 @@ TEST_P(StockWindowsTest, BackOfficeReportEnablesTheSearchOnlyForACondition) {
   // Enter in the content box runs the find.
   condition->setCurrentIndex(3);
   content->setText(QStringLiteral("雪%"));
-  op->setCurrentText("like");
+  ASSERT_TRUE(ui::chooseOperator(op, "like"));
   QMetaObject::invokeMethod(content, "returnPressed");
   EXPECT_EQ(grid->data().rowCount(), 1);
   EXPECT_EQ(child<QLineEdit>(&w, "dbedtbm")->text(), "100002");

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "analysis/ui/ChartView.h"
 #include "analysis/ui/SalesGroupWindows.h"
 #include "backoffice/ui/TFormDAOHANG.h"
 #include "backoffice/ui/TFormMain.h"
@@ -298,6 +299,7 @@ TEST_P(TradeWindowsTest, GroupsAndTheHourlyChart) {
   TFormSDXST c(session, prompt);
   c.resize(1000, 640);
   c.show();
+  EXPECT_EQ(c.cht1->emptyText(), QStringLiteral("没有记录"));
   QTest::mouseClick(c.findChild<QPushButton*>("btn_refresh"), Qt::LeftButton);
   QTest::qWait(100);  // the chart lays out its axes and labels on the next events
   ASSERT_EQ(c.bars().size(), 2);
@@ -305,6 +307,7 @@ TEST_P(TradeWindowsTest, GroupsAndTheHourlyChart) {
   EXPECT_EQ(c.bars()[0].count, 2);
   EXPECT_EQ(c.bars()[1].hour, 14);
   EXPECT_EQ(c.bars()[1].count, 1);
+  EXPECT_TRUE(c.cht1->emptyText().isEmpty());
   QTemporaryDir dir;
   ASSERT_TRUE(c.saveTo(dir.filePath("chart.png")));
   EXPECT_GT(QFileInfo(dir.filePath("chart.png")).size(), 0);

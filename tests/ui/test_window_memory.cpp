@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include "foundation/ui/OperatorBox.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/QueryWindow.h"
 #include "foundation/ui/WindowMemory.h"
@@ -151,7 +152,7 @@ protected:
   static int width(QueryWindow& w, int column) { return w.grid()->view()->columnWidth(column); }
   static void search(QueryWindow& w, const QString& condition, const QString& op, const QString& content) {
     w.conditionBox()->setCurrentText(condition);
-    w.operatorBox()->setCurrentText(op);
+    ui::chooseOperator(w.operatorBox(), op);
     w.contentBox()->setText(content);
   }
 };
@@ -199,7 +200,7 @@ TEST_P(WindowMemoryListTest, ColumnsAndSearchComeBackForTheirUserAndList) {
       w.show();
       EXPECT_EQ(w.grid()->rowCount(), 0);  // nothing read by itself
       EXPECT_EQ(w.conditionBox()->currentText(), c.search ? "编码" : "");
-      EXPECT_EQ(w.operatorBox()->currentText(), c.search ? "like" : "=");
+      EXPECT_EQ(ui::chosenOperator(w.operatorBox()), c.search ? "like" : "=");
       EXPECT_EQ(w.contentBox()->text(), c.search ? "1000%" : "");
       EXPECT_EQ(w.contentBox()->isEnabled(), c.search);
       w.refresh();
