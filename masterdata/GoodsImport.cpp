@@ -371,28 +371,30 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
         continue;
       }
 
-      // Category and vendor.
-      auto resolve = [&](GoodsField f, const Lookup& known, QSet<QString>& created, QString* id) -> bool {
+      // Category and vendor: both refusals at once, so that a file is mended in one go. A
+      // category or vendor to create is created only for a row that is taken.
+      QString newCategory, newVendor;
+      auto resolve = [&](GoodsField f, const Lookup& known, QString* created, QString* id) -> QString {
         const QString text = cellOf(cells, f);
-        if (text.isEmpty()) {
-          if (p.update) return true;
-          refuse(f == F::Category ? importmsg::kNoCategory : importmsg::kNoVendor);
-          return false;
-        }
+        if (text.isEmpty())
+          return p.update ? QString() : (f == F::Category ? importmsg::kNoCategory : importmsg::kNoVendor);
         if (auto found = known.find(text)) {
           *id = *found;
-          return true;
+          return {};
         }
-        if (!options.createMissing) {
-          refuse((f == F::Category ? importmsg::kNoCategoryFound : importmsg::kNoVendorFound).arg(text));
-          return false;
-        }
-        created.insert(text);
+        if (!options.createMissing)
+          return (f == F::Category ? importmsg::kNoCategoryFound : importmsg::kNoVendorFound).arg(text);
+        *created = text;
         *id = text;
-        return true;
+        return {};
       };
-      if (!resolve(F::Category, categories, newCategories, &p.lbid)) continue;
-      if (!resolve(F::Vendor, vendors, newVendors, &p.vid)) continue;
+      const QStringList partners =
+          QStringList{resolve(F::Category, categories, &newCategory, &p.lbid),
+                      resolve(F::Vendor, vendors, &newVendor, &p.vid)}.filter(QRegularExpression(QStringLiteral(".")));
+      if (!partners.isEmpty()) {
+        refuse(partners.join(QStringLiteral("；")));
+        continue;
+      }
 
       // Barcodes: unique across main and extra barcodes of the catalogue and of the file.
       auto barcodeRefusal = [&](const QString& key, const QString& shown) -> QString {
@@ -437,6 +439,8 @@ ImportResult GoodsImport::work(const ImportFile& file, const ColumnMap& map, con
       }
 
       // Accepted: what it takes is taken for the rows after it.
+      if (!newCategory.isEmpty()) newCategories.insert(newCategory);
+      if (!newVendor.isEmpty()) newVendors.insert(newVendor);
       if (!p.bm.isEmpty()) fileCodes.insert(p.bm, rowNo);
       if (!tmKey.isEmpty() && p.given.contains(F::Barcode)) fileBarcodes.insert(tmKey, rowNo);
       for (const QString& e : std::as_const(p.extras)) fileBarcodes.insert(barcodeKey(e), rowNo);

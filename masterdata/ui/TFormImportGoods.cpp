@@ -254,10 +254,16 @@ ImportResult TFormImportGoods::withProgress(const std::function<ImportResult(con
   dlg.setMinimumDuration(300);
   dlg.setAutoClose(false);
   dlg.setAutoReset(false);
-  const ImportProgress progress = [&dlg](const QString& phase, int done, int total) {
+  bool shown = false;
+  const ImportProgress progress = [&dlg, &shown](const QString& phase, int done, int total) {
     dlg.setLabelText(QStringLiteral("正在%1：%2 / %3").arg(phase).arg(done).arg(total));
     dlg.setMaximum(std::max(total, 1));
+    // A phase that is through hides the window: the outcome's message may come next, and the
+    // window would otherwise stand over it until the work returns.
+    if (shown && done < total && !dlg.isVisible()) dlg.show();
     dlg.setValue(std::min(done, total));
+    shown = shown || dlg.isVisible();
+    if (done >= total) dlg.hide();
     QApplication::processEvents();
     return !dlg.wasCanceled();
   };

@@ -126,6 +126,18 @@ TEST_P(GoodsImportTest, MissingCategoryAndVendorAreCreatedOnlyWhenChosen) {
   EXPECT_EQ(r.vendorsAdded, 1);
   EXPECT_EQ(db().scalar("SELECT lbname FROM lbzl WHERE lbid = '03'").toString(), "03");
   EXPECT_EQ(db().scalar("SELECT vid FROM spzl WHERE pm = :pm", {{"pm", QStringLiteral("茶叶")}}).toString(), "V9");
+
+  // A new shop's first file: both missing fields named at once, and nothing created for rows
+  // that are refused for another reason.
+  const ImportFile first = read(write("first.csv", QStringLiteral("名称,售价,类别编号,供应商,条码\n"
+                                                                  "咖啡,20,,,\n"
+                                                                  "可可,5,04,V8,6900000000001\n").toUtf8()));
+  const ImportResult refused = import.run(first, recogniseHeader(first.rows.first()), options);
+  EXPECT_EQ(refused.added, 0);
+  EXPECT_EQ(reasonOf(refused, 2), importmsg::kNoCategory + QStringLiteral("；") + importmsg::kNoVendor);
+  EXPECT_EQ(reasonOf(refused, 3), importmsg::kBarcodeExists.arg("6900000000001"));
+  EXPECT_EQ(refused.categoriesAdded + refused.vendorsAdded, 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM lbzl WHERE lbid = '04'") + count("SELECT COUNT(*) FROM vendor WHERE vid = 'V8'"), 0);
 }
 
 TEST_P(GoodsImportTest, CancelLeavesNothingWritten) {
