@@ -263,7 +263,10 @@ ImportResult TFormImportGoods::withProgress(const std::function<ImportResult(con
     if (shown && done < total && !dlg.isVisible()) dlg.show();
     dlg.setValue(std::min(done, total));
     shown = shown || dlg.isVisible();
-    if (done >= total) dlg.hide();
+    if (done >= total) {
+      dlg.reset();  // also stops the timer that would show the window after its minimum duration
+      dlg.hide();
+    }
     QApplication::processEvents();
     return !dlg.wasCanceled();
   };

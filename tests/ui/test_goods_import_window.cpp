@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -179,3 +180,36 @@ TEST_P(GoodsImportWindowTest, AnUnreadableFileIsAMessageAndTheWindowStays) {
 }
 
 KELVO_DB_TEST(GoodsImportWindowTest);
+
+// The outcome's message stands alone: while the person reads it (longer than the progress
+// window's minimum duration), the progress window is not shown over it — whether every row
+// was refused (nothing to write) or some were written.
+TEST_P(GoodsImportWindowTest, TheProgressWindowGivesWayToTheOutcome) {
+  struct Watching : ScriptedPrompt {
+    QWidget* window = nullptr;
+    QStringList seen;
+    void inform(const QString& text, const QString& caption = {}) override {
+      ScriptedPrompt::inform(text, caption);
+      QElapsedTimer t;
+      t.start();
+      while (t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+      auto* progress = window->findChild<QWidget*>("dlg_progress");
+      seen << (progress && progress->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    }
+  } watching;
+  const QString path = dir.filePath("new.csv");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("编码,名称,售价,类别编号,供应商\n200001,咖啡,20,,\n200002,茶,8,01,V1\n").toUtf8());
+  }
+  TFormImportGoods dlg(session, watching);
+  watching.window = &dlg;
+  dlg.show();
+  ASSERT_TRUE(dlg.openFile(path));
+  dlg.importRows();  // one row taken, one refused
+  EXPECT_EQ(dlg.lastResult().added, 1);
+  dlg.importRows();  // both refused now: nothing to write
+  EXPECT_EQ(dlg.lastResult().added, 0);
+  EXPECT_EQ(watching.seen, (QStringList{"hidden", "hidden"}));
+}
