@@ -481,25 +481,11 @@ QList<QVariantList> DataGrid::visibleRows() const {
     return out;
   }
   // In the order shown, so the file matches the screen after a sort.
-  for (int r = 0; r < proxy_->rowCount(); ++r) {
-    const int src = proxy_->mapToSource(proxy_->index(r, 0)).row();
-    QVariantList row;
-    for (int c = 0; c < columns_.size(); ++c) {
-      if (!columns_[c].visible) continue;
-      QVariant v = model_->rows().value(src, model_->sourceColumn(c));
-      const auto f = columns_[c].format;
-      if (f == GridColumn::Format::Date || f == GridColumn::Format::DateTime) {
-        const QDateTime dt = Db::toDateTime(v);
-        if (dt.isValid()) v = f == GridColumn::Format::Date ? QVariant(dt.date()) : QVariant(dt);
-      } else if (f == GridColumn::Format::Money || f == GridColumn::Format::Quantity) {
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        if (ok && !v.isNull()) v = d;
-      }
-      row << v;
-    }
-    out << row;
-  }
+  QList<int> map;
+  for (int c = 0; c < columns_.size(); ++c) map << model_->sourceColumn(c);
+  const QList<QVariantList>& held = model_->rows().rows();
+  for (int r = 0; r < proxy_->rowCount(); ++r)
+    out << shownRow(held.value(proxy_->mapToSource(proxy_->index(r, 0)).row()), map);
   return out;
 }
 
