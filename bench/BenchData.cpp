@@ -1,5 +1,9 @@
 #include "bench/BenchData.h"
 
+#include <unistd.h>
+
+#include <vector>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -246,6 +250,20 @@ void fillWarehouseStock(Db& db, int warehouses) {
   db.exec(QStringLiteral("UPDATE spzl SET nokc = 1 WHERE vid = 'V007'"));
   tx.commit();
   settle(db);
+}
+
+pid_t spawnSelf(const QStringList& args) {
+  QList<QByteArray> bytes;
+  for (const QString& a : args) bytes << a.toLocal8Bit();
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  return pid;
 }
 
 }  // namespace kelvo::bench

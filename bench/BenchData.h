@@ -1,6 +1,8 @@
 #pragma once
 // Realistic data sets for the benchmarks.
 #include <QString>
+#include <QStringList>
+#include <sys/types.h>
 #include <memory>
 #include <optional>
 
@@ -47,5 +49,9 @@ void fillWarehouseStock(Db& db, int warehouses);
 // Barcode of goods number i (0-based) and of extra barcode number i, as fillCatalogue makes them.
 QString goodsBarcode(int i);
 QString extraBarcode(int i);
+
+// This bench program started again as a child process with `args` (argv[0] first): the
+// workers of the benches that load a server from many processes. Returns the child's pid.
+pid_t spawnSelf(const QStringList& args);
 
 }  // namespace kelvo::bench

@@ -154,20 +154,6 @@ int tillWorker(const QStringList& args) {
   return prompt.errors ? 1 : 0;
 }
 
-pid_t spawn(const QStringList& args) {
-  QList<QByteArray> bytes;
-  for (const QString& a : args) bytes << a.toLocal8Bit();
-  std::vector<char*> argv;
-  for (QByteArray& b : bytes) argv.push_back(b.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execv("/proc/self/exe", argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 // ---- the chain ---------------------------------------------------------------------------
 
 struct Shop {
@@ -333,7 +319,7 @@ int run(const Options& o) {
   QList<pid_t> tills;
   for (int i = 0; i < int(shops.size()); ++i)
     for (int k = 0; k < o.tills; ++k)
-      tills << spawn({QStringLiteral("kelvo_bench_chain"), QStringLiteral("--worker=till"),
+      tills << bench::spawnSelf({QStringLiteral("kelvo_bench_chain"), QStringLiteral("--worker=till"),
                       QStringLiteral("--conn=") + chain::conninfo(shops[i].settings, false),
                       QStringLiteral("--machine=%1%2").arg(i + 1).arg(k + 1),
                       QStringLiteral("--ckid=") + shops[i].ckid, QStringLiteral("--stop=") + stop,

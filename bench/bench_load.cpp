@@ -498,20 +498,6 @@ QStringList consistency(Db& db, int run, const QStringList& duplicates) {
   return bad;
 }
 
-pid_t spawn(const QStringList& args) {
-  QList<QByteArray> bytes;
-  for (const QString& a : args) bytes << a.toLocal8Bit();
-  std::vector<char*> argv;
-  for (QByteArray& b : bytes) argv.push_back(b.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execv("/proc/self/exe", argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 RunResult runOnce(Db& db, const QString& conn, const Options& o, int run, int tills, qint64 postmaster,
                   QSet<QString>& allPaid) {
   RunResult res;
@@ -533,11 +519,11 @@ RunResult runOnce(Db& db, const QString& conn, const Options& o, int run, int ti
   };
   for (int k = 1; k <= tills; ++k) {
     files << dir.filePath(QStringLiteral("till%1").arg(k));
-    pids << spawn(common(QStringLiteral("till"), k, files.last()));
+    pids << bench::spawnSelf(common(QStringLiteral("till"), k, files.last()));
   }
   for (int k = 1; k <= o.office; ++k) {
     files << dir.filePath(QStringLiteral("office%1").arg(k));
-    pids << spawn(common(QStringLiteral("office"), k, files.last()));
+    pids << bench::spawnSelf(common(QStringLiteral("office"), k, files.last()));
   }
   sleepUntil(start);
   const bool statements = db.execQuietly(QStringLiteral("SELECT pg_stat_statements_reset()"));

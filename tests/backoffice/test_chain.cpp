@@ -13,6 +13,7 @@
 #include "support/PgClusters.h"
 
 using namespace kelvo;
+using kelvo::test::eventually;
 
 namespace {
 
@@ -61,15 +62,6 @@ class ChainTest : public ::testing::Test {
         {{":dh", dh}, {":a", amount}});
     shop.exec("INSERT INTO SaleDetail (dh, bm, sl, sjxj) VALUES (:dh, 'G1', 1, :a)",
               {{":dh", dh}, {":a", amount}});
-  }
-
-  static bool eventually(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(60000);  // a bound for a stuck replication, not a measured time
-    while (!deadline.hasExpired()) {
-      if (done()) return true;
-      QThread::msleep(100);
-    }
-    return done();
   }
 
   static inline test::PgClusters* clusters = nullptr;

@@ -128,14 +128,8 @@ class ChainFaultsTest : public ::testing::Test {
     return Db::open(hoSettings, name + QStringLiteral("_back"));
   }
 
-  static bool eventually(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(120000);  // a bound for a stuck replication, not a measured time
-    while (!deadline.hasExpired()) {
-      if (done()) return true;
-      QThread::msleep(200);
-    }
-    return done();
-  }
+  // Up to two minutes: a server stopped and started again takes its time to reconnect.
+  static bool eventually(const std::function<bool()>& done) { return test::eventually(done, 120000, 200); }
 
   static QString walCapOf(const ConnectionSettings& s, const QString& name) {
     auto fresh = Db::open(s, name);

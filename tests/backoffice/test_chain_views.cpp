@@ -236,8 +236,7 @@ TEST_F(ChainViewsClusterTest, RowsFromAShopCarryThatShop) {
   shop->exec("INSERT INTO SaleMaster (dh, xsdate, ckid, js, shishou) VALUES ('20261212V1090000', '2026-12-12', 'V2', 1, 12)");
   shop->exec("INSERT INTO SaleDetail (dh, bm, sl, sjxj) VALUES ('20261212V1090000', 'G1', 1, 12)");
 
-  QDeadlineTimer deadline(60000);  // a bound for a stuck replication, not a measured time
-  while (!deadline.hasExpired() && ho->scalar("SELECT COUNT(*) FROM SaleMaster").toInt() == 0) QThread::msleep(100);
+  test::eventually([&] { return ho->scalar("SELECT COUNT(*) FROM SaleMaster").toInt() > 0; });
   ASSERT_EQ(ho->scalar("SELECT COUNT(*) FROM SaleMaster").toInt(), 1);
   EXPECT_EQ(ho->scalar("SELECT shop FROM ckzl WHERE ckid = 'V1'").toString(), "SV");
   EXPECT_EQ(ho->scalar("SELECT shop FROM ckzl WHERE ckid = 'HQ'").toString(), "");

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace kelvo::test {
 
@@ -112,6 +114,15 @@ ConnectionSettings PgClusters::createDatabase(int i, const QString& name) {
   }
   s.database = name;
   return s;
+}
+
+bool eventually(const std::function<bool()>& done, int boundMs, int everyMs) {
+  QDeadlineTimer deadline(boundMs);
+  while (!deadline.hasExpired()) {
+    if (done()) return true;
+    QThread::msleep(everyMs);
+  }
+  return done();
 }
 
 }  // namespace kelvo::test

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "foundation/Db.h"
@@ -37,5 +38,9 @@ class PgClusters {
   bool root_user_ = false;
   QString why_;
 };
+
+// Waits until `done` holds, asking every `everyMs`, up to `boundMs` (a bound for a stuck
+// replication, not a measured time); whether it held.
+bool eventually(const std::function<bool()>& done, int boundMs = 60000, int everyMs = 100);
 
 }  // namespace kelvo::test
