@@ -336,18 +336,18 @@ QString loggedError(Db& db, const QString& subscription, bool* readable = nullpt
       QStringLiteral("apply worker for subscription \"%1\" has started").arg(subscription);
   const QString copy =
       QStringLiteral("synchronization worker for subscription \"%1\", table ").arg(subscription);
-  // The last attempt of each kind of worker: its line and process number.
-  QMap<QString, std::pair<qsizetype, QString>> last;
+  // The attempts of each kind of worker, in order: their lines and process numbers.
+  QMap<QString, QList<std::pair<qsizetype, QString>>> attempts;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& l = lines[i];
     if (l.contains(apply)) {
-      last[QString()] = {i, pid(l)};
+      attempts[QString()] << std::pair{i, pid(l)};
     } else if (const qsizetype at = l.indexOf(copy); at >= 0 && l.endsWith(QStringLiteral("has started"))) {
-      last[l.mid(at + copy.size())] = {i, pid(l)};
+      attempts[l.mid(at + copy.size())] << std::pair{i, pid(l)};
     }
   }
-  QStringList errors;
-  for (const auto& [at, worker] : std::as_const(last)) {
+  // The error an attempt logged, empty when it logged none.
+  auto errorOf = [&](qsizetype at, const QString& worker) {
     QStringList parts;
     bool ours = false;  // the line before was the attempt's (a message goes on in lines after a tab)
     for (qsizetype k = at + 1; k < lines.size(); ++k) {
@@ -370,7 +370,19 @@ QString loggedError(Db& db, const QString& subscription, bool* readable = nullpt
         break;
       ours = !found.isEmpty();
     }
-    if (!parts.isEmpty()) errors << parts.join(QStringLiteral(" | "));
+    return parts.join(QStringLiteral(" | "));
+  };
+  // A retry that started while the attempt before it was still letting go of the
+  // subscription's origin fails on that alone; the cause is the earlier attempt's.
+  static const QRegularExpression overlap(QStringLiteral("replication origin .* is already active for PID"));
+  QStringList errors;
+  for (const auto& tries : std::as_const(attempts)) {
+    for (qsizetype t = tries.size() - 1; t >= 0; --t) {
+      const QString error = errorOf(tries[t].first, tries[t].second);
+      if (!error.isEmpty() && overlap.match(error).hasMatch() && t > 0) continue;
+      if (!error.isEmpty()) errors << error;
+      break;
+    }
   }
   return errors.join(QStringLiteral("; "));
 }
