@@ -317,3 +317,19 @@ TEST_P(BackOfficeMainTest, AChosenSkinIsStillOnAfterARestart) {
 }
 
 KELVO_DB_TEST(BackOfficeMainTest);
+
+// The chain's windows are the head office's: a shop or a lone shop does not see them in its menu.
+TEST_P(BackOfficeMainTest, TheChainsMenuItemsShowAtTheHeadOfficeOnly) {
+  const QStringList chainItems{"actMDHZ", "actLSZT"};
+  for (const char* role : {"", "shop", "head"}) {
+    SCOPED_TRACE(role);
+    db().exec("DELETE FROM syspara WHERE paraname = 'ChainRole'");
+    if (*role) db().exec("INSERT INTO syspara (paraname, parameter) VALUES ('ChainRole', :r)", {{"r", role}});
+    auto w = makeMain();
+    for (const QString& name : chainItems) {
+      QAction* a = w->action(name);
+      ASSERT_NE(a, nullptr) << name.toStdString();
+      EXPECT_EQ(a->isVisible(), QString(role) == u"head") << name.toStdString();
+    }
+  }
+}
