@@ -78,8 +78,11 @@ TEST_P(ChainWindowsTest, HeadOfficeWindowsShowShopsALoneShopsDoNot) {
                                   "TFormStock:3+col", "TFormJHHZ:3+col", "TFormSPDBCX:3+col", "chart:3"}));
   QueryWindow* summary = newChainSummaryWindow(session, prompt);
   ASSERT_NE(summary, nullptr);
-  summary->refresh();
-  EXPECT_EQ(summary->logic().rows().rowCount(), 0);
+  // It opens on today's figures, with a line for a shop that sold nothing yet.
+  QCoreApplication::processEvents();
+  ASSERT_EQ(summary->logic().rows().rowCount(), 1);
+  EXPECT_EQ(summary->logic().rows().value(0, "shop").toString(), "S1");
+  EXPECT_EQ(summary->logic().rows().value(0, "ds").toInt(), 0);
   delete summary;
   EXPECT_EQ(prompt.dbErrors, QStringList());
 }
