@@ -67,7 +67,7 @@ const QList<QPair<QString, QStringList>>& menuLayout() {
       {"库存报表", {"actSTOCK", "actSPJCJL", "actKCJB", "actTMDY", "actBQDY"}},
       {"密码管理", {"N13", "actEditTHpwd"}},
       {"系统设置", {"N69", "actUSER", "actCXFXQ", "actUPGRAD", "actRJCL", "actDATABACK", "actREPORTDESIGN",
-                    "actSYSSET", "actSKFS", "actCZRZ", "actCZRZHZ", "actLSZT", "N35", "N57"}},
+                    "actSYSSET", "actSKFS", "actCZRZ", "actCZRZHZ", "N35", "N57", "actLSZT"}},
       {"窗口", {"N73", "N71", "N72"}},
       {"帮助", {"E1", "actHELP"}},
   };

@@ -33,6 +33,14 @@ QString walWord(const QString& status) {
   return QStringLiteral("正常");
 }
 
+// A shop merely out of reach heals by itself when the line is back; anything else needs a person.
+QString howNow(const chain::ShopStatus& s) {
+  if (!chain::needsCare(s)) return QStringLiteral("正常");
+  const bool cutOff = s.walStatus != u"lost" && s.walStatus != u"unreserved" && s.walStatus != u"missing" &&
+                      (!s.unreachable.isEmpty() || s.lastError.contains(QStringLiteral("could not connect")));
+  return cutOff ? QStringLiteral("断线，恢复后自动补传") : QStringLiteral("需要处理");
+}
+
 RowSet rowsOf(const QList<chain::ShopStatus>& shops) {
   RowSet rows({"shop", "up", "lastmsg", "lag", "lagsec", "wal", "walstatus", "down", "hownow"}, {});
   for (const chain::ShopStatus& s : shops) {
@@ -47,7 +55,7 @@ RowSet rowsOf(const QList<chain::ShopStatus>& shops) {
                  bytes(s.lagBytes),
                  s.lagSeconds < 0 ? QStringLiteral("?") : QString::number(s.lagSeconds, 'f', 1),
                  bytes(s.walHeld), walWord(s.walStatus), down,
-                 chain::needsCare(s) ? QStringLiteral("需要处理") : QStringLiteral("正常")});
+                 howNow(s)});
   }
   return rows;
 }
@@ -80,9 +88,9 @@ TFormLSZT::TFormLSZT(Session& session, Prompt& prompt, QWidget* parent)
                     {"wal", QStringLiteral("门店保留WAL"), F::Text, Foot::None, 100},
                     {"walstatus", QStringLiteral("WAL状态"), F::Text, Foot::None, 150},
                     {"down", QStringLiteral("下发"), F::Text, Foot::None, 60},
-                    {"hownow", QStringLiteral("状况"), F::Text, Foot::None, 80}});
+                    {"hownow", QStringLiteral("状况"), F::Text, Foot::None, 160}});
   grid->setRowBackground(
-      [](const RowSet& rows, int row) { return rows.value(row, QStringLiteral("hownow")).toString() != u"正常"; },
+      [](const RowSet& rows, int row) { return rows.value(row, QStringLiteral("hownow")).toString() == u"需要处理"; },
       QColor(0xff, 0xd6, 0xd6));
   connect(grid, &DataGrid::currentRowChanged, this, &TFormLSZT::showDetail);
 

@@ -173,7 +173,8 @@ TEST_P(BackOfficeMainTest, ActionsFollowThePermissionSet) {
     if (c.readFails) db().exec("ALTER TABLE qx RENAME TO qx_away");
     auto w = makeMain();
     for (const auto& def : backoffice::actionTable()) {
-      if (def.flag.isEmpty()) continue;
+      // The chain's items are hidden, so disabled, outside a head office (tested on their own).
+      if (def.flag.isEmpty() || def.headOfficeOnly) continue;
       const bool expected = c.expected == Expect::All ||
                             (c.expected == Expect::AllButAdministrative && !isAdministrativeFlag(def.flag));
       EXPECT_EQ(w->action(def.name)->isEnabled(), expected) << qPrintable(def.name);

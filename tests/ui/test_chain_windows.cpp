@@ -125,7 +125,7 @@ TEST_P(ChainWindowsTest, TheStatusWindowShowsEachShopAndWhatNeedsCare) {
     seen << rows.value(r, "shop").toString() + ":" + rows.value(r, "up").toString() + ":" +
                 rows.value(r, "walstatus").toString() + ":" + rows.value(r, "hownow").toString();
   EXPECT_EQ(seen, (QStringList{"S1:已连接:正常:正常", "S2:已连接:已丢失，需重新同步:需要处理",
-                               "S3:已停止:正常:需要处理"}));
+                               "S3:已停止:正常:断线，恢复后自动补传"}));
   EXPECT_EQ(rows.value(0, "wal").toString(), "3.0 MB");
   // The chosen shop's whole state, the command's words, below the list.
   w.grid->setCurrentRow(2);
