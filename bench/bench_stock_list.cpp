@@ -151,6 +151,12 @@ void measure(const QString& name, Session& session, const QString& folder) {
   std::printf("  memory at the end               %8.1f MB (highest so far %.1f MB)\n", memoryMb("VmRSS:"),
               memoryMb("VmHWM:"));
   w.close();
+  if (qEnvironmentVariableIntValue("KELVO_BENCH_WHOLE") != 1) return;
+  // For comparison: the report read whole and held, as the window did before.
+  StockReport whole(session.db(), prompt);
+  const double read = ms([&] { whole.find({}); });
+  std::printf("  the whole report held (%d rows) %7.1f ms, memory %.1f MB\n", whole.rows().rowCount(), read,
+              memoryMb("VmRSS:"));
 }
 
 }  // namespace
