@@ -1,28 +1,22 @@
-// The stock report window as a person uses it on a big stock: "查找" over all warehouses
-// (its first screen, then the count and sums), jumping to the end and into the middle,
-// ordering by name and by quantity, one warehouse, streaming and export, each timed once the
-// window shows; with the process's memory (VmRSS) while the list is open and the most it
-// reached (VmHWM). 40,000 goods in 5 warehouses (200,000 stock rows) unless "--goods=N" says
-// otherwise (--goods=200000: 1,000,000 rows). SQLite always; PostgreSQL too when
-// KELVO_BENCH_PG is set ("host=... port=... dbname=... user=..."). Runs offscreen; not part
-// of the test command.
-#include <QApplication>
-#include <QComboBox>
+// The stock report over all warehouses read on demand by key (StockReport::open, as a window
+// would show it) beside the reading the window uses (its first goods at once, then the rest
+// in batches): the first screen, the count and sums after it, jumps to the end and into the
+// middle, a block further on, ordering by name and by quantity, one warehouse, every row
+// streamed; with the process's memory (VmRSS) while the list is open and after the jumps, and
+// the report read whole and held. 40,000 goods in 5 warehouses (200,000 stock rows) unless
+// "--goods=N" says otherwise (--goods=200000: 1,000,000 rows). SQLite always; PostgreSQL too
+// when KELVO_BENCH_PG is set ("host=... port=... dbname=... user=..."). Not part of the test
+// command.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHeaderView>
-#include <QScrollBar>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
 #include "bench/BenchData.h"
-#include "bills/ui/TFormStock.h"
-#include "foundation/Clock.h"
+#include "bills/StockQuery.h"
 #include "foundation/Prompt.h"
-#include "foundation/Session.h"
-#include "foundation/ui/DataGrid.h"
 
 using namespace kelvo;
 
@@ -43,9 +37,6 @@ double memoryMb(const char* field) {
   return -1;
 }
 
-// Paints what the grid shows now, as the screen would (timers not run: the count waits).
-void paint(QWidget& w) { w.repaint(); }
-
 template <typename F>
 double ms(F&& f) {
   QElapsedTimer t;
@@ -54,115 +45,80 @@ double ms(F&& f) {
   return t.nsecsElapsed() / 1e6;
 }
 
-void measure(const QString& name, Session& session, const QString& folder) {
+// What a screen shows: 30 rows from a place.
+void screen(KeyedList& list, int from) {
+  for (int r = from; r < std::min(list.count(), from + 30); ++r) list.row(r);
+}
+
+void measure(const QString& name, Db& db) {
   SilentPrompt prompt;
   std::printf("%s:\n", qPrintable(name));
-  std::printf("  memory before the window        %8.1f MB\n", memoryMb("VmRSS:"));
-  TFormStock w(session, prompt);
-  w.resize(1000, 700);
-  w.show();
-  QApplication::processEvents();
-  DataGrid* grid = w.grid();
-  QTableView* view = grid->view();
-  KeyedList& list = w.report().shown();
-  auto* warehouse = w.findChild<QComboBox*>(QStringLiteral("cbb_ckid"));
-
-  const double first = ms([&] {
-    w.find();
-    paint(w);
-  });
-  std::printf("  查找 all warehouses, first screen %6.1f ms\n", first);
-  const double totals = ms([&] {
-    w.finishLoading();
-    paint(w);
-  });
-  const int n = grid->rowCount();
-  std::printf("  then count and sums (%d rows) %8.1f ms\n", n, totals);
+  std::printf("  memory before the report        %8.1f MB\n", memoryMb("VmRSS:"));
+  {
+    StockReport batches(db, prompt);
+    std::printf("  as the window reads: first 200 goods %5.1f ms\n", ms([&] { batches.find({}, 200); }));
+  }
+  StockReport report(db, prompt);
+  KeyedList& list = report.shown();
+  std::printf("  on demand: first screen         %8.1f ms\n", ms([&] {
+                report.open({});
+                screen(list, 0);
+              }));
+  std::printf("  then count and sums             %8.1f ms\n", ms([&] { report.totals(); }));
+  const int n = list.count();
+  std::printf("  rows                            %8d\n", n);
   std::printf("  memory with the list open       %8.1f MB\n", memoryMb("VmRSS:"));
-
-  auto jump = [&](int row) {
-    return ms([&] {
-      grid->setCurrentRow(row);
-      paint(w);
-    });
-  };
-  std::printf("  jump to the end                 %8.1f ms\n", jump(n - 1));
+  std::printf("  jump to the end                 %8.1f ms\n", ms([&] { screen(list, n - 30); }));
   std::printf("  memory after the jump           %8.1f MB\n", memoryMb("VmRSS:"));
   for (double part : {0.5, 0.25}) {
     const int row = int(n * part);
-    std::printf("  jump to row %-9d           %8.1f ms\n", row, jump(row));
+    std::printf("  jump to row %-9d           %8.1f ms\n", row, ms([&] { screen(list, row); }));
   }
-  std::printf("  page down                       %8.1f ms\n", ms([&] {
-                view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->viewport()->height());
-                paint(w);
+  std::printf("  the next block                  %8.1f ms\n", ms([&] { screen(list, int(n * 0.25) + 200); }));
+  std::printf("  sort by name, first screen      %8.1f ms\n", ms([&] {
+                list.sortBy(QStringLiteral("pm"));
+                screen(list, 0);
               }));
-  std::printf("  jump to the start               %8.1f ms\n", jump(0));
-  const struct {
-    const char* what;
-    int column;
-    Qt::SortOrder order;
-  } sorts[] = {{"sort by name", 2, Qt::AscendingOrder},
-               {"sort by name, descending", 2, Qt::DescendingOrder},
-               {"sort by quantity", 4, Qt::AscendingOrder},
-               {"back to code order", 0, Qt::AscendingOrder}};
-  for (const auto& s : sorts) {
-    std::printf("  %-31s %8.1f ms\n", s.what, ms([&] {
-                  view->horizontalHeader()->setSortIndicator(s.column, s.order);
-                  paint(w);
-                }));
-    if (s.column == 2 && s.order == Qt::AscendingOrder)
-      std::printf("  then jump to the end            %8.1f ms\n", jump(n - 1));
-  }
+  std::printf("  sort by name, descending        %8.1f ms\n", ms([&] {
+                list.sortBy(QStringLiteral("pm"), true);
+                screen(list, 0);
+              }));
+  std::printf("  sort by quantity, first screen  %8.1f ms\n", ms([&] {
+                list.sortBy(QStringLiteral("kcsl"));
+                screen(list, 0);
+              }));
+  std::printf("  back to code order              %8.1f ms\n", ms([&] {
+                list.sortBy(QString());
+                screen(list, 0);
+              }));
   std::printf("  rows held                       %8d\n", list.heldRows());
   std::printf("  memory after moving around      %8.1f MB\n", memoryMb("VmRSS:"));
-
-  warehouse->setCurrentText(QStringLiteral("03"));
-  const double one = ms([&] {
-    w.find();
-    paint(w);
-  });
-  std::printf("  查找 one warehouse, first screen %7.1f ms\n", one);
-  const double oneTotals = ms([&] {
-    w.finishLoading();
-    paint(w);
-  });
-  const int m = grid->rowCount();
-  std::printf("  then count and sums (%d rows)  %8.1f ms\n", m, oneTotals);
-  std::printf("  jump to the end                 %8.1f ms\n", jump(m - 1));
-  warehouse->setCurrentText(QString());
-  w.find();
-  w.finishLoading();
-
+  StockReport one(db, prompt);
+  std::printf("  one warehouse: first screen     %8.1f ms\n", ms([&] {
+                one.open({QStringLiteral("03"), 0, QStringLiteral("="), QString()});
+                screen(one.shown(), 0);
+              }));
+  std::printf("  then count and sums             %8.1f ms\n", ms([&] { one.totals(); }));
+  std::printf("  jump to the end                 %8.1f ms\n",
+              ms([&] { screen(one.shown(), one.shown().count() - 30); }));
   int streamed = 0;
-  std::printf("  every row from the database     %8.1f ms (2,000 a statement, no file)\n", ms([&] {
+  std::printf("  every row streamed (export)     %8.1f ms (%d rows)\n", ms([&] {
                 list.forEach(2000, [&](QList<QVariantList>&& rows) {
                   streamed += int(rows.size());
                   return true;
                 });
-              }));
-  if (qEnvironmentVariableIntValue("KELVO_BENCH_NO_EXPORT") != 1) {
-    const QString file = folder + QStringLiteral("/stock_") + name + QStringLiteral(".xlsx");
-    QString error;
-    bool ok = false;
-    const double exported = ms([&] { ok = grid->exportXlsx(file, &error); });
-    std::printf("  export (%d rows)            %8.1f ms %s\n", n, exported, ok ? "" : qPrintable(error));
-    QFile::remove(file);
-  }
-  std::printf("  memory at the end               %8.1f MB (highest so far %.1f MB)\n", memoryMb("VmRSS:"),
-              memoryMb("VmHWM:"));
-  w.close();
-  if (qEnvironmentVariableIntValue("KELVO_BENCH_WHOLE") != 1) return;
-  // For comparison: the report read whole and held, as the window did before.
-  StockReport whole(session.db(), prompt);
+              }),
+              n);
+  list.close();
+  one.close();
+  StockReport whole(db, prompt);
   const double read = ms([&] { whole.find({}); });
-  std::printf("  the whole report held (%d rows) %7.1f ms, memory %.1f MB\n", whole.rows().rowCount(), read,
-              memoryMb("VmRSS:"));
+  std::printf("  the whole report held           %8.1f ms, memory %.1f MB\n", read, memoryMb("VmRSS:"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   bench::CatalogueSize defaults;
   defaults.goods = 40000;
@@ -170,38 +126,21 @@ int main(int argc, char** argv) {
   defaults.purchaseLines = 0;
   bench::CatalogueSize size = bench::catalogueSize(argc, argv, defaults);
   size.extraBarcodes = 0;
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  SystemClock clock;
   constexpr int kWarehouses = 5;
-  const QString kept = qEnvironmentVariable("KELVO_BENCH_DATA");
-  auto run = [&](std::unique_ptr<Db> db, const QString& name, bool fill) {
+  auto run = [&](std::unique_ptr<Db> db, const QString& name) {
     QElapsedTimer t;
     t.start();
-    if (fill) {
-      bench::fillCatalogue(*db, size);
-      bench::fillWarehouseStock(*db, kWarehouses);
-      if (!kept.isEmpty()) bench::markFilled(*db);
-    }
-    std::printf("%s: %s %d goods in %d warehouses in %.1f s\n", qPrintable(name), fill ? "generated" : "kept",
-                size.goods, kWarehouses, t.elapsed() / 1000.0);
-    Session session(clock);
-    session.con1 = std::move(db);
-    session.CurrentUserId = QStringLiteral("ADMIN");
-    measure(name, session, dir.path());
+    bench::fillCatalogue(*db, size);
+    bench::fillWarehouseStock(*db, kWarehouses);
+    std::printf("%s: generated %d goods in %d warehouses in %.1f s\n", qPrintable(name), size.goods, kWarehouses,
+                t.elapsed() / 1000.0);
+    measure(name, *db);
   };
-  const QString tag = QStringLiteral("bench_stock_list_%1").arg(size.goods);
-  bool fresh = true;
-  if (qEnvironmentVariableIntValue("KELVO_BENCH_PG_ONLY") != 1) {
-    auto db = kept.isEmpty() ? bench::freshSqlite(dir.path()) : bench::keptSqlite(kept, tag, fresh);
-    run(std::move(db), QStringLiteral("SQLite"), fresh);
-  }
+  if (qEnvironmentVariableIntValue("KELVO_BENCH_PG_ONLY") != 1)
+    run(bench::freshSqlite(dir.path()), QStringLiteral("SQLite"));
   const QString pg = qEnvironmentVariable("KELVO_BENCH_PG");
-  if (!pg.isEmpty()) {
-    fresh = true;
-    auto db = kept.isEmpty() ? bench::freshPostgres(pg, QStringLiteral("bench_stock_list"))
-                             : bench::keptPostgres(pg, tag, fresh);
-    run(std::move(db), QStringLiteral("PostgreSQL"), fresh);
-  }
+  if (!pg.isEmpty()) run(bench::freshPostgres(pg, QStringLiteral("bench_stock_list")), QStringLiteral("PostgreSQL"));
   return 0;
 }

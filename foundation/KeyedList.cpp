@@ -12,6 +12,11 @@ bool plainName(const QString& name) {
   return re.match(name).hasMatch();
 }
 
+// Ordered by the key (or by its first column, either way): one segment, never NULL.
+bool keyOrder(int sortIndex, const QList<int>& keyColumns) {
+  return sortIndex < 0 || (!keyColumns.isEmpty() && sortIndex == keyColumns.first());
+}
+
 QString wrapped(const QString& sql) {
   return QStringLiteral("SELECT * FROM (%1) kl").arg(sql);
 }
@@ -156,13 +161,13 @@ void KeyedList::close() {
 }
 
 QList<KeyedList::Segment> KeyedList::segments() const {
-  if (sortIndex_ < 0) return {Segment::All};
+  if (keyOrder(sortIndex_, keyColumns_)) return {Segment::All};
   return descending_ ? QList<Segment>{Segment::Value, Segment::Null}
                      : QList<Segment>{Segment::Null, Segment::Value};
 }
 
 KeyedList::Segment KeyedList::segmentOf(const QVariantList& row) const {
-  if (sortIndex_ < 0) return Segment::All;
+  if (keyOrder(sortIndex_, keyColumns_)) return Segment::All;
   return row.value(sortIndex_).isNull() ? Segment::Null : Segment::Value;
 }
 
@@ -179,7 +184,7 @@ QList<bool> KeyedList::orderDescending(Segment s) const {
   QList<bool> out;
   if (s == Segment::Value) out << descending_;
   for (const ListSource::KeyTerm& k : source_.key)
-    out << (k.descending != (s != Segment::All && descending_));
+    out << (k.descending != descending_);
   return out;
 }
 
@@ -336,7 +341,7 @@ void KeyedList::load(int position) {
   // Far from every block: the key of the row at that place, then the rows from it.
   Segment s = Segment::All;
   int from = 0, size = count_;
-  if (sortIndex_ >= 0) {
+  if (!keyOrder(sortIndex_, keyColumns_)) {
     const int none = nulls();
     const int nullFirst = descending_ ? count_ - none : 0;  // where the rows without a value start
     if (position >= nullFirst && position < nullFirst + none) {

@@ -10,13 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "bills/ui/TFormStockDetail.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
+#include "foundation/ui/GridLoader.h"
 #include "foundation/ui/Printing.h"
 #include "foundation/ui/WindowMemory.h"
 #include "foundation/ui/OperatorBox.h"
@@ -103,16 +103,11 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   bar->addWidget(btn_close);
 
   DBGridEh1 = new DataGrid(this);
+  loader_ = new GridLoader(
+      DBGridEh1, prompt_, [this] { return report_.hasMore(); }, [this](int n) { return report_.fetchMore(n); }, 200,
+      5000, this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
   DBGridEh1->setColumns(cbb_shop ? withShopColumn(stockColumns(desk)) : stockColumns(desk));
-  // Read on demand: a shop's stock may run to a million rows.
-  DBGridEh1->setList(&report_.shown());
-  connect(DBGridEh1, &DataGrid::readFailed, this, [this](const QString& text) { prompt_.dbError(text); });
-  // The count and the sums after the first rows were painted.
-  totals_ = new QTimer(this);
-  totals_->setSingleShot(true);
-  totals_->setInterval(0);
-  connect(totals_, &QTimer::timeout, this, &TFormStock::finishLoading);
   if (front) {
     DBGridEh1->view()->setSortingEnabled(false);
     if (auto* footer = DBGridEh1->findChild<QWidget*>(QStringLiteral("footer"))) footer->hide();
@@ -191,27 +186,16 @@ void TFormStock::find() {
   f.content = edt_neirong->text();
   f.byShop = cbb_shop != nullptr;
   f.shop = shopBoxValue(cbb_shop);
-  totals_->stop();
-  if (!report_.open(f)) return;
-  DBGridEh1->setFootersPending(report_.shown().totalsPending());
-  DBGridEh1->listChanged();
+  loader_->stop();
+  if (!report_.find(f, loader_->firstRows())) return;
+  DBGridEh1->setData(report_.rows());
   dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString());
-  if (report_.shown().totalsPending()) totals_->start();
+  loader_->begin();
 }
 
-void TFormStock::setPaging(int blockRows, int maxBlocks) {
-  report_.shown().setBlockRows(blockRows);
-  report_.shown().setMaxBlocks(maxBlocks);
-}
+void TFormStock::setPaging(int firstGoods, int batchGoods) { loader_->setPaging(firstGoods, batchGoods); }
 
-void TFormStock::finishLoading() {
-  totals_->stop();
-  if (!report_.shown().totalsPending()) return;
-  const bool counted = report_.totals();
-  DBGridEh1->setFootersPending(false);
-  // The grid learns the length; the person has not moved yet (nothing ran between).
-  if (counted) DBGridEh1->listChanged();
-}
+void TFormStock::finishLoading() { loader_->finish(); }
 
 void TFormStock::showDetail() {
   const QString bm = DBGridEh1->currentValue(QStringLiteral("bm")).toString();
@@ -226,11 +210,9 @@ void TFormStock::exportList() {
 }
 
 void TFormStock::printList() {
-  if (!report_.shown().isOpen()) return;
   finishLoading();
   try {
-    // The report lays out every page before it shows: it gets the whole list.
-    PrintReport(this, session_.db(), prompt_, report_.shown().readAll(), QStringLiteral("STOCK"));
+    PrintReport(this, session_.db(), prompt_, report_.rows(), QStringLiteral("STOCK"));
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
@@ -246,9 +228,8 @@ void TFormStock::quit() {
 }
 
 void TFormStock::closeEvent(QCloseEvent* e) {
-  totals_->stop();
+  loader_->stop();
   report_.close();
-  DBGridEh1->listChanged();
   QWidget::closeEvent(e);
 }
 

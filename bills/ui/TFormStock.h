@@ -13,6 +13,7 @@ class QMenu;
 namespace kelvo {
 
 class DataGrid;
+class GridLoader;
 class Session;
 
 // "库存报表": stock per warehouse or summed over all warehouses. The back office shows it
@@ -31,11 +32,9 @@ public:
   void printList();
   StockReport& report() { return report_; }
   DataGrid* grid() const { return DBGridEh1; }
-  // "查找" shows the stock on demand: the grid holds the rows around what is shown
-  // (report().shown()), read a block at a time by key; the first rows show at once, the
-  // count and sums follow right after (finishLoading() takes them now). Print and export read
-  // every row from the database. Block size and blocks held (tests make them small).
-  void setPaging(int blockRows, int maxBlocks = 16);
+  // The stock of the first goods codes is shown at once and the rest read in batches
+  // meanwhile; print, export and a new search first read what is left.
+  void setPaging(int firstGoods, int batchGoods);
   void finishLoading();
   // The grid's pop-up menu: N1 "商品进出记录" hands the current goods to this opener
   // (back office only).
@@ -59,7 +58,7 @@ private:
   QLineEdit* edt_neirong;
   DataGrid* DBGridEh1;
   QLineEdit* dbedtbm;
-  QTimer* totals_;
+  GridLoader* loader_;
 };
 
 }  // namespace kelvo

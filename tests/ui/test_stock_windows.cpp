@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +21,6 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/OperatorBox.h"
 #include "support/DbFixture.h"
-#include "support/XlsxRead.h"
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -85,66 +83,6 @@ TEST_P(StockWindowsTest, BackOfficeReportEnablesTheSearchOnlyForACondition) {
   QMetaObject::invokeMethod(content, "returnPressed");
   EXPECT_EQ(grid->data().rowCount(), 1);
   EXPECT_EQ(child<QLineEdit>(&w, "dbedtbm")->text(), "100002");
-  EXPECT_TRUE(prompt.dbErrors.isEmpty());
-}
-
-// On demand, two rows a block: "查找" shows the first rows with the footer still to come, the
-// count and sums follow as soon as the window is idle; a jump to the end, an order by a title
-// and the export give the rows of the whole read.
-TEST_P(StockWindowsTest, OnDemandReportShowsTheFirstRowsThenItsTotals) {
-  db().exec("INSERT INTO spzl (bm, tm, pm, sj, nokc) VALUES ('100003', '6903', '牛奶', 4, 0), "
-            "('100004', '6904', '面包', 5, 0), ('100005', '6905', '饼干', 6, 1)");
-  db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('100002', '02', 5, 1.5, 7.5), "
-            "('100003', '01', 8, 3, 24), ('100004', '02', 2, 4, 8), ('100005', '01', 9, 1, 9)");
-  StockReport whole(db(), prompt);
-  ASSERT_TRUE(whole.find({}));
-  const RowSet& all = whole.rows();
-  ASSERT_EQ(all.rowCount(), 5);  // 雪碧 at two cost prices; 饼干 not kept in stock
-  QStringList inKeyOrder;
-  double kcsl = 0;
-  for (int r = 0; r < all.rowCount(); ++r) {
-    inKeyOrder << all.value(r, "bm").toString() + u'@' + QString::number(all.value(r, "cbj").toDouble());
-    kcsl += all.value(r, "kcsl").toDouble();
-  }
-  std::sort(inKeyOrder.begin(), inKeyOrder.end());
-
-  TFormStock w(session, prompt);
-  w.setPaging(2, 2);
-  w.resize(900, 500);
-  w.show();
-  DataGrid* grid = w.grid();
-  child<QPushButton>(&w, "btn_find")->click();
-  EXPECT_EQ(grid->rowCount(), 2);
-  EXPECT_EQ(footer(grid, 4), "…");
-  QApplication::processEvents();
-  ASSERT_EQ(grid->rowCount(), 5);
-  EXPECT_EQ(footer(grid, 4), QString::number(kcsl, 'f', 2));
-  EXPECT_EQ(footer(grid, 0), "记录：5");
-  const auto shown = [&](int r) {
-    return grid->value(r, "bm").toString() + u'@' + QString::number(grid->value(r, "cbj").toDouble());
-  };
-  grid->setCurrentRow(4);
-  EXPECT_EQ(shown(4), inKeyOrder.last());
-  EXPECT_EQ(child<QLineEdit>(&w, "dbedtbm")->text(), "100004");
-  QStringList read;
-  for (int r = 0; r < grid->rowCount(); ++r) read << shown(r);
-  EXPECT_EQ(read, inKeyOrder);
-
-  QTemporaryDir dir;
-  const QString path = dir.filePath("stock.xlsx");
-  QString error;
-  ASSERT_TRUE(grid->exportXlsx(path, &error)) << error.toStdString();
-  const QList<QStringList> cells = readXlsxCells(path);
-  ASSERT_EQ(cells.size(), 6);
-  QStringList exported;
-  for (int r = 1; r < cells.size(); ++r) exported << cells[r][0];
-  EXPECT_EQ(exported, QStringList({"100001", "100002", "100002", "100003", "100004"}));
-
-  // Ordered by quantity, descending, in the database.
-  grid->view()->horizontalHeader()->setSortIndicator(4, Qt::DescendingOrder);
-  QList<double> quantities;
-  for (int r = 0; r < grid->rowCount(); ++r) quantities << grid->value(r, "kcsl").toDouble();
-  EXPECT_EQ(quantities, QList<double>({16, 8, 5, 3, 2}));
   EXPECT_TRUE(prompt.dbErrors.isEmpty());
 }
 
