@@ -69,8 +69,8 @@ void postPurchaseReceipt(Db& db, const BillHeader& bill) {
   // The values follow from the rounded price in the same pass, so each row is written once.
   db.exec(QStringLiteral(
               "UPDATE stock SET cbj = t.cbj, xj = ROUND(stock.kcsl * t.cbj, 4) FROM ("
-              " SELECT a.bm, CASE WHEN a.before_sl < 0.00005 OR ABS(a.kcsl) < 0.00005 OR a.avg_cbj < 0 THEN"
-              " CASE WHEN a.jj < 0 THEN 0 ELSE a.jj END"
+              " SELECT a.bm, CASE WHEN a.before_sl < 0.00005 OR ABS(a.kcsl) < 0.00005 OR a.avg_cbj IS NULL OR a.avg_cbj < 0 THEN"
+              " CASE WHEN COALESCE(a.jj, 0) < 0 THEN 0 ELSE COALESCE(a.jj, 0) END"
               " ELSE a.avg_cbj END AS cbj FROM ("
               "  SELECT s.bm, MAX(d.jj) AS jj, SUM(s.kcsl) AS kcsl, SUM(s.kcsl) - MAX(d.sl) AS before_sl,"
               "  CASE WHEN ABS(SUM(s.kcsl)) < 0.00005 THEN NULL ELSE ROUND(SUM(s.xj) * 1.0 / SUM(s.kcsl), 4) END AS avg_cbj"

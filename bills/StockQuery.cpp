@@ -140,6 +140,112 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
   return st;
 }
 
+std::optional<ListSource> stockListSource(const Dialect& dialect, StockDesk desk, const StockFind& f,
+                                          QString* refusal) {
+  const QString ckid = f.ckid.trimmed();
+  ListSource source;
+  if (!ckid.isEmpty()) {
+    // One row per goods: the report's own statement, in code order through ix_stock_ckid.
+    const auto st = stockFindStatement(dialect, desk, f, refusal);
+    if (!st) return std::nullopt;
+    source.sql = st->sql;
+    source.params = st->params;
+    source.key = {{QStringLiteral("bm")}};
+    return source;
+  }
+  QString why;
+  const auto term = stockSearchBar(desk).parse(f.condition, f.op, f.content, &why);
+  if (!term) {
+    if (refusal) *refusal = why;
+    return std::nullopt;
+  }
+  const bool front = desk == StockDesk::FrontDesk;
+  const bool filtered = term->active();
+  const bool quantity = filtered && term->field->kind == SearchField::Kind::Number;
+  const bool byShop = f.byShop && !front;
+  auto condition = [&](const QString& column) {
+    const QString test = term->sqlOn(dialect, column);
+    return front ? u'(' + test + u')' : test;
+  };
+  // A row of the report is the first stock row (by warehouse) of its goods and cost price
+  // (and shop): the stock is read in the order of ix_stock_bm_cbj and each row shown sums
+  // its group alone, so a block costs its own rows, not a grouping of the whole stock.
+  Params params;
+  auto shopLine = [&](const QString& alias, const QString& suffix) {
+    chain::ShopCondition c = chain::shopCondition(alias + QStringLiteral(".ckid"), f.shop);
+    for (auto& [name, value] : c.params) {
+      c.sql.replace(u':' + name, u':' + name + suffix);
+      params << qMakePair(name + suffix, value);
+    }
+    return c.sql;
+  };
+  const QString fShop = shopLine(QStringLiteral("f"), QStringLiteral("_f"));
+  // Per shop the rows of a group share their shop, and so its condition.
+  const bool groupsFiltered = !fShop.isEmpty() && !byShop;
+  auto sameGroup = [&](const QString& alias) {
+    QString sql = QStringLiteral("%1.bm = f.bm AND %1.cbj = f.cbj").arg(alias);
+    if (byShop)
+      sql += QStringLiteral(" AND %1 = %2").arg(chain::shopOfRow(alias + QStringLiteral(".ckid")),
+                                                chain::shopOfRow(QStringLiteral("f.ckid")));
+    if (groupsFiltered) sql += QStringLiteral(" AND ") + shopLine(alias, QStringLiteral("_") + alias);
+    return sql;
+  };
+  const QString first = dialect.firstOfGroup(QStringLiteral("stock"), QStringLiteral("f"), QStringLiteral("x"),
+                                             sameGroup(QStringLiteral("x")), QStringLiteral("ckid"));
+  const QString kcsl = QStringLiteral("(SELECT SUM(e.kcsl) FROM stock e WHERE %1)").arg(sameGroup(QStringLiteral("e")));
+  QStringList fWhere;
+  if (!fShop.isEmpty()) fWhere << fShop;
+  // The goods' conditions, on the groups (g) or on the stock rows (f).
+  auto goodsLines = [&](const QString& alias) {
+    QStringList out;
+    if (!front) out << QStringLiteral("spzl.nokc = 0");
+    if (filtered && !quantity) {
+      const QString& column = term->field->column;
+      out << (column.startsWith(u"stock.") ? condition(alias + column.mid(5))
+                                           : QStringLiteral("%1.bm IN (SELECT spzl.bm FROM spzl WHERE %2)")
+                                                 .arg(alias, condition(column)));
+    }
+    return out;
+  };
+  QStringList outer = goodsLines(QStringLiteral("g"));
+  if (quantity) outer << term->sqlOn(dialect, QStringLiteral("g.kcsl"));
+  const QString shopColumn = byShop ? chain::shopOfRow(QStringLiteral("f.ckid")) + QStringLiteral(" AS shop, ")
+                                    : QString();
+  const QString groups = QStringLiteral("SELECT %1f.bm, f.cbj, %2 AS kcsl FROM stock f WHERE %3")
+                             .arg(shopColumn, kcsl, (fWhere + QStringList{first}).join(QStringLiteral(" AND ")));
+  source.sql = front ? QStringLiteral(
+                           "SELECT g.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sj, g.kcsl, g.cbj, spzl.jj, "
+                           "ROUND((g.kcsl * g.cbj),4) AS xj FROM (%1) g LEFT OUTER JOIN spzl ON g.bm = spzl.bm")
+                           .arg(groups)
+                     : QStringLiteral(
+                           "SELECT g.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, g.kcsl, g.cbj, spzl.jj, "
+                           "ROUND((g.kcsl * g.cbj),4) AS xj, spzl.vid, spzl.lbid, spzl.sj, g.kcsl * spzl.sj AS sjxj%2 "
+                           "FROM (%1) g LEFT OUTER JOIN spzl ON g.bm = spzl.bm")
+                           .arg(groups, byShop ? QStringLiteral(", g.shop") : QString());
+  if (!outer.isEmpty()) source.sql += QStringLiteral(" WHERE ") + outer.join(QStringLiteral(" AND "));
+  params << term->params();
+  source.params = params;
+  source.key = {{QStringLiteral("bm")}};
+  if (byShop) source.key << ListSource::KeyTerm{QStringLiteral("shop")};
+  source.key << ListSource::KeyTerm{QStringLiteral("cbj")};
+  // The count and sums from the stock rows without grouping them: a group's quantity is the
+  // sum of its rows', its value (one cost price) the sum of theirs; a group counts at its
+  // first row. A condition on the summed quantity needs the groups: counted through them.
+  if (!quantity && !groupsFiltered) {
+    // Counted as rows without an earlier row of their group: both engines read that as one
+    // pass over the stock beside another (an anti-join), where the test of firstOfGroup is a
+    // look-up per row.
+    const QStringList where = fWhere + goodsLines(QStringLiteral("f"));
+    const QString rows = QStringLiteral("FROM stock f LEFT OUTER JOIN spzl ON f.bm = spzl.bm");
+    const QString firsts =
+        QStringLiteral("NOT EXISTS (SELECT 1 FROM stock x WHERE %1 AND x.ckid < f.ckid)").arg(sameGroup(QStringLiteral("x")));
+    source.totalsSql = QStringLiteral("SELECT (SELECT COUNT(*) %1 WHERE %2), SUM(f.kcsl), SUM(f.kcsl * f.cbj) %1")
+                           .arg(rows, (where + QStringList{firsts}).join(QStringLiteral(" AND ")));
+    if (!where.isEmpty()) source.totalsSql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+  }
+  return source;
+}
+
 namespace {
 
 // A page: the rows of up to maxGoods further goods codes with stock (in the warehouse).
@@ -189,6 +295,33 @@ bool StockReport::find(const StockFind& f, int firstRows) {
         return stockPage(*db, desk, f, after, maxGoods);
       }, firstRows);
     }
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  return true;
+}
+
+bool StockReport::open(const StockFind& f) {
+  QString refusal;
+  auto source = stockListSource(db_.dialect(), desk_, f, &refusal);
+  if (!source) {
+    prompt_.dbError(refusal);
+    return false;
+  }
+  try {
+    shown_.open(db_, std::move(*source), {QStringLiteral("kcsl"), QStringLiteral("xj")}, KeyedList::Totals::Later);
+  } catch (const DbError& e) {
+    prompt_.dbError(e.text());
+    return false;
+  }
+  return true;
+}
+
+bool StockReport::totals() {
+  if (!shown_.totalsPending()) return true;
+  try {
+    shown_.recount();
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return false;

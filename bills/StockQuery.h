@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/Db.h"
+#include "foundation/KeyedList.h"
 #include "foundation/RowSet.h"
 
 namespace kelvo {
@@ -62,6 +63,12 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
                                                  QString* refusal = nullptr,
                                                  const StockRange& range = {});
 
+// The report read on demand by key: the rows of stockFindStatement (the same columns), keyed
+// by goods code (over all warehouses: code, shop at the head office, cost price), with a
+// count and sums of kcsl and xj that do not group the stock. nullopt with the reason as above.
+std::optional<ListSource> stockListSource(const Dialect& dialect, StockDesk desk, const StockFind& find,
+                                          QString* refusal = nullptr);
+
 // TFormStock's data (qry_FindStock).
 class StockReport {
 public:
@@ -76,13 +83,25 @@ public:
   bool hasMore() const { return pages_.hasMore(); }
   // The rows of up to maxGoods further goods codes (all that are left when negative).
   QList<QVariantList> fetchMore(int maxGoods) { return pages_.fetchMore(maxGoods); }
-  void close() { pages_.close(); }
+  void close() {
+    pages_.close();
+    shown_.close();
+  }
+
+  // The report on demand (the windows): only the rows around what is shown are held. The
+  // first rows come at once; the count and the sums of kcsl and xj wait for totals() when
+  // there are more rows than a block. A refusal or a database error is shown as by find();
+  // false then.
+  bool open(const StockFind& find);
+  KeyedList& shown() { return shown_; }
+  bool totals();
 
 private:
   Db& db_;
   Prompt& prompt_;
   StockDesk desk_;
   PagedRows pages_;
+  KeyedList shown_;
 };
 
 // "详细库存": the goods' stock rows with their warehouse names (ckid, ckname, kcsl).

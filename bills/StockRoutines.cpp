@@ -15,7 +15,7 @@ void addPurchaseLinesToStock(Db& db, const QString& dh, bool withValue) {
 
 void insertStockNew(Db& db, const QString& dh) {
   db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
-                         "SELECT d.bm, d.ckid, SUM(d.sl), MAX(d.jj), SUM(d.xj) FROM cgjhdetail d "
+                         "SELECT d.bm, d.ckid, SUM(d.sl), COALESCE(MAX(d.jj), 0), SUM(d.xj) FROM cgjhdetail d "
                          "WHERE d.dh = :dh AND d.bm IS NOT NULL AND d.ckid IS NOT NULL AND NOT EXISTS "
                          "(SELECT 1 FROM stock s WHERE s.bm = d.bm AND s.ckid = d.ckid) "
                          "GROUP BY d.bm, d.ckid ORDER BY d.bm"),
@@ -25,7 +25,7 @@ void insertStockNew(Db& db, const QString& dh) {
 void decreaseStockNew(Db& db, const QString& dh) {
   db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
                          "SELECT d.bm, d.ckid, SUM(d.sl), "
-                         "COALESCE((SELECT MAX(o.cbj) FROM stock o WHERE o.bm = d.bm), MAX(d.jj)), 0 "
+                         "COALESCE((SELECT MAX(o.cbj) FROM stock o WHERE o.bm = d.bm), MAX(d.jj), 0), 0 "
                          "FROM cgjhdetail d "
                          "WHERE d.dh = :dh AND d.bm IS NOT NULL AND d.ckid IS NOT NULL AND NOT EXISTS "
                          "(SELECT 1 FROM stock s WHERE s.bm = d.bm AND s.ckid = d.ckid) "

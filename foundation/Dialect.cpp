@@ -895,6 +895,13 @@ public:
   }
   QString emptyTransactionTable(const QString&) const override { return {}; }
   QStringList refreshStatistics(const QString& table) const override { return {QStringLiteral("ANALYZE ") + table}; }
+  QString firstOfGroup(const QString& table, const QString& outer, const QString& inner, const QString& same,
+                       const QString& column) const override {
+    // "<=" is "=" here (the outer row is in its group) but estimated to keep a third of the
+    // rows, not one in two hundred: a block's read then costs little enough to the planner
+    // that the server does not compile it first (jit_above_cost).
+    return QStringLiteral("%2.%5 <= (SELECT MIN(%3.%5) FROM %1 %3 WHERE %4)").arg(table, outer, inner, same, column);
+  }
   QStringList indexLookupJoins(bool on) const override {
     // One statement for both settings: one round trip.
     return {QStringLiteral("SELECT set_config(name, %1, true) FROM pg_settings "

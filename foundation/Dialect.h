@@ -119,6 +119,16 @@ public:
     Q_UNUSED(table);
     return {};
   }
+  // True for one row `outer` of each group of rows of `table` that agree on `same` (which
+  // compares `inner` with `outer`): the one with the least `column`. A list reading the
+  // groups a block at a time tests it row by row (an index probe each); SQLite plans NOT
+  // EXISTS that way, PostgreSQL only a subquery's value (its NOT EXISTS becomes a join that
+  // reads the table from its start).
+  virtual QString firstOfGroup(const QString& table, const QString& outer, const QString& inner,
+                               const QString& same, const QString& column) const {
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 %3 WHERE %4 AND %3.%5 < %2.%5)")
+        .arg(table, outer, inner, same, column);
+  }
   // Statements making the rest of the transaction join by index look-ups (on) or as usual
   // (off). PostgreSQL's planner would rather hash a whole big table against a few hundred
   // rows, which costs far more with citext keys than it estimates.

@@ -12,6 +12,11 @@ bool plainName(const QString& name) {
   return re.match(name).hasMatch();
 }
 
+// Ordered by the key (or by its first column, either way): one segment, never NULL.
+bool keyOrder(int sortIndex, const QList<int>& keyColumns) {
+  return sortIndex < 0 || (!keyColumns.isEmpty() && sortIndex == keyColumns.first());
+}
+
 QString wrapped(const QString& sql) {
   return QStringLiteral("SELECT * FROM (%1) kl").arg(sql);
 }
@@ -59,7 +64,7 @@ RowSet KeyedList::read(const QString& sql, const Params& params) {
   return db_->readAll(sql, params);
 }
 
-void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns) {
+void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns, Totals totals) {
   Db* was = db_;
   db_ = &db;
   QStringList order;
@@ -74,10 +79,13 @@ void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns) {
     sums << QStringLiteral("SUM(kl.%1)").arg(c);
   }
   const QString totalsSql =
-      QStringLiteral("SELECT COUNT(*)%1 FROM (%2) kl")
-          .arg(sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(u", "), source.sql);
+      !source.totalsSql.isEmpty()
+          ? source.totalsSql
+          : QStringLiteral("SELECT COUNT(*)%1 FROM (%2) kl")
+                .arg(sums.isEmpty() ? QString() : QStringLiteral(", ") + sums.join(u", "), source.sql);
   statements_ = 0;
-  RowSet first, totals;
+  RowSet first, counted;
+  bool later = false;
   QList<int> keyColumns;
   try {
     first = read(wrapped(source.sql) + QStringLiteral(" ORDER BY ") + order.join(u", ") +
@@ -88,7 +96,8 @@ void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns) {
       if (i < 0) throw DbError(QStringLiteral("列表没有键列“%1”").arg(k.column));
       keyColumns << i;
     }
-    totals = read(totalsSql, source.params);
+    later = totals == Totals::Later;
+    if (!later) counted = read(totalsSql, source.params);
   } catch (const DbError&) {
     db_ = was;
     throw;
@@ -100,8 +109,23 @@ void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns) {
   keyColumns_ = keyColumns;
   sumColumns_ = sumColumns;
   sums_.clear();
-  for (int i = 0; i < sumColumns.size(); ++i) sums_ << totals.value(0, i + 1).toDouble();
-  count_ = totals.value(0, 0).toInt();
+  totalsPending_ = later && first.rowCount() >= blockRows_;
+  if (later && first.rowCount() < blockRows_) {
+    // The first block is the whole list.
+    for (const QString& c : sumColumns) {
+      const int i = first.columnIndex(c);
+      double sum = 0;
+      for (int r = 0; r < first.rowCount(); ++r) sum += first.value(r, i).toDouble();
+      sums_ << sum;
+    }
+    count_ = first.rowCount();
+  } else if (totalsPending_) {
+    for (int i = 0; i < sumColumns.size(); ++i) sums_ << 0.0;
+    count_ = first.rowCount();
+  } else {
+    for (int i = 0; i < sumColumns.size(); ++i) sums_ << counted.value(0, i + 1).toDouble();
+    count_ = counted.value(0, 0).toInt();
+  }
   sortColumn_.clear();
   sortIndex_ = -1;
   descending_ = false;
@@ -115,6 +139,17 @@ void KeyedList::recount() {
   const RowSet totals = read(totalsSql_, source_.params);
   count_ = totals.value(0, 0).toInt();
   for (int i = 0; i < sums_.size(); ++i) sums_[i] = totals.value(0, i + 1).toDouble();
+  totalsPending_ = false;
+}
+
+int KeyedList::nulls() {
+  if (nulls_ < 0)
+    nulls_ = read(QStringLiteral("SELECT COUNT(*) FROM (%1) kl WHERE kl.%2 IS NULL")
+                      .arg(source_.sql, columns_[sortIndex_]),
+                  source_.params)
+                 .value(0, 0)
+                 .toInt();
+  return nulls_;
 }
 
 void KeyedList::close() {
@@ -122,16 +157,17 @@ void KeyedList::close() {
   blocks_.clear();
   count_ = 0;
   sums_.clear();
+  totalsPending_ = false;
 }
 
 QList<KeyedList::Segment> KeyedList::segments() const {
-  if (sortIndex_ < 0) return {Segment::All};
+  if (keyOrder(sortIndex_, keyColumns_)) return {Segment::All};
   return descending_ ? QList<Segment>{Segment::Value, Segment::Null}
                      : QList<Segment>{Segment::Null, Segment::Value};
 }
 
 KeyedList::Segment KeyedList::segmentOf(const QVariantList& row) const {
-  if (sortIndex_ < 0) return Segment::All;
+  if (keyOrder(sortIndex_, keyColumns_)) return Segment::All;
   return row.value(sortIndex_).isNull() ? Segment::Null : Segment::Value;
 }
 
@@ -148,7 +184,7 @@ QList<bool> KeyedList::orderDescending(Segment s) const {
   QList<bool> out;
   if (s == Segment::Value) out << descending_;
   for (const ListSource::KeyTerm& k : source_.key)
-    out << (k.descending != (s != Segment::All && descending_));
+    out << (k.descending != descending_);
   return out;
 }
 
@@ -305,17 +341,17 @@ void KeyedList::load(int position) {
   // Far from every block: the key of the row at that place, then the rows from it.
   Segment s = Segment::All;
   int from = 0, size = count_;
-  if (sortIndex_ >= 0) {
-    const int nullFirst =
-        descending_ ? count_ - nulls_ : 0;  // where the rows without a value start
-    if (position >= nullFirst && position < nullFirst + nulls_) {
+  if (!keyOrder(sortIndex_, keyColumns_)) {
+    const int none = nulls();
+    const int nullFirst = descending_ ? count_ - none : 0;  // where the rows without a value start
+    if (position >= nullFirst && position < nullFirst + none) {
       s = Segment::Null;
       from = nullFirst;
-      size = nulls_;
+      size = none;
     } else {
       s = Segment::Value;
-      from = descending_ ? 0 : nulls_;
-      size = count_ - nulls_;
+      from = descending_ ? 0 : none;
+      size = count_ - none;
     }
   }
   const int offset = position - from;
@@ -361,17 +397,12 @@ bool KeyedList::sortBy(const QString& column, bool descending) {
     if (index < 0 || !plainName(columns_[index])) return false;
   }
   if (index == sortIndex_ && (index < 0 || descending == descending_)) return true;
-  int nulls = 0;
-  if (index >= 0 && !keyColumns_.contains(index))
-    nulls = read(QStringLiteral("SELECT COUNT(*) FROM (%1) kl WHERE kl.%2 IS NULL")
-                     .arg(source_.sql, columns_[index]),
-                 source_.params)
-                .value(0, 0)
-                .toInt();
   sortIndex_ = index;
   sortColumn_ = index < 0 ? QString() : columns_[index];
   descending_ = index >= 0 && descending;
-  nulls_ = nulls;
+  // Rows without a value are counted when a jump far from the rows held needs to know
+  // where they end: reading from either end does not, and the count reads the whole list.
+  nulls_ = index >= 0 && !keyColumns_.contains(index) ? -1 : 0;
   blocks_.clear();
   return true;
 }

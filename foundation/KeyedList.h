@@ -22,6 +22,10 @@ struct ListSource {
   QString sql;
   Params params;
   QList<KeyTerm> key;
+  // The count and the sums (in the order of the sum columns) by a statement of its own, on
+  // the same values, where counting through `sql` would be slow (it groups, say). Empty:
+  // counted through `sql`.
+  QString totalsSql;
 };
 
 // A long list that keeps only the rows around what is shown: the length from one
@@ -41,12 +45,18 @@ class KeyedList {
   int blockRows() const { return blockRows_; }
 
   // Reads the first rows and then the count and the sums of `sumColumns` in one statement.
-  // On failure the list stays as it was.
-  void open(Db& db, ListSource source, const QStringList& sumColumns = {});
+  // Totals::Later leaves the count and the sums to recount() when the first block is full
+  // (a shorter one is the whole list and gives them itself): the first rows can be shown
+  // before a count over a long list; until then count() is the rows read. On failure the
+  // list stays as it was.
+  enum class Totals { AtOpen, Later };
+  void open(Db& db, ListSource source, const QStringList& sumColumns = {}, Totals totals = Totals::AtOpen);
   void close();
   bool isOpen() const { return open_; }
 
   int count() const { return count_; }
+  // The count and the sums wait for recount() (opened with Totals::Later).
+  bool totalsPending() const { return totalsPending_; }
   // Runs the aggregate statement again (the count and the sums); the rows held stay.
   void recount();
   const QStringList& columns() const { return columns_; }
@@ -102,6 +112,7 @@ class KeyedList {
   // end when backward), as a row with only those values.
   std::optional<QVariantList> keyAt(Segment s, int offset, bool forward);
   RowSet read(const QString& sql, const Params& params);
+  int nulls();
   void load(int position);
   void store(int start, QList<QVariantList> rows);
   std::map<int, Block>::iterator blockHolding(int position);
@@ -122,7 +133,8 @@ class KeyedList {
   QString sortColumn_;
   int sortIndex_ = -1;
   bool descending_ = false;
-  int nulls_ = 0;  // rows without a value in the sort column
+  int nulls_ = 0;  // rows without a value in the sort column, -1 until a jump needs it
+  bool totalsPending_ = false;
   std::map<int, Block> blocks_;
   qint64 clock_ = 0;
   int statements_ = 0;

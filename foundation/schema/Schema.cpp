@@ -112,8 +112,11 @@ QList<Table> buildTables() {
               containsIdx("ix_vip_mobile_part", "mobile")}};
   // Every sale, posting and review changes kcsl and xj: neither is in an index, and the pages
   // keep room, so such a change rewrites the row within its page and no index.
-  t << Table{"stock", cols("bm T!, ckid T!, kcsl D, cbj D, xj D"), {"bm", "ckid"},
-             {idx("ix_stock_ckid", {"ckid"}), idx("ix_stock_bm_cbj", {"bm", "cbj"})}, kStockFillFactor};
+  // A cost price is always there (0 when unknown): the stock report reads per goods and cost
+  // price in the order of ix_stock_bm_cbj, and one warehouse's stock in code order through
+  // ix_stock_ckid.
+  t << Table{"stock", cols("bm T!, ckid T!, kcsl D, cbj D0!, xj D"), {"bm", "ckid"},
+             {idx("ix_stock_ckid", {"ckid", "bm"}), idx("ix_stock_bm_cbj", {"bm", "cbj"})}, kStockFillFactor};
   t << Table{"usertable",
              cols("userid T!, username T, pwd T, purviewid T, sex T, mobile T, birthday DT, "
                   "office T, address T, remark T, create_time DT, create_man T"),
@@ -578,6 +581,22 @@ const QList<UpgradeStep>& upgradeSteps() {
          if (role && code && role->value(0).toString().trimmed() == u"shop")
            db.exec(QStringLiteral("UPDATE ckzl SET shop = :code WHERE shop = ''"),
                    {{"code", code->value(0).toString().trimmed()}});
+       }},
+      {20, QStringLiteral("库存成本价不再为空（默认0），库存报表按需读取"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         // One warehouse's stock in code order through its index.
+         db.exec(QStringLiteral("DROP INDEX IF EXISTS ix_stock_ckid"));
+         db.exec(QStringLiteral("CREATE INDEX ix_stock_ckid ON stock (ckid, bm)"));
+         // A missing cost price is 0 (SQLite copies the table under its new definition).
+         const Table& stock = *table(QStringLiteral("stock"));
+         QStringList all;
+         for (const Column& c : stock.columns) all << c.name;
+         for (const QString& sql : d.setNotNullDefault(stock.name, {QStringLiteral("cbj")}, QStringLiteral("0"), all,
+                                                       QStringLiteral("stock_upgrade"),
+                                                       createTable(d, stock, QStringLiteral("stock_upgrade")),
+                                                       createIndexes(d, stock)))
+           db.exec(sql);
        }},
   };
   return steps;

@@ -4,6 +4,7 @@
 #include "foundation/SysPara.h"
 #include "foundation/Transaction.h"
 #include "foundation/schema/Schema.h"
+#include "masterdata/ChainShops.h"
 #include "support/DbFixture.h"
 
 using namespace kelvo;
@@ -268,6 +269,211 @@ TEST_P(StockQueryTest, PagedReadingGivesTheSameRows) {
   rest.fetchMore(-1);
   EXPECT_FALSE(rest.hasMore());
   EXPECT_EQ(keys(rest.rows()), QStringList({"100001@2.5", "100001@3", "100003@4", "100004@2"}));
+  EXPECT_TRUE(prompt.dbErrors.isEmpty());
+}
+
+// The report read on demand, two rows a block: the count and sums come after the first
+// block and equal the whole read's; read from the end backwards (a jump to the end, then
+// blocks before it), from the middle, streamed (export) and ordered by a column, it holds
+// exactly the whole read's rows and values, for both desks, with conditions, per warehouse
+// and per shop at a head office.
+TEST_P(StockQueryTest, OnDemandReadingEqualsTheWholeRead) {
+  // Two more cost prices of 可乐 and a shop of two warehouses.
+  db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('100001', '04', 7, 3, 21), "
+            "('100004', '03', 9, 2.25, 20.25), ('100003', '04', 1, 4, 4)");
+  db().exec("UPDATE ckzl SET shop = 'S1' WHERE ckid IN ('02', '04')");
+  struct Case {
+    StockDesk desk;
+    StockFind find;
+  };
+  auto byShop = [](QString shop, int condition = 0, QString op = "=", QString content = "") {
+    StockFind f{"", condition, op, content};
+    f.byShop = true;
+    f.shop = shop;
+    return f;
+  };
+  StockFind oneOfShop{"02", 0, "=", ""};
+  oneOfShop.byShop = true;
+  const QList<Case> cases{
+      {StockDesk::BackOffice, {}},
+      {StockDesk::BackOffice, {"01", 0, "=", ""}},
+      {StockDesk::BackOffice, {"", 4, ">", "0"}},
+      {StockDesk::BackOffice, {"", 4, "<", "5"}},
+      {StockDesk::BackOffice, {"", 3, "like", "%乐%"}},
+      {StockDesk::BackOffice, {"", 1, "<>", "100003"}},
+      {StockDesk::BackOffice, {"02", 1, ">=", "100001"}},
+      {StockDesk::BackOffice, {"", 5, "=", "v01"}},
+      {StockDesk::FrontDesk, {}},  // the till keeps goods not kept in stock and rows without goods
+      {StockDesk::FrontDesk, {"", 3, "like", "%茶%"}},
+      {StockDesk::FrontDesk, {"01", 0, "=", ""}},
+      {StockDesk::BackOffice, byShop("")},
+      {StockDesk::BackOffice, byShop("S1")},
+      {StockDesk::BackOffice, byShop(chain::kHeadOfficeRows)},
+      {StockDesk::BackOffice, byShop("S1", 4, ">", "5")},
+      {StockDesk::BackOffice, byShop("", 3, "like", "%乐%")},
+      {StockDesk::BackOffice, oneOfShop},
+      {StockDesk::BackOffice, [] {
+         StockFind f;
+         f.shop = "S1";  // a shop chosen without its column
+         return f;
+       }()},
+  };
+  // Every value of a row as text, numbers by value.
+  const auto text = [](const QVariantList& row) {
+    QStringList out;
+    for (const QVariant& v : row) {
+      bool number = false;
+      const double d = v.toDouble(&number);
+      out << (v.isNull() ? QStringLiteral("NULL") : number ? QString::number(d, 'f', 4) : v.toString());
+    }
+    return out.join(u'|');
+  };
+  for (const Case& c : cases) {
+    const std::string what = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                 .arg(int(c.desk))
+                                 .arg(c.find.ckid)
+                                 .arg(c.find.condition)
+                                 .arg(c.find.content, c.find.shop)
+                                 .arg(c.find.byShop)
+                                 .toStdString();
+    SCOPED_TRACE(what);
+    StockReport whole(db(), prompt, c.desk);
+    ASSERT_TRUE(whole.find(c.find));
+    const RowSet& all = whole.rows();
+    QStringList expected;
+    double kcsl = 0, xj = 0;
+    for (int r = 0; r < all.rowCount(); ++r) {
+      expected << text(all.rows()[r]);
+      kcsl += all.value(r, "kcsl").toDouble();
+      xj += all.value(r, "xj").toDouble();
+    }
+    std::sort(expected.begin(), expected.end());
+
+    StockReport keyed(db(), prompt, c.desk);
+    KeyedList& list = keyed.shown();
+    list.setBlockRows(2);
+    list.setMaxBlocks(2);
+    ASSERT_TRUE(keyed.open(c.find));
+    EXPECT_EQ(list.columns(), all.columns());
+    EXPECT_EQ(list.totalsPending(), all.rowCount() >= 2);
+    ASSERT_TRUE(keyed.totals());
+    EXPECT_FALSE(list.totalsPending());
+    ASSERT_EQ(list.count(), all.rowCount());
+    EXPECT_NEAR(list.sum("kcsl"), kcsl, 1e-6);
+    EXPECT_NEAR(list.sum("xj"), xj, 1e-6);
+
+    // In the key's order: from the end backwards, from the middle on, and streamed.
+    QStringList backwards, fromMiddle, streamed;
+    for (int r = list.count() - 1; r >= 0; --r) backwards.prepend(text(*list.row(r)));
+    list.setMaxBlocks(2);
+    const int middle = list.count() / 2;
+    for (int r = middle; r < list.count(); ++r) fromMiddle << text(*list.row(r));
+    list.forEach(3, [&](QList<QVariantList>&& rows) {
+      for (const QVariantList& r : rows) streamed << text(r);
+      return true;
+    });
+    EXPECT_EQ(streamed, backwards);
+    EXPECT_EQ(fromMiddle, backwards.mid(middle));
+    QStringList sorted = backwards;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, expected);
+    // The key's order is the code's, then the shop's and the cost price's.
+    for (int r = 1; r < list.count(); ++r)
+      EXPECT_LE(list.value(r - 1, "bm").toString(), list.value(r, "bm").toString());
+
+    // Ordered by quantity, descending: the values in that order, ties by key; read by place
+    // from the middle first, and streamed.
+    ASSERT_TRUE(list.sortBy("kcsl", true));
+    QList<double> quantities(list.count());
+    for (int r = middle; r < list.count(); ++r) quantities[r] = list.value(r, "kcsl").toDouble();
+    for (int r = 0; r < middle; ++r) quantities[r] = list.value(r, "kcsl").toDouble();
+    EXPECT_TRUE(std::is_sorted(quantities.rbegin(), quantities.rend()));
+    QStringList ordered;
+    for (int r = 0; r < list.count(); ++r) ordered << text(*list.row(r));
+    QStringList orderedStream;
+    list.forEach(2, [&](QList<QVariantList>&& rows) {
+      for (const QVariantList& r : rows) orderedStream << text(r);
+      return true;
+    });
+    EXPECT_EQ(orderedStream, ordered);
+    std::sort(ordered.begin(), ordered.end());
+    EXPECT_EQ(ordered, expected);
+  }
+  EXPECT_TRUE(prompt.dbErrors.isEmpty());
+}
+
+// A search whose rows fit the first block has its count and sums with them.
+TEST_P(StockQueryTest, OnDemandReadingOfAFewRowsCountsThemAtOnce) {
+  StockReport report(db(), prompt);
+  ASSERT_TRUE(report.open({"02", 0, "=", ""}));
+  EXPECT_FALSE(report.shown().totalsPending());
+  EXPECT_EQ(report.shown().count(), 2);
+  EXPECT_DOUBLE_EQ(report.shown().sum("kcsl"), 154);
+  EXPECT_DOUBLE_EQ(report.shown().sum("xj"), 312);
+  // A refusal leaves the list as it was and says why.
+  EXPECT_FALSE(report.open({"", 4, ">", "abc"}));
+  EXPECT_EQ(prompt.dbErrors, QStringList{stockmsg::kQuantityNotNumber});
+  EXPECT_EQ(report.shown().count(), 2);
+}
+
+// A database of version 19 whose stock has rows without a cost price: the upgrade makes them
+// 0 and keeps every row; after it a cost price cannot be left out, the report reads them,
+// and one warehouse's stock is indexed in code order.
+TEST_P(StockQueryTest, TheUpgradeGivesEveryStockRowACostPrice) {
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  if (pg) {
+    db().exec("ALTER TABLE stock ALTER COLUMN cbj DROP NOT NULL, ALTER COLUMN cbj DROP DEFAULT");
+    db().exec("DROP INDEX ix_stock_ckid");
+    db().exec("CREATE INDEX ix_stock_ckid ON stock (ckid)");
+  } else {
+    db().exec("CREATE TABLE stock19 (bm TEXT COLLATE NOCASE NOT NULL, ckid TEXT COLLATE NOCASE NOT NULL, "
+              "kcsl REAL, cbj REAL, xj REAL, PRIMARY KEY (bm, ckid))");
+    db().exec("INSERT INTO stock19 SELECT bm, ckid, kcsl, cbj, xj FROM stock");
+    db().exec("DROP TABLE stock");
+    db().exec("ALTER TABLE stock19 RENAME TO stock");
+    db().exec("CREATE INDEX ix_stock_ckid ON stock (ckid)");
+    db().exec("CREATE INDEX ix_stock_bm_cbj ON stock (bm, cbj)");
+  }
+  db().exec("UPDATE stock SET cbj = NULL WHERE bm IN ('100003', '999999')");
+  db().exec("INSERT INTO stock (bm, ckid, kcsl, xj) VALUES ('100004', '03', 2, NULL)");
+  db().exec("DELETE FROM schema_version");
+  db().exec("INSERT INTO schema_version (version) VALUES (19)");
+  const auto rows = [&] {
+    QStringList out;
+    const RowSet r = db().readAll("SELECT bm, ckid, kcsl, COALESCE(cbj, 0) AS cbj FROM stock ORDER BY bm, ckid");
+    for (int i = 0; i < r.rowCount(); ++i)
+      out << QStringList{r.value(i, "bm").toString(), r.value(i, "ckid").toString(),
+                         QString::number(r.value(i, "kcsl").toDouble()), QString::number(r.value(i, "cbj").toDouble())}
+                 .join(u'/');
+    return out;
+  };
+  const QStringList before = rows();
+  ASSERT_EQ(before.size(), 8);
+
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM stock WHERE cbj IS NULL").toInt(), 0);
+  EXPECT_THROW(db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('100002', '02', 1, NULL, 0)"), DbError);
+  db().exec("INSERT INTO stock (bm, ckid, kcsl, xj) VALUES ('100002', '02', 1, 0)");
+  EXPECT_DOUBLE_EQ(db().scalar("SELECT cbj FROM stock WHERE bm = '100002' AND ckid = '02'").toDouble(), 0);
+  const QString ckidIndex =
+      pg ? db().scalar("SELECT pg_get_indexdef('ix_stock_ckid'::regclass)").toString()
+         : db().scalar("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_index_info('ix_stock_ckid') "
+                       "ORDER BY seqno)").toString();
+  EXPECT_TRUE(ckidIndex.contains(pg ? "(ckid, bm)" : "ckid,bm")) << ckidIndex.toStdString();
+
+  // 牛奶 at 0 beside its cost price 2: two rows; the rows once without a price sum at 0.
+  StockReport report(db(), prompt);
+  ASSERT_TRUE(report.open({}));
+  ASSERT_TRUE(report.totals());
+  RowSet read(report.shown().columns(), {});
+  report.shown().forEach(100, [&](QList<QVariantList>&& r) {
+    read.append(std::move(r));
+    return true;
+  });
+  EXPECT_EQ(keys(read), QStringList({"100001@2.5", "100001@3", "100003@0", "100004@0", "100004@2"}));
+  EXPECT_EQ(report.shown().count(), 5);
   EXPECT_TRUE(prompt.dbErrors.isEmpty());
 }
 
