@@ -103,10 +103,6 @@ void Db::setUpSession() {
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
   } else {
     exec(QStringLiteral("SET client_min_messages TO warning"));
-    // The server compiles a statement whose estimate passes jit_above_cost: 200-300 ms
-    // before the first row of a summary that then reads for well under a second (a month's
-    // goods summary of a chain), so more than it ever saves on a shop's statements.
-    exec(QStringLiteral("SET jit = off"));
   }
 }
 
