@@ -186,13 +186,10 @@ int main(int argc, char** argv) {
     f.byShop = true;
     f.shop = shop;
     double best = 1e12;
-    // The window's list on demand: the count and sums, then the first screen of rows.
-    for (int rep = 0; rep < 3; ++rep) best = std::min(best, timeIt([&] {
-                                          report.open(f);
-                                          for (int r = 0; r < 40; ++r) report.shown().row(r);
-                                        }));
+    // The window's first batch: the stock of the first 200 goods codes, the rest read later.
+    for (int rep = 0; rep < 3; ++rep) best = std::min(best, timeIt([&] { report.find(f, 200); }));
     std::printf("%-26s %-4s %8d rows %9.1f ms\n", "stock report, first screen", shop.isEmpty() ? "all" : qPrintable(shop),
-                report.shown().count(), best);
+                report.rows().rowCount(), best);
   }
   return 0;
 }

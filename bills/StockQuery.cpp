@@ -329,47 +329,82 @@ bool StockReport::totals() {
   return true;
 }
 
-RowSet stockDetail(Db& db, const QString& bm) {
-  return readAll(db, {QStringLiteral("SELECT stock.ckid, ckzl.ckname, stock.kcsl FROM stock "
-                                     "LEFT OUTER JOIN ckzl ON stock.ckid = ckzl.ckid "
-                                     "WHERE stock.bm = :bm ORDER BY stock.ckid"),
-                      {{"bm", bm}}});
+RowSet stockDetail(Db& db, const QString& bm, const StockShops& shops) {
+  StockStatement st{QStringLiteral("SELECT stock.ckid, ckzl.ckname, stock.kcsl%1 FROM stock "
+                                   "LEFT OUTER JOIN ckzl ON stock.ckid = ckzl.ckid WHERE stock.bm = :bm")
+                        .arg(shops.byShop ? QStringLiteral(", ") + chain::shopOf(QStringLiteral("ckzl")) +
+                                                QStringLiteral(" AS shop")
+                                          : QString()),
+                    {{QStringLiteral("bm"), bm}}};
+  const chain::ShopCondition ofShop = chain::shopCondition(QStringLiteral("stock.ckid"), shops.shop);
+  if (!ofShop.sql.isEmpty()) {
+    st.sql += QStringLiteral(" AND ") + ofShop.sql;
+    st.params << ofShop.params;
+  }
+  st.sql += QStringLiteral(" ORDER BY stock.ckid");
+  return readAll(db, st);
 }
 
-StockStatement stockAlarmStatement(const QString& ckid, StockLimit limit) {
+StockStatement stockAlarmStatement(const QString& ckid, StockLimit limit, const StockShops& shops) {
   const bool upper = limit == StockLimit::Upper;
   const QString warehouse = ckid.trimmed();
+  const chain::ShopCondition ofShop = chain::shopCondition(QStringLiteral("stock.ckid"), shops.shop);
   StockStatement st;
   if (!warehouse.isEmpty()) {
     st.sql = QStringLiteral(
                  "SELECT stock.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sx, spzl.xx, spzl.vid, stock.kcsl, "
-                 "stock.cbj, spzl.jj, ROUND((stock.kcsl * stock.cbj),2) AS xj, spzl.lbid "
-                 "FROM stock LEFT OUTER JOIN spzl ON stock.bm = spzl.bm WHERE stock.ckid = :ckid ") +
+                 "stock.cbj, spzl.jj, ROUND((stock.kcsl * stock.cbj),2) AS xj, spzl.lbid%1 "
+                 "FROM stock LEFT OUTER JOIN spzl ON stock.bm = spzl.bm WHERE stock.ckid = :ckid ")
+                 .arg(shops.byShop ? QStringLiteral(", ") + chain::shopOfRow(QStringLiteral("stock.ckid")) +
+                                         QStringLiteral(" AS shop")
+                                   : QString()) +
              (upper ? QStringLiteral("AND stock.kcsl > spzl.sx") : QStringLiteral("AND stock.kcsl < spzl.xx"));
     st.params << qMakePair(QStringLiteral("ckid"), QVariant(warehouse));
+    if (!ofShop.sql.isEmpty()) st.sql += QStringLiteral(" AND ") + ofShop.sql;
   } else {
-    // Summed per goods and cost price first, as in the stock report.
+    // Summed per goods and cost price first, as in the stock report; at the head office per
+    // shop as well: a goods' limits are a shop's, not the whole chain's.
+    const QString shop = shops.byShop ? chain::shopOf(QStringLiteral("w")) : QString();
+    const QString where = ofShop.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + ofShop.sql;
+    const QString sums =
+        shop.isEmpty()
+            ? QStringLiteral("SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock%1 GROUP BY stock.bm, stock.cbj")
+                  .arg(where)
+            : QStringLiteral("SELECT %1 AS shop, stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock%2%3 "
+                             "GROUP BY %1, stock.bm, stock.cbj")
+                  .arg(shop, chain::shopJoin(QStringLiteral("w"), QStringLiteral("stock.ckid")), where);
     st.sql = QStringLiteral(
                  "SELECT s.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sx, spzl.xx, spzl.vid, s.kcsl, s.cbj, "
-                 "spzl.jj, ROUND((s.kcsl * s.cbj),4) AS xj, spzl.lbid "
-                 "FROM (SELECT stock.bm, stock.cbj, SUM(stock.kcsl) AS kcsl FROM stock GROUP BY stock.bm, stock.cbj) s "
-                 "LEFT OUTER JOIN spzl ON s.bm = spzl.bm ") +
+                 "spzl.jj, ROUND((s.kcsl * s.cbj),4) AS xj, spzl.lbid%1 "
+                 "FROM (%2) s LEFT OUTER JOIN spzl ON s.bm = spzl.bm ")
+                 .arg(shop.isEmpty() ? QString() : QStringLiteral(", s.shop"), sums) +
              (upper ? QStringLiteral("WHERE s.kcsl > spzl.sx") : QStringLiteral("WHERE s.kcsl < spzl.xx"));
   }
+  st.params << ofShop.params;
   return st;
 }
 
-RowSet stockAlarm(Db& db, const QString& ckid, StockLimit limit) { return readAll(db, stockAlarmStatement(ckid, limit)); }
+RowSet stockAlarm(Db& db, const QString& ckid, StockLimit limit, const StockShops& shops) {
+  return readAll(db, stockAlarmStatement(ckid, limit, shops));
+}
 
-RowSet kctx(Db& db) {
+RowSet kctx(Db& db, const StockShops& shops) {
   // Every warehouse, also one holding nothing; stock rows of a warehouse no longer in
-  // ckzl are left out.
-  return readAll(db, {QStringLiteral(
-                          "SELECT ckzl.ckid, ckzl.ckname, ckzl.upsl, ckzl.downsl, COALESCE(s.kcsl, 0) AS kcsl, "
-                          "ckzl.upje, ckzl.downje, COALESCE(s.kcje, 0) AS kcje FROM ckzl LEFT OUTER JOIN "
-                          "(SELECT ckid, SUM(kcsl) AS kcsl, SUM(xj) AS kcje FROM stock GROUP BY ckid) s "
-                          "ON s.ckid = ckzl.ckid ORDER BY ckzl.ckid"),
-                      {}});
+  // ckzl are left out. At the head office the shops' warehouses together.
+  const QString shop = shops.byShop ? chain::shopOf(QStringLiteral("ckzl")) : QString();
+  StockStatement st{QStringLiteral("SELECT ckzl.ckid, ckzl.ckname, ckzl.upsl, ckzl.downsl, COALESCE(s.kcsl, 0) AS kcsl, "
+                                   "ckzl.upje, ckzl.downje, COALESCE(s.kcje, 0) AS kcje%1 FROM ckzl LEFT OUTER JOIN "
+                                   "(SELECT ckid, SUM(kcsl) AS kcsl, SUM(xj) AS kcje FROM stock GROUP BY ckid) s "
+                                   "ON s.ckid = ckzl.ckid")
+                        .arg(shop.isEmpty() ? QString() : QStringLiteral(", ") + shop + QStringLiteral(" AS shop")),
+                    {}};
+  const chain::ShopCondition ofShop = chain::shopCondition(QStringLiteral("ckzl.ckid"), shops.shop);
+  if (!ofShop.sql.isEmpty()) {
+    st.sql += QStringLiteral(" WHERE ") + ofShop.sql;
+    st.params << ofShop.params;
+  }
+  st.sql += shop.isEmpty() ? QStringLiteral(" ORDER BY ckzl.ckid") : QStringLiteral(" ORDER BY %1, ckzl.ckid").arg(shop);
+  return readAll(db, st);
 }
 
 bool stockReminderWanted(Db& db) { return SysPara(db).kctx(); }

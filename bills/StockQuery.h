@@ -104,19 +104,27 @@ private:
   KeyedList shown_;
 };
 
+// At a chain's head office the stock windows below show each row's shop ("shop") when
+// `byShop`, and `shop` (a shop's code, chain::kHeadOfficeRows; empty: all) selects one.
+struct StockShops {
+  bool byShop = false;
+  QString shop;
+};
+
 // "详细库存": the goods' stock rows with their warehouse names (ckid, ckname, kcsl).
-RowSet stockDetail(Db& db, const QString& bm);
+RowSet stockDetail(Db& db, const QString& bm, const StockShops& shops = {});
 
 // "刷新" of the stock alarm: stock above the goods' upper limit (sx) or below their lower
-// limit (xx), in one warehouse or summed over all when ckid is empty.
+// limit (xx), in one warehouse or summed over all when ckid is empty (at the head office
+// summed per shop).
 enum class StockLimit { Upper, Lower };
-StockStatement stockAlarmStatement(const QString& ckid, StockLimit limit);
-RowSet stockAlarm(Db& db, const QString& ckid, StockLimit limit);
+StockStatement stockAlarmStatement(const QString& ckid, StockLimit limit, const StockShops& shops = {});
+RowSet stockAlarm(Db& db, const QString& ckid, StockLimit limit, const StockShops& shops = {});
 
 // The stock reminder's routine: one row per warehouse of ckzl with its limits, the stock
 // quantity (sum of kcsl) and the stock value at cost (sum of the stored subtotals xj);
 // columns ckid, ckname, upsl, downsl, kcsl, upje, downje, kcje.
-RowSet kctx(Db& db);
+RowSet kctx(Db& db, const StockShops& shops = {});
 // Whether the reminder shows at start: syspara kctx reads as true.
 bool stockReminderWanted(Db& db);
 

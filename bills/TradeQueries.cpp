@@ -148,13 +148,27 @@ QueryDefinition wholesaleStream(bool byShop) {
   return withValues(d, {}, QStringLiteral("pz.ckid"), byShop);
 }
 
-QueryDefinition movementLog() {
+QString movementWarehouse(const QString& alias) {
+  // A sale and a bill numbered alike come from one machine, and a machine belongs to one
+  // server: whichever is found first has the right shop.
+  QStringList found;
+  for (const char* head : {"SaleMaster", "SaleMaster_temp", "cgjhzd", "pfchzd", "zybfzd", "pdzd", "pddj"})
+    found << QStringLiteral("(SELECT mv_h.ckid FROM %1 mv_h WHERE mv_h.dh = %2.dh)").arg(QLatin1String(head), alias);
+  // Date (8), machine, time (6); a shorter number has no machine (and no negative length).
+  found << QStringLiteral("(SELECT mv_t.ckid FROM shift mv_t WHERE mv_t.machineno = substr(%1.dh, 9, CASE WHEN "
+                          "length(%1.dh) > 14 THEN length(%1.dh) - 14 ELSE 0 END) AND mv_t.ckid IS NOT NULL "
+                          "ORDER BY mv_t.opened DESC LIMIT 1)")
+               .arg(alias);
+  return QStringLiteral("COALESCE(%1)").arg(found.join(QStringLiteral(", ")));
+}
+
+QueryDefinition movementLog(bool byShop) {
   QueryDefinition d;
   d.dateColumn = QStringLiteral("spjcjl.rq");
   d.check = [](const QueryInput& in) {
     return in.values.value(kMoveContent).toString().isEmpty() ? kEnterContent : QString();
   };
-  d.build = [](const Dialect&, const QueryInput& in) {
+  d.build = [byShop](const Dialect&, const QueryInput& in) {
     QueryStatement st;
     // Rows of goods no longer in the goods list never match the key.
     const bool byBarcode = in.values.value(kMoveKey).toString() == u"tm";
@@ -168,6 +182,20 @@ QueryDefinition movementLog() {
     if (!in.values.value(kMoveRetail, true).toBool()) {
       where << QStringLiteral("COALESCE(spjcjl.bz, '') <> :retail");
       st.params << qMakePair(QStringLiteral("retail"), QVariant(kRetailRemark));
+    }
+    if (byShop) {
+      // The warehouse found once per row, as the key of the join bringing its shop.
+      const QString shop = chain::shopOf(QStringLiteral("mv_w"));
+      const QString chosen = in.values.value(chain::kShopValue).toString().trimmed();
+      if (!chosen.isEmpty()) {
+        where << shop + QStringLiteral(" = :chainshop");
+        st.params << qMakePair(QStringLiteral("chainshop"), QVariant(chosen));
+      }
+      st.sql = QStringLiteral("SELECT spjcjl.rq, spjcjl.dh, spjcjl.bm, spzl.tm, spzl.pm, spzl.dw, spjcjl.sl, spjcjl.bz, "
+                              "%1 AS shop FROM spjcjl JOIN spzl ON spjcjl.bm = spzl.bm LEFT OUTER JOIN ckzl mv_w ON "
+                              "mv_w.ckid = %2 WHERE %3 ORDER BY spjcjl.rq")
+                   .arg(shop, movementWarehouse(QStringLiteral("spjcjl")), where.join(QStringLiteral(" AND ")));
+      return st;
     }
     st.sql = QStringLiteral("SELECT spjcjl.rq, spjcjl.dh, spjcjl.bm, spzl.tm, spzl.pm, spzl.dw, spjcjl.sl, spjcjl.bz "
                             "FROM spjcjl JOIN spzl ON spjcjl.bm = spzl.bm WHERE ") +

@@ -20,13 +20,20 @@ QueryDefinition wholesaleStream(bool byShop = false);
 
 // "商品进出记录": the movement rows of one goods, in time order. Values: kMoveKey ("tm" for
 // the barcode, anything else the code), kMoveContent (the key's value, untrimmed, required)
-// and kMoveRetail (false: rows of retail sales left out).
+// and kMoveRetail (false: rows of retail sales left out). At the head office (`byShop`) the
+// rows carry the shop of their bill's warehouse (movementWarehouse below).
 inline const QString kMoveKey = QStringLiteral("key");
 inline const QString kMoveContent = QStringLiteral("content");
 inline const QString kMoveRetail = QStringLiteral("retail");
 inline const QString kRetailRemark = QStringLiteral("零售");
 inline const QString kEnterContent = QStringLiteral("请输入内容");
-QueryDefinition movementLog();
+QueryDefinition movementLog(bool byShop = false);
+// The warehouse a movement row of `alias` (spjcjl) moved stock in: the log keeps only the
+// number of what moved it, a sale or a bill, so the warehouse is that sale's or bill's; for a
+// sale still open at its shop (the head office holds only closed sales) the warehouse of the
+// till's latest shift, the till's machine number being part of the sale number. NULL when
+// none is found (the head office's rows then).
+QString movementWarehouse(const QString& alias);
 
 // "商品调拨查询": lines of posted transfers by posting time. Values kOutWarehouse and
 // kInWarehouse (empty: any).

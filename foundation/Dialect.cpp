@@ -939,6 +939,10 @@ public:
   }
   // lower() of the text under the same collation is the order citext compares in.
   QString sortKeyWithoutCase(const QString& e) const override { return QStringLiteral("lower(CAST(%1 AS text))").arg(e); }
+  QString indexColumns(const QStringList& key, const QStringList& carried) const override {
+    const QString k = u'(' + key.join(QStringLiteral(", ")) + u')';
+    return carried.isEmpty() ? k : k + QStringLiteral(" INCLUDE (") + carried.join(QStringLiteral(", ")) + u')';
+  }
   QStringList containsIndex(const QString& name, const QString& table, const QString& column) const override {
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (lower(CAST(%3 AS text)) gin_trgm_ops)")
                 .arg(name, table, column)};

@@ -195,6 +195,13 @@ public:
     return {};
   }
 
+  // The columns of an index on `key` that also carries `carried`, so that a read needing
+  // only those columns never visits the table: "(key) INCLUDE (carried)" where the engine
+  // has that, else all of them as the key.
+  virtual QString indexColumns(const QStringList& key, const QStringList& carried) const {
+    return u'(' + (key + carried).join(QStringLiteral(", ")) + u')';
+  }
+
   // An index for likeWithoutCase() on a text column (a trigram index); none where the
   // engine has no such index.
   virtual QStringList containsIndex(const QString& name, const QString& table, const QString& column) const = 0;

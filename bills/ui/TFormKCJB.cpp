@@ -15,6 +15,7 @@
 #include "foundation/ui/DataGrid.h"
 #include "foundation/ui/Printing.h"
 #include "masterdata/ui/FormKit.h"
+#include "masterdata/ui/ShopBox.h"
 
 namespace kelvo {
 
@@ -30,6 +31,7 @@ TFormKCJB::TFormKCJB(Session& session, Prompt& prompt, QWidget* parent)
   cbb_ckid->setEditable(true);
   cbb_ckid->setMinimumWidth(90);
   top->addWidget(cbb_ckid);
+  cbb_shop = addShopBox(session_.db(), prompt_, top, this);
   rb_sx = new QRadioButton(QStringLiteral("超出上限"), this);
   rb_sx->setObjectName(QStringLiteral("rb_sx"));
   rb_sx->setChecked(true);
@@ -91,23 +93,26 @@ void TFormKCJB::showLimitColumn() {
   using F = GridColumn::Format;
   using Foot = GridColumn::Footer;
   const bool upper = rb_sx->isChecked();
-  DBGridEh1->setColumns({{"bm", QStringLiteral("编码"), F::Text, Foot::None, 80},
-                         {"tm", QStringLiteral("条码"), F::Text, Foot::None, 120},
-                         {"pm", QStringLiteral("名称"), F::Text, Foot::None, 200},
-                         {"dw", QStringLiteral("单位"), F::Text, Foot::None, 50},
-                         {"guige", QStringLiteral("规格"), F::Text, Foot::None, 70},
-                         {"kcsl", QStringLiteral("库存"), F::Quantity, Foot::None, 80},
-                         upper ? GridColumn{"sx", QStringLiteral("上限"), F::Quantity, Foot::None, 70}
-                               : GridColumn{"xx", QStringLiteral("下限"), F::Quantity, Foot::None, 70},
-                         {"jj", QStringLiteral("最新进价"), F::Money, Foot::None, 80},
-                         {"cbj", QStringLiteral("库存均价"), F::Money, Foot::None, 80},
-                         {"vid", QStringLiteral("供应商"), F::Text, Foot::None, 70}});
+  const QList<GridColumn> columns{
+      {"bm", QStringLiteral("编码"), F::Text, Foot::None, 80},
+      {"tm", QStringLiteral("条码"), F::Text, Foot::None, 120},
+      {"pm", QStringLiteral("名称"), F::Text, Foot::None, 200},
+      {"dw", QStringLiteral("单位"), F::Text, Foot::None, 50},
+      {"guige", QStringLiteral("规格"), F::Text, Foot::None, 70},
+      {"kcsl", QStringLiteral("库存"), F::Quantity, Foot::None, 80},
+      upper ? GridColumn{"sx", QStringLiteral("上限"), F::Quantity, Foot::None, 70}
+            : GridColumn{"xx", QStringLiteral("下限"), F::Quantity, Foot::None, 70},
+      {"jj", QStringLiteral("最新进价"), F::Money, Foot::None, 80},
+      {"cbj", QStringLiteral("库存均价"), F::Money, Foot::None, 80},
+      {"vid", QStringLiteral("供应商"), F::Text, Foot::None, 70}};
+  DBGridEh1->setColumns(cbb_shop ? withShopColumn(columns) : columns);
 }
 
 void TFormKCJB::refresh() {
   try {
     DBGridEh1->setData(stockAlarm(session_.db(), cbb_ckid->currentText(),
-                                  rb_sx->isChecked() ? StockLimit::Upper : StockLimit::Lower));
+                                  rb_sx->isChecked() ? StockLimit::Upper : StockLimit::Lower,
+                                  {cbb_shop != nullptr, shopBoxValue(cbb_shop)}));
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return;

@@ -36,6 +36,7 @@ private:
   Prompt& prompt_;
   bool filled_ = false;
   QComboBox* cbb_ckid;
+  QComboBox* cbb_shop = nullptr;  // at a chain's head office
   QRadioButton* rb_sx;
   QRadioButton* rb_xx;
   DataGrid* DBGridEh1;

@@ -64,6 +64,14 @@ private:
 // PostgreSQL): after the first screen the rest comes in one read.
 void summaryPaging(QueryWindow* w) { w->setPaging(200, -1); }
 
+QList<GridColumn> movementColumns(bool shops) {
+  QList<GridColumn> c{col("rq", "时间", F::DateTime, Foot::None, 140), col("dh", "单号", F::Text, Foot::None, 130),
+                      col("bm", "编码", F::Text, Foot::Count, 90),    col("tm", "条码", F::Text, Foot::None, 120),
+                      col("pm", "名称", F::Text, Foot::None, 200),    col("dw", "单位", F::Text, Foot::None, 50),
+                      col("sl", "数量", F::Quantity, Foot::Sum, 80), col("bz", "备注", F::Text, Foot::None, 100)};
+  return shops ? withShopColumn(c) : c;
+}
+
 QList<GridColumn> transferColumns(bool shops) {
   QList<GridColumn> c{col("dh", "单号", F::Text, Foot::Count, 130), col("inuretime", "生效时间", F::DateTime, Foot::None, 140),
                       col("bm", "编码", F::Text, Foot::None, 90),   col("tm", "条码", F::Text, Foot::None, 120),
@@ -129,13 +137,9 @@ QueryWindow* newWholesaleStreamWindow(Session& session, Prompt& prompt) {
 }
 
 TFormSPJCJL::TFormSPJCJL(Session& session, Prompt& prompt, QWidget* parent)
-    : QueryWindow(session, prompt, movementLog(),
+    : QueryWindow(session, prompt, movementLog(windowsShowShops(session.db(), prompt)),
                   {QStringLiteral("TFormSPJCJL"), QStringLiteral("商品进出记录"),
-                   {col("rq", "时间", F::DateTime, Foot::None, 140), col("dh", "单号", F::Text, Foot::None, 130),
-                    col("bm", "编码", F::Text, Foot::Count, 90), col("tm", "条码", F::Text, Foot::None, 120),
-                    col("pm", "名称", F::Text, Foot::None, 200), col("dw", "单位", F::Text, Foot::None, 50),
-                    col("sl", "数量", F::Quantity, Foot::Sum, 80), col("bz", "备注", F::Text, Foot::None, 100)},
-                   QStringLiteral("SPJCJL")},
+                   movementColumns(windowsShowShops(session.db(), prompt)), QStringLiteral("SPJCJL")},
                   parent) {
   grid()->setCountField(QStringLiteral("bm"));
   cbb_key = new QComboBox(this);
@@ -151,6 +155,7 @@ TFormSPJCJL::TFormSPJCJL(Session& session, Prompt& prompt, QWidget* parent)
   chk_sale->setObjectName(QStringLiteral("chk_sale"));
   chk_sale->setChecked(true);
   extraBoxes()->addWidget(chk_sale);
+  cbb_shop = addShopBox(session.db(), prompt, extraBoxes(), this);
   extraBoxes()->addStretch();
   connect(edt_content, &QLineEdit::returnPressed, this, [this] {
     refresh();
@@ -183,9 +188,11 @@ void TFormSPJCJL::runModal(Session& session, Prompt& prompt, const QString& bm, 
 }
 
 QHash<QString, QVariant> TFormSPJCJL::values() const {
-  return {{kMoveKey, cbb_key->currentIndex() == 1 ? QStringLiteral("tm") : QStringLiteral("bm")},
-          {kMoveContent, edt_content->text()},
-          {kMoveRetail, chk_sale->isChecked()}};
+  QHash<QString, QVariant> v{{kMoveKey, cbb_key->currentIndex() == 1 ? QStringLiteral("tm") : QStringLiteral("bm")},
+                             {kMoveContent, edt_content->text()},
+                             {kMoveRetail, chk_sale->isChecked()}};
+  putShopValue(cbb_shop, v);
+  return v;
 }
 
 TFormSPDBCX::TFormSPDBCX(Session& session, Prompt& prompt, QWidget* parent)

@@ -15,7 +15,8 @@ QueryWindow* newPurchaseStreamWindow(Session& session, Prompt& prompt);   // TFo
 QueryWindow* newWholesaleSummaryWindow(Session& session, Prompt& prompt); // TFormPFHZ
 QueryWindow* newWholesaleStreamWindow(Session& session, Prompt& prompt);  // TFormPFJCKLS
 
-// "商品进出记录": the movement rows of one goods by code or barcode.
+// "商品进出记录": the movement rows of one goods by code or barcode; at a chain's head office
+// by shop too.
 class TFormSPJCJL : public QueryWindow {
   Q_OBJECT
 public:
@@ -28,6 +29,7 @@ public:
   QComboBox* cbb_key;
   QLineEdit* edt_content;
   QCheckBox* chk_sale;
+  QComboBox* cbb_shop = nullptr;  // at a chain's head office
 
 protected:
   QHash<QString, QVariant> values() const override;

@@ -47,6 +47,14 @@ Index idx(const char* name, QStringList columns, bool unique = false) {
   return Index{QString::fromLatin1(name), std::move(columns), unique};
 }
 
+// The closed sales' lines by sale, with what the summaries add up: a month of a chain's
+// sales (hundreds of thousands of lines found through their sales' days) is read from the
+// index alone, sale by sale, instead of the whole line table being hashed against them.
+Index saleLinesIndex() {
+  return Index{QStringLiteral("ix_saledetail_dh_sums"), {QStringLiteral("dh")}, false, false,
+               {QStringLiteral("bm"), QStringLiteral("sl"), QStringLiteral("jj"), QStringLiteral("sjxj")}};
+}
+
 // The goods pickers search name, pinyin, code and barcode for a part of their text; the
 // till's card search card number, name and mobile.
 Index containsIdx(const char* name, const char* column) {
@@ -186,8 +194,7 @@ QList<Table> buildTables() {
              {idx("ix_saledetail_temp_dh", {"dh"}), idx("ix_saledetail_temp_bm", {"bm"})}};
   t << Table{"SaleMaster", saleMaster, {"dh"},
              {idx("ix_salemaster_date", {"xsdate", "js"}), idx("ix_salemaster_shift", {"shiftid"})}};
-  t << Table{"SaleDetail", saleDetail, {},
-             {idx("ix_saledetail_dh", {"dh"}), idx("ix_saledetail_bm", {"bm"})}};
+  t << Table{"SaleDetail", saleDetail, {}, {saleLinesIndex(), idx("ix_saledetail_bm", {"bm"})}};
 
   // Tenders the shop takes. kind says which header amount a payment fills: 0 cash (shoukuan),
   // 1 bank card and every tender the till does not process itself (shuaka), 2 a card's
@@ -351,8 +358,8 @@ QStringList createIndexes(const Dialect& d, const Table& t) {
       out << d.containsIndex(i.name, t.name, i.columns.first());
       continue;
     }
-    out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name, i.columns.join(u", "));
+    out << QStringLiteral("CREATE %1INDEX %2 ON %3 %4")
+               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name, d.indexColumns(i.columns, i.carried));
   }
   return out;
 }
@@ -597,6 +604,14 @@ const QList<UpgradeStep>& upgradeSteps() {
                                                        createTable(d, stock, QStringLiteral("stock_upgrade")),
                                                        createIndexes(d, stock)))
            db.exec(sql);
+       }},
+      {21, QStringLiteral("前台销售汇总按日期查找销售明细更快（连锁总部）"),
+       [](Db& db) {
+         // Replaces the index on the sale number alone: every look-up by sale still uses it.
+         const Index ix = saleLinesIndex();
+         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON SaleDetail %2")
+                     .arg(ix.name, db.dialect().indexColumns(ix.columns, ix.carried)));
+         db.exec(QStringLiteral("DROP INDEX IF EXISTS ix_saledetail_dh"));
        }},
   };
   return steps;

@@ -27,6 +27,7 @@ struct Index {
   QStringList columns;
   bool unique = false;
   bool contains = false;  // serves LIKE '%text%' on its one column (Dialect::containsIndex)
+  QStringList carried;    // read from the index alone (Dialect::indexColumns)
 };
 
 struct Table {
@@ -52,7 +53,7 @@ QStringList createStatements(const Dialect& dialect);
 // ("codes"), of any length.
 const PartIndex& goodsTextIndex();
 
-constexpr int kSchemaVersion = 20;
+constexpr int kSchemaVersion = 21;
 
 struct UpgradeStep {
   int toVersion;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 
 #include "analysis/ChainSummary.h"
 #include "analysis/SalesGroups.h"
@@ -159,6 +161,114 @@ TEST_P(HeadOfficeViewsTest, GroupsByShopHourlyChartAndStockReport) {
   EXPECT_EQ(prompt.dbErrors, QStringList());
 }
 
+// The goods movement log: a row's shop is that of the warehouse of the sale or bill that
+// moved the stock; a sale still open at its shop (not at the head office) by its till's
+// shift, the till's number being part of the sale number; a row of nothing known is the head
+// office's own.
+TEST_P(HeadOfficeViewsTest, MovementLogByTheShopOfItsSaleOrBill) {
+  auto bill = [&](const QString& table, const QString& dh, const QString& ckid) {
+    db().exec(QStringLiteral("INSERT INTO %1 (dh, ckid, inure) VALUES (:dh, :ck, 1)").arg(table), {{"dh", dh}, {"ck", ckid}});
+  };
+  bill("pfchzd", "W1", "A2");
+  bill("zybfzd", "Z1", "HQ");
+  bill("pdzd", "K1", "B1");
+  db().exec("INSERT INTO pddj (dh, ckid, inure) VALUES ('D1', 'B1', 1)");
+  db().exec("INSERT INTO shift (shiftid, machineno, ckid, syyid, opened, openfloat, status) VALUES "
+            "('2026121277080000', '77', 'B1', '1001', :t, 0, 0)",
+            {{"t", QDateTime(QDate(2026, 12, 12), QTime(8, 0))}});
+  struct Move {
+    const char* dh;
+    double sl;
+    const char* bz;
+    const char* shop;  // where the row belongs
+  };
+  const QList<Move> moves{
+      {"S1-1", -1, "零售", "S1"},         {"S1-3", -1, "零售", "S1"},   {"S2-1", -1, "零售", "S2"},
+      {"H-1", -1, "零售", "总部"},         {"S2-0", -1, "零售", "S2"},   {"P1", 30, "采购进货", "S1"},
+      {"P2", 8, "采购进货", "S2"},         {"W1", -3, "批发出货", "S1"}, {"Z1", -2, "自用", "总部"},
+      {"K1", 6, "库存变更", "S2"},         {"D1", 4, "盘点输入", "S2"},
+      {"2026121277101500", -2, "零售", "S2"},  // open at the shop: till 77's shift is in B1
+      {"gone", 5, "库存变更", "总部"},
+  };
+  QMap<QString, double> all;
+  double total = 0;
+  for (const Move& m : moves) {
+    db().exec("INSERT INTO spjcjl (bm, sl, rq, bz, dh) VALUES ('G1', :sl, :rq, :bz, :dh)",
+              {{"sl", m.sl}, {"rq", QDateTime(QDate(2026, 12, 12), QTime(12, 0))}, {"bz", QString::fromUtf8(m.bz)},
+               {"dh", QString::fromLatin1(m.dh)}});
+    all[QString::fromUtf8(m.shop)] += m.sl;
+    total += m.sl;
+  }
+  const QHash<QString, QVariant> goods{{kMoveContent, "G1"}};
+  EXPECT_EQ(perShop(movementLog(true), "sl", {}, goods), all);
+  double sum = 0;
+  for (const QString& shop : {QStringLiteral("S1"), QStringLiteral("S2"), kHo}) {
+    const QMap<QString, double> one = perShop(movementLog(true), "sl", shop, goods);
+    EXPECT_EQ(one, (QMap<QString, double>{{shop, all.value(shop)}})) << shop.toStdString();
+    sum += one.value(shop);
+  }
+  EXPECT_EQ(sum, total);
+  // By barcode and without retail rows as well.
+  EXPECT_EQ(perShop(movementLog(true), "sl", "S1", {{kMoveKey, "tm"}, {kMoveContent, "6901"}, {kMoveRetail, false}}),
+            (QMap<QString, double>{{"S1", 27}}));
+  // A lone shop's log: every row, no shop.
+  QueryLogic lone(db(), prompt, movementLog());
+  ASSERT_TRUE(lone.refresh(days, 0, {}, {}, goods));
+  EXPECT_EQ(lone.rows().rowCount(), moves.size());
+  EXPECT_EQ(lone.rows().columnIndex("shop"), -1);
+  EXPECT_EQ(prompt.dbErrors, QStringList());
+}
+
+// The stock detail, alarm and reminder: each shop's rows, adding up to the chain's.
+TEST_P(HeadOfficeViewsTest, StockDetailAlarmAndReminderByShop) {
+  auto sums = [](const RowSet& rows, const char* amount) {
+    QMap<QString, double> out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+      out[rows.value(r, "shop").toString()] += Money::fromVariant(rows.value(r, amount)).toDouble();
+    return out;
+  };
+  const QMap<QString, double> stock{{"S1", 101}, {"S2", 50}, {kHo, 9}};
+  EXPECT_EQ(sums(stockDetail(db(), "G1", {true, {}}), "kcsl"), stock);
+  EXPECT_EQ(sums(kctx(db(), {true, {}}), "kcsl"), stock);
+  EXPECT_EQ(stockDetail(db(), "G1", {true, "S1"}).rowCount(), 2);  // A1, A2
+  for (const QString& shop : {QStringLiteral("S1"), QStringLiteral("S2"), kHo}) {
+    SCOPED_TRACE(shop.toStdString());
+    const QMap<QString, double> one{{shop, stock.value(shop)}};
+    EXPECT_EQ(sums(stockDetail(db(), "G1", {true, shop}), "kcsl"), one);
+    EXPECT_EQ(sums(kctx(db(), {true, shop}), "kcsl"), one);
+  }
+  // The reminder lists a shop's warehouses also when they hold nothing.
+  db().exec("INSERT INTO ckzl (ckid, ckname, shop) VALUES ('B2', 'S2空仓', 'S2')");
+  EXPECT_EQ(kctx(db(), {true, "S2"}).rowCount(), 2);
+
+  // Limits 40 to 60: over all warehouses each shop's sum against them.
+  db().exec("UPDATE spzl SET sx = 40, xx = 60");
+  struct Case {
+    const char* ckid;
+    StockLimit limit;
+    const char* shop;
+    QMap<QString, double> rows;
+  };
+  const QList<Case> cases{
+      {"", StockLimit::Upper, "", {{"S1", 101}, {"S2", 50}}},
+      {"", StockLimit::Lower, "", {{"S2", 50}, {kHo, 9}}},
+      {"", StockLimit::Upper, "S2", {{"S2", 50}}},
+      {"", StockLimit::Lower, "S1", {}},
+      {"A1", StockLimit::Upper, "", {{"S1", 100}}},
+      {"A1", StockLimit::Upper, "S2", {}},
+      {"A2", StockLimit::Lower, "S1", {{"S1", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ckid) + "/" + c.shop);
+    EXPECT_EQ(sums(stockAlarm(db(), c.ckid, c.limit, {true, QString::fromUtf8(c.shop)}), "kcsl"), c.rows);
+  }
+  // A lone shop's alarm sums every warehouse: 160 is above 40.
+  const RowSet lone = stockAlarm(db(), {}, StockLimit::Upper);
+  ASSERT_EQ(lone.rowCount(), 1);
+  EXPECT_EQ(Money::fromVariant(lone.value(0, "kcsl")).toDouble(), 160);
+  EXPECT_EQ(lone.columnIndex("shop"), -1);
+}
+
 // Outside a head office the statements are those of one shop: no shop column, no shop box.
 TEST_P(HeadOfficeViewsTest, ALoneShopHasNoShops) {
   EXPECT_TRUE(chain::showsShops(db()));
@@ -191,10 +301,40 @@ TEST_P(HeadOfficeViewsTest, UpgradeGivesAChainShopsWarehousesItsCode) {
   db().exec("ALTER TABLE ckzl DROP COLUMN shop");
   db().exec("DELETE FROM schema_version");
   db().exec("INSERT INTO schema_version (version, applied) VALUES (18, :t)", {{"t", QDateTime::currentDateTime()}});
-  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  const auto later = std::count_if(schema::upgradeSteps().begin(), schema::upgradeSteps().end(),
+                                   [](const schema::UpgradeStep& s) { return s.toVersion > 18; });
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), int(later));
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM ckzl WHERE shop = 'S1'").toInt(), 2);
   db().exec("INSERT INTO ckzl (ckid) VALUES ('Z9')");
   EXPECT_EQ(db().scalar("SELECT shop FROM ckzl WHERE ckid = 'Z9'").toString(), "");
+}
+
+// A database from before the sales' lines carried their sums in the index by sale: the
+// upgrade puts that index in place of the one on the sale number alone; the summaries read
+// the same.
+TEST_P(HeadOfficeViewsTest, UpgradeReplacesTheSaleLinesIndex) {
+  auto indexes = [&] {
+    const QString sql = db().engine() == Engine::SQLite
+                            ? "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'SaleDetail' "
+                              "AND name LIKE 'ix_saledetail_dh%'"
+                            : "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND "
+                              "tablename = 'saledetail' AND indexname LIKE 'ix_saledetail_dh%'";
+    QStringList names;
+    QSqlQuery q = db().exec(sql);
+    while (q.next()) names << q.value(0).toString();
+    return names;
+  };
+  days = DateRange(QDate(2026, 12, 11), QDate(2026, 12, 12));
+  const QMap<QString, double> before = perShop(goodsSummary(SalesData::History), "sjtot", {});
+  EXPECT_EQ(before, (QMap<QString, double>{{"S2", 3}}));  // the closed sale
+  db().exec("DROP INDEX ix_saledetail_dh_sums");
+  db().exec("CREATE INDEX ix_saledetail_dh ON SaleDetail (dh)");
+  db().exec("DELETE FROM schema_version");
+  db().exec("INSERT INTO schema_version (version, applied) VALUES (19, :t)", {{"t", QDateTime::currentDateTime()}});
+  schema::upgrade(db(), schema::upgradeSteps(), {});
+  EXPECT_EQ(indexes(), QStringList{"ix_saledetail_dh_sums"});
+  EXPECT_EQ(perShop(goodsSummary(SalesData::History), "sjtot", {}), before);
+  EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
 }
 
 KELVO_DB_TEST(HeadOfficeViewsTest);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "analysis/ui/ChainWindows.h"
@@ -9,7 +12,10 @@
 #include "analysis/ui/SalesWindows.h"
 #include "backoffice/ui/TFormLSZT.h"
 #include <QPlainTextEdit>
+#include "bills/ui/TFormKCJB.h"
+#include "bills/ui/TFormKctx.h"
 #include "bills/ui/TFormStock.h"
+#include "bills/ui/TFormStockDetail.h"
 #include "bills/ui/TradeQueryWindows.h"
 #include "foundation/ui/DataGrid.h"
 #include "support/DbFixture.h"
@@ -59,6 +65,14 @@ protected:
     note(purchases, purchases->grid());
     auto* transfers = new TFormSPDBCX(session, prompt);
     note(transfers, transfers->grid());
+    auto* detail = new TFormStockDetail(db(), prompt, "G1");
+    note(detail, detail->grid());
+    auto* log = new TFormSPJCJL(session, prompt);
+    note(log, log->grid());
+    auto* alarm = new TFormKCJB(session, prompt);
+    note(alarm, alarm->grid());
+    auto* reminder = new TFormKctx(session, prompt);
+    note(reminder, reminder->grid());
     auto* chart = new TFormSDXST(session, prompt);
     out << QString("chart:") + (chart->cbb_shop ? QString::number(chart->cbb_shop->count()) : "-");
     delete chart;
@@ -68,14 +82,17 @@ protected:
 
 TEST_P(ChainWindowsTest, HeadOfficeWindowsShowShopsALoneShopsDoNot) {
   EXPECT_EQ(shown(), (QStringList{"TFormSaleStreamy:-", "TFormQTXSRBB:-", "groups:4", "TFormQTXSFZ:-",
-                                  "TFormStock:-", "TFormJHHZ:-", "TFormSPDBCX:-", "chart:-"}));
+                                  "TFormStock:-", "TFormJHHZ:-", "TFormSPDBCX:-", "TFormStockDetail:-",
+                                  "TFormSPJCJL:-", "TFormKCJB:-", "TFormKctx:-", "chart:-"}));
   EXPECT_EQ(newChainSummaryWindow(session, prompt), nullptr);
   EXPECT_TRUE(prompt.last().contains("总部")) << prompt.last().toStdString();
 
   makeHeadOffice();
   // Every shop, S1, the head office's own.
   EXPECT_EQ(shown(), (QStringList{"TFormSaleStreamy:3+col", "TFormQTXSRBB:3+col", "groups:5", "TFormQTXSFZ:3",
-                                  "TFormStock:3+col", "TFormJHHZ:3+col", "TFormSPDBCX:3+col", "chart:3"}));
+                                  "TFormStock:3+col", "TFormJHHZ:3+col", "TFormSPDBCX:3+col",
+                                  "TFormStockDetail:3+col", "TFormSPJCJL:3+col", "TFormKCJB:3+col",
+                                  "TFormKctx:3+col", "chart:3"}));
   QueryWindow* summary = newChainSummaryWindow(session, prompt);
   ASSERT_NE(summary, nullptr);
   // It opens on today's figures, with a line for a shop that sold nothing yet.
@@ -84,6 +101,63 @@ TEST_P(ChainWindowsTest, HeadOfficeWindowsShowShopsALoneShopsDoNot) {
   EXPECT_EQ(summary->logic().rows().value(0, "shop").toString(), "S1");
   EXPECT_EQ(summary->logic().rows().value(0, "ds").toInt(), 0);
   delete summary;
+  EXPECT_EQ(prompt.dbErrors, QStringList());
+}
+
+// The stock windows' and the movement log's box: S1 chosen, only S1's rows.
+TEST_P(ChainWindowsTest, StockWindowsAndMovementLogShowTheShopChosen) {
+  makeHeadOffice();
+  db().exec("INSERT INTO spzl (bm, tm, pm, dw, jj, sj, sx, xx, nokc) VALUES ('G1', '6901', '水', '瓶', 1, 2, 1, 0, 0)");
+  db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('G1', 'A1', 5, 1, 5), ('G1', 'HQ', 7, 1, 7)");
+  db().exec("INSERT INTO cgjhzd (dh, ctime, inure, ckid) VALUES ('P1', :t, 1, 'A1'), ('P2', :t2, 1, 'HQ')",
+            {{"t", QDateTime(QDate(2026, 12, 12), QTime(8, 0))}, {"t2", QDateTime(QDate(2026, 12, 12), QTime(8, 0))}});
+  db().exec("INSERT INTO spjcjl (bm, sl, rq, bz, dh) VALUES ('G1', 5, :t, '采购进货', 'P1'), ('G1', 7, :t2, '采购进货', 'P2')",
+            {{"t", QDateTime(QDate(2026, 12, 12), QTime(8, 0))}, {"t2", QDateTime(QDate(2026, 12, 12), QTime(8, 0))}});
+  // The shops of the rows shown once S1 is chosen after every shop was.
+  auto shops = [](const DataGrid* grid) {
+    QStringList out;
+    for (int r = 0; r < grid->data().rowCount(); ++r) out << grid->data().value(r, "shop").toString();
+    out.sort();
+    return out.join(u',');
+  };
+  auto chooseS1 = [](QComboBox* box) {
+    ASSERT_TRUE(box);
+    box->setCurrentIndex(box->findData("S1"));
+  };
+  QStringList seen;
+
+  TFormStockDetail detail(db(), prompt, "G1");
+  ASSERT_TRUE(detail.load());
+  seen << shops(detail.grid());
+  chooseS1(detail.shopBox());
+  seen << shops(detail.grid());
+
+  TFormSPJCJL log(session, prompt);
+  log.fromPicker()->setDate(QDate(2026, 12, 1));
+  log.toPicker()->setDate(QDate(2026, 12, 31));
+  log.setGoods("G1");
+  log.refresh();
+  seen << shops(log.grid());
+  chooseS1(log.cbb_shop);
+  log.refresh();
+  seen << shops(log.grid());
+
+  TFormKCJB alarm(session, prompt);
+  alarm.show();
+  alarm.refresh();
+  seen << shops(alarm.grid());
+  chooseS1(alarm.findChild<QComboBox*>("cbb_shop"));
+  alarm.refresh();
+  seen << shops(alarm.grid());
+
+  TFormKctx reminder(session, prompt);
+  reminder.show();
+  seen << shops(reminder.grid());
+  chooseS1(reminder.shopBox());
+  seen << shops(reminder.grid());
+
+  const QString ho = QStringLiteral("总部");
+  EXPECT_EQ(seen, (QStringList{"S1," + ho, "S1", "S1," + ho, "S1", "S1," + ho, "S1", "S1," + ho, "S1"}));
   EXPECT_EQ(prompt.dbErrors, QStringList());
 }
 
