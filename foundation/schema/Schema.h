@@ -27,6 +27,9 @@ struct Index {
   QStringList columns;
   bool unique = false;
   bool contains = false;  // serves LIKE '%text%' on its one column (Dialect::containsIndex)
+  // The first this many columns are case-blind text indexed by Dialect::sortKeyWithoutCase:
+  // for tables that take a great many rows in one statement. A look-up compares that key.
+  int foldedColumns = 0;
 };
 
 struct Table {
@@ -52,7 +55,7 @@ QStringList createStatements(const Dialect& dialect);
 // ("codes"), of any length.
 const PartIndex& goodsTextIndex();
 
-constexpr int kSchemaVersion = 19;
+constexpr int kSchemaVersion = 22;
 
 struct UpgradeStep {
   int toVersion;
