@@ -370,7 +370,7 @@ QStringList createIndexes(const Dialect& d, const Table& t) {
   return out;
 }
 
-// The indexes of `tables` whose keys are folded, made again in their latest form.
+// The indexes with folded keys of the tables named, made again in their latest form.
 void refoldIndexes(Db& db, const QStringList& tableNames) {
   const Dialect& d = db.dialect();
   for (const QString& name : tableNames) {
