@@ -292,9 +292,11 @@ bool StocktakeImport::importFile(const BillHeader& bill, const QByteArray& bytes
             {{"dh", bill.dh}});
     // A new line: the cost of this registration's snapshot, the goods' retail price.
     db.exec(QStringLiteral("INSERT INTO pddetail (dh, bm, FactSL, cbj, sj) "
-                           "SELECT :dh, t.bm, t.q, (SELECT MAX(j.cbj) FROM pddjdetail j WHERE j.dh = :reg AND j.bm = t.bm), s.sj "
+                           "SELECT :dh, t.bm, t.q, (SELECT MAX(j.cbj) FROM pddjdetail j WHERE %1 = %2 AND %3 = %4), s.sj "
                            "FROM stocktake_import t JOIN spzl s ON s.bm = t.bm "
-                           "WHERE NOT EXISTS (SELECT 1 FROM pddetail e WHERE e.dh = :dh2 AND e.bm = t.bm) ORDER BY t.n"),
+                           "WHERE NOT EXISTS (SELECT 1 FROM pddetail e WHERE e.dh = :dh2 AND e.bm = t.bm) ORDER BY t.n")
+                .arg(d.sortKeyWithoutCase(QStringLiteral("j.dh")), d.sortKeyWithoutCase(QStringLiteral(":reg")),
+                     d.sortKeyWithoutCase(QStringLiteral("j.bm")), d.sortKeyWithoutCase(QStringLiteral("t.bm"))),
             {{"dh", bill.dh}, {"reg", registration}, {"dh2", bill.dh}});
     if (const QString empty = d.emptyTransactionTable(QStringLiteral("stocktake_import")); !empty.isEmpty()) db.exec(empty);
     t.commit();
@@ -313,6 +315,9 @@ bool StocktakeImport::importFile(const BillHeader& bill, const QByteArray& bytes
 StocktakeQuery::StocktakeQuery(Session& session, Prompt& prompt) : session_(session), prompt_(prompt) {}
 
 Db& StocktakeQuery::db() { return session_.db(); }
+
+// The snapshot's rows are found through their index's case-blind key.
+QString StocktakeQuery::key(const char* e) { return db().dialect().sortKeyWithoutCase(QLatin1String(e)); }
 
 bool StocktakeQuery::refresh(const DateRange& days, bool includeReviewed) {
   const DateCondition when = dateRangeCondition(QStringLiteral("pddj.c_time"), days);
@@ -381,7 +386,8 @@ bool StocktakeQuery::mayReview(const QString& dh) {
     return false;
   const int outside =
       db().scalar(QStringLiteral("SELECT COUNT(*) FROM view_pdsjcx v WHERE v.pddjdh = :dh AND NOT EXISTS "
-                                 "(SELECT 1 FROM pddjdetail p WHERE p.dh = :dh2 AND p.bm = v.bm)"),
+                                 "(SELECT 1 FROM pddjdetail p WHERE %1 = %2 AND %3 = %4)")
+                      .arg(key("p.dh"), key(":dh2"), key("p.bm"), key("v.bm")),
                   {{"dh", dh}, {"dh2", dh}})
           .toInt();
   if (outside > 0 &&
@@ -433,7 +439,7 @@ bool StocktakeQuery::deleteRegistration(const QString& dh) {
     // The entry bills go too: a header left behind would take counts for nothing.
     db().exec(QStringLiteral("DELETE FROM pdzd WHERE pddjdh = :dh AND identify = 'pdsr'"), {{"dh", dh}});
     db().exec(QStringLiteral("DELETE FROM pddj WHERE dh = :dh"), {{"dh", dh}});
-    db().exec(QStringLiteral("DELETE FROM pddjdetail WHERE dh = :dh"), {{"dh", dh}});
+    db().exec(QStringLiteral("DELETE FROM pddjdetail WHERE %1 = %2").arg(key("dh"), key(":dh")), {{"dh", dh}});
     t.commit();
   } catch (const DbError&) {
     prompt_.inform(QStringLiteral("删除失败，请重新操作"));

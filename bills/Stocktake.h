@@ -141,6 +141,7 @@ class StocktakeQuery {
 
  private:
   Db& db();
+  QString key(const char* expr);
   Session& session_;
   Prompt& prompt_;
   RowSet registrations_;

@@ -1,5 +1,6 @@
 #include "bills/TradeQueries.h"
 
+#include "foundation/Dialect.h"
 #include "masterdata/ChainShops.h"
 
 namespace kelvo {
@@ -168,11 +169,15 @@ QueryDefinition movementLog(bool byShop) {
   d.check = [](const QueryInput& in) {
     return in.values.value(kMoveContent).toString().isEmpty() ? kEnterContent : QString();
   };
-  d.build = [byShop](const Dialect&, const QueryInput& in) {
+  d.build = [byShop](const Dialect& dialect, const QueryInput& in) {
     QueryStatement st;
-    // Rows of goods no longer in the goods list never match the key.
+    // Rows of goods no longer in the goods list never match the key. The log's index is on
+    // the case-blind key of its code: by code that key of the text, by barcode that of the
+    // goods found.
     const bool byBarcode = in.values.value(kMoveKey).toString() == u"tm";
-    QStringList where{byBarcode ? QStringLiteral("spzl.tm = :neirong") : QStringLiteral("spjcjl.bm = :neirong")};
+    const QString logCode = dialect.sortKeyWithoutCase(QStringLiteral("spjcjl.bm"));
+    QStringList where{byBarcode ? QStringLiteral("spzl.tm = :neirong")
+                                : logCode + QStringLiteral(" = ") + dialect.sortKeyWithoutCase(QStringLiteral(":neirong"))};
     st.params << qMakePair(QStringLiteral("neirong"), in.values.value(kMoveContent));
     const DateCondition days = dateRangeCondition(QStringLiteral("spjcjl.rq"), in.range);
     if (!days.sql.isEmpty()) {
@@ -198,7 +203,10 @@ QueryDefinition movementLog(bool byShop) {
       return st;
     }
     st.sql = QStringLiteral("SELECT spjcjl.rq, spjcjl.dh, spjcjl.bm, spzl.tm, spzl.pm, spzl.dw, spjcjl.sl, spjcjl.bz "
-                            "FROM spjcjl JOIN spzl ON spjcjl.bm = spzl.bm WHERE ") +
+                            "FROM spjcjl JOIN spzl ON ") +
+             (byBarcode ? logCode + QStringLiteral(" = ") + dialect.sortKeyWithoutCase(QStringLiteral("spzl.bm"))
+                        : QStringLiteral("spjcjl.bm = spzl.bm")) +
+             QStringLiteral(" WHERE ") +
              where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY spjcjl.rq");
     return st;
   };

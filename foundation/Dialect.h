@@ -153,9 +153,11 @@ public:
   // `expr` LIKE `pattern` without regard to case, in the form containsIndex() can serve
   // for patterns such as '%text%'. A backslash escapes the next character (like::kEscape).
   virtual QString likeWithoutCase(const QString& expr, const QString& pattern) const = 0;
-  // A sort key putting a case-blind text column's values in the column's own order, for a
-  // big sort: citext compares by lowering both values each time, a key lowered once per row
-  // sorts many times faster. The column itself where its own comparison is cheap.
+  // A key putting a case-blind text column's values in the column's own order, equal exactly
+  // where the column's values are equal: for a big sort, and as the key of an index that takes
+  // many rows at once (schema::Index::foldedColumns; a look-up through it compares this key of
+  // both sides). citext compares by lowering both values each time, a key lowered once per row
+  // sorts and is indexed many times faster. The column itself where its own comparison is cheap.
   virtual QString sortKeyWithoutCase(const QString& expr) const { return expr; }
   // A connection-local work table with the columns of a query and no rows.
   virtual QString createEmptyTempTable(const QString& table, const QString& select) const = 0;

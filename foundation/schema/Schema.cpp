@@ -55,6 +55,13 @@ Index saleLinesIndex() {
                {QStringLiteral("bm"), QStringLiteral("sl"), QStringLiteral("jj"), QStringLiteral("sjxj")}};
 }
 
+// An index of rows written by the hundred thousand in one statement (a stocktake's snapshot,
+// its review's movements): its first `folded` columns keyed by their text lowered once per
+// row, where comparing citext keys lowers both sides of every comparison on the way down.
+Index foldedIdx(const char* name, QStringList columns, int folded) {
+  return Index{QString::fromLatin1(name), std::move(columns), false, false, {}, folded};
+}
+
 // The goods pickers search name, pinyin, code and barcode for a part of their text; the
 // till's card search card number, name and mobile.
 Index containsIdx(const char* name, const char* column) {
@@ -169,7 +176,7 @@ QList<Table> buildTables() {
   t << Table{"pddj", cols("dh T!, ckid T, c_time DT, CreateID T, inure F, inureid T, inuretime DT"),
              {"dh"}, {}};
   t << Table{"pddjdetail", cols("dh T!, bm T, pcsl D, cbj D, sj D"), {},
-             {idx("ix_pddjdetail_dh", {"dh", "bm"})}};
+             {foldedIdx("ix_pddjdetail_dh", {"dh", "bm"}, 2)}};
   t << Table{"sjtzzd", billHead, {"dh"}, {idx("ix_sjtzzd_ctime", {"ctime"})}};
   t << Table{"sjtzdetail",
              cols("dh T!, bm T, jj D, sj D, hyj D, pfj D, newsj D, newhyj D, newpfj D"), {},
@@ -222,7 +229,7 @@ QList<Table> buildTables() {
 
   // Logs.
   t << Table{"spjcjl", cols("bm T, sl D, rq DT, bz T, dh T"), {},
-             {idx("ix_spjcjl_bm", {"bm", "rq"}), idx("ix_spjcjl_dh", {"dh"})}};
+             {foldedIdx("ix_spjcjl_bm", {"bm", "rq"}, 1), foldedIdx("ix_spjcjl_dh", {"dh"}, 1)}};
   t << Table{"vipxfls", cols("dh T, vipid T, xfje D, yue D, xfdate DT, xftime T, bz T"), {},
              {idx("ix_vipxfls_vipid", {"vipid"}), idx("ix_vipxfls_dh", {"dh"})}};
   t << Table{"jfzjejl", cols("vipid T, zhdate DT, zhtime DT, userid T, zhjf D, zhje D, yuanjf D"), {},
@@ -351,6 +358,15 @@ QString createTable(const Dialect& d, const Table& t, const QString& name) {
   return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(name, defs.join(QStringLiteral(",\n  ")));
 }
 
+QStringList indexKeys(const Dialect& d, const Index& i) {
+  QStringList keys = i.columns;
+  for (int k = 0; k < i.foldedColumns && k < keys.size(); ++k) {
+    const QString key = d.sortKeyWithoutCase(keys[k]);
+    if (key != keys[k]) keys[k] = u'(' + key + u')';
+  }
+  return keys;
+}
+
 QStringList createIndexes(const Dialect& d, const Table& t) {
   QStringList out;
   for (const Index& i : t.indexes) {
@@ -359,9 +375,23 @@ QStringList createIndexes(const Dialect& d, const Table& t) {
       continue;
     }
     out << QStringLiteral("CREATE %1INDEX %2 ON %3 %4")
-               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name, d.indexColumns(i.columns, i.carried));
+               .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name,
+                    d.indexColumns(indexKeys(d, i), i.carried));
   }
   return out;
+}
+
+// The indexes with folded keys of the tables named, made again in their latest form.
+void refoldIndexes(Db& db, const QStringList& tableNames) {
+  const Dialect& d = db.dialect();
+  for (const QString& name : tableNames) {
+    const Table& t = *table(name);
+    for (const Index& i : t.indexes) {
+      if (i.foldedColumns == 0) continue;
+      db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(i.name));
+      db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(i.name, t.name, indexKeys(d, i).join(u", ")));
+    }
+  }
 }
 }  // namespace
 
@@ -612,6 +642,12 @@ const QList<UpgradeStep>& upgradeSteps() {
          db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON SaleDetail %2")
                      .arg(ix.name, db.dialect().indexColumns(ix.columns, ix.carried)));
          db.exec(QStringLiteral("DROP INDEX IF EXISTS ix_saledetail_dh"));
+       }},
+      {22, QStringLiteral("盘点登记明细与商品进出记录的索引按小写编码（盘点登记与审核更快）"),
+       [](Db& db) {
+         // Only where the key differs from the column: SQLite's indexes stay as they are.
+         if (db.dialect().sortKeyWithoutCase(QStringLiteral("bm")) == u"bm") return;
+         refoldIndexes(db, {QStringLiteral("pddjdetail"), QStringLiteral("spjcjl")});
        }},
   };
   return steps;

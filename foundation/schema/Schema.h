@@ -28,6 +28,9 @@ struct Index {
   bool unique = false;
   bool contains = false;  // serves LIKE '%text%' on its one column (Dialect::containsIndex)
   QStringList carried;    // read from the index alone (Dialect::indexColumns)
+  // The first this many columns are case-blind text indexed by Dialect::sortKeyWithoutCase:
+  // for tables that take a great many rows in one statement. A look-up compares that key.
+  int foldedColumns = 0;
 };
 
 struct Table {
@@ -53,7 +56,7 @@ QStringList createStatements(const Dialect& dialect);
 // ("codes"), of any length.
 const PartIndex& goodsTextIndex();
 
-constexpr int kSchemaVersion = 21;
+constexpr int kSchemaVersion = 22;
 
 struct UpgradeStep {
   int toVersion;

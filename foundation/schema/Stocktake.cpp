@@ -30,9 +30,12 @@ int takeStocktakeSnapshot(Db& db, const QString& dh, const QString& ckid) {
 
 PagedRows::Page stocktakeComparisonPage(Db& db, const QString& dh, CountedRows which, const QVariant& after,
                                         int maxRows) {
+  const Dialect& d = db.dialect();
+  const auto key = [&d](const char* e) { return d.sortKeyWithoutCase(QLatin1String(e)); };
+  // Through the snapshot's index in its own order.
   QString inner = QStringLiteral("SELECT p.bm AS bm, p.cbj AS cbj, p.sj AS sj, p.pcsl AS pcsl, %1 AS factsl "
-                                 "FROM pddjdetail p WHERE p.dh = :dh")
-                      .arg(QLatin1String(kCounted));
+                                 "FROM pddjdetail p WHERE %2 = %3")
+                      .arg(QLatin1String(kCounted), key("p.dh"), key(":dh"));
   // The lists choose rows by [NOT] EXISTS, not by testing the sum for NULL: a join the
   // planner estimates rightly, where a test of a sub-select's value leaves it to guess.
   if (which != CountedRows::All)
@@ -41,7 +44,7 @@ PagedRows::Page stocktakeComparisonPage(Db& db, const QString& dh, CountedRows w
                  .arg(which == CountedRows::Uncounted ? QStringLiteral("NOT ") : QString());
   Params params{{"dh", dh}};
   if (!after.isNull()) {
-    inner += QStringLiteral(" AND p.bm > :after");
+    inner += QStringLiteral(" AND %1 > %2").arg(key("p.bm"), key(":after"));
     params << qMakePair(QStringLiteral("after"), after);
   }
   QString sql = QStringLiteral(
@@ -52,7 +55,7 @@ PagedRows::Page stocktakeComparisonPage(Db& db, const QString& dh, CountedRows w
                     "COALESCE(x.factsl, 0) * COALESCE(x.sj, 0) AS factsj "
                     "FROM (%1) x LEFT OUTER JOIN spzl s ON s.bm = x.bm")
                     .arg(inner);
-  sql += QStringLiteral(" ORDER BY x.bm");
+  sql += QStringLiteral(" ORDER BY ") + key("x.bm");
   if (maxRows >= 0) {
     sql += QStringLiteral(" LIMIT :n");
     params << qMakePair(QStringLiteral("n"), QVariant(maxRows));
@@ -81,6 +84,7 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
                               const QDateTime& at) {
   Transaction tx(db);
   const Dialect& d = db.dialect();
+  const auto key = [&d](const char* e) { return d.sortKeyWithoutCase(QLatin1String(e)); };
   // A table of this connection, its rows for this transaction only: no name two reviews share.
   db.exec(d.createTransactionTable(QStringLiteral("stocktake_diff"),
                                    QStringLiteral("bm %1, cbj %2, yksl %2").arg(d.textType(), d.decimalType())));
@@ -91,9 +95,10 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
                      "LEFT OUTER JOIN (SELECT d.bm AS bm, SUM(COALESCE(d.FactSL, 0)) AS q FROM pdzd h "
                      "JOIN pddetail d ON d.dh = h.dh WHERE h.pddjdh = :dh1 AND h.identify = 'pdsr' AND h.inure = 1 "
                      "GROUP BY d.bm) c ON c.bm = p.bm "
-                     "WHERE p.dh = :dh2 AND p.bm IS NOT NULL %1 AND COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) <> 0 "
-                     "ORDER BY p.bm")
-          .arg(uncountedAsZero ? QString() : QStringLiteral("AND c.bm IS NOT NULL")),
+                     "WHERE %2 = %3 AND p.bm IS NOT NULL %1 AND COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) <> 0 "
+                     "ORDER BY %4")
+          .arg(uncountedAsZero ? QString() : QStringLiteral("AND c.bm IS NOT NULL"), key("p.dh"), key(":dh2"),
+               key("p.bm")),
       {{"dh1", dh}, {"dh2", dh}});
   // Up to every goods of the catalogue: one lock on the stock, not one per goods. Sales and
   // postings wait for the few statements below; their relative changes stay counted.

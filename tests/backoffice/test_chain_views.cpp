@@ -1,6 +1,7 @@
 // The head office reads its shops' rows by shop: a database marked as the head office with
 // two shops' warehouses and rows (no replication needed), and on real servers the rows that
 // came up from a shop carry that shop.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>

@@ -623,6 +623,75 @@ TEST_P(StocktakeTest, TheUpgradeAddsTheStocktakeViews) {
   EXPECT_EQ(counts, (QStringList{"100001:5", "100003:1"}));
 }
 
+// A database of the version before, whose snapshot and movement indexes are on the columns
+// themselves: the upgrade keeps every row, and a registration number or code in another case
+// still finds the snapshot's rows, from the list, an import, the review and the deletion.
+TEST_P(HandheldTest, TheUpgradeKeepsTheRowsAndTheirLookUpsStayCaseBlind) {
+  session.MachineNo = "b1";  // numbers with a letter
+  db().exec("INSERT INTO spzl (bm, tm, pm, jj, sj, db) VALUES ('ab01', '6900000000103', 'E', 2, 3, 0)");
+  db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('ab01', '1', 5, 2, 10)");
+  const QString reviewed = registerWarehouse("1");
+  entry(reviewed, "1", {{"100001", "8"}, {"ab01", "6"}});
+  prompt.answers = {true};
+  ASSERT_TRUE(review(reviewed, StocktakeQuery::Mode::IgnoreUncounted)) << prompt.messages.join('|').toStdString();
+  clock.advance(1000);
+  const QString open = registerWarehouse("1");
+  ASSERT_TRUE(open.contains("b1"));
+
+  for (const char* ix : {"ix_pddjdetail_dh", "ix_spjcjl_bm", "ix_spjcjl_dh"})
+    db().exec(QStringLiteral("DROP INDEX %1").arg(ix));
+  db().exec("CREATE INDEX ix_pddjdetail_dh ON pddjdetail (dh, bm)");
+  db().exec("CREATE INDEX ix_spjcjl_bm ON spjcjl (bm, rq)");
+  db().exec("CREATE INDEX ix_spjcjl_dh ON spjcjl (dh)");
+  db().exec("DELETE FROM schema_version");
+  db().exec("INSERT INTO schema_version (version) VALUES (:v)", {{"v", schema::kSchemaVersion - 1}});
+  const auto rows = [&] {
+    return db().scalar("SELECT COUNT(*) FROM pddjdetail").toString() + "/" +
+           db().scalar("SELECT COUNT(*) FROM spjcjl").toString();
+  };
+  const QString before = rows();
+  EXPECT_EQ(before, "10/2");  // two snapshots of 5 goods, the review's two changes
+  EXPECT_GE(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  EXPECT_EQ(rows(), before);
+  if (GetParam() == Engine::PostgreSQL)
+    for (const char* ix : {"ix_pddjdetail_dh", "ix_spjcjl_bm", "ix_spjcjl_dh"})
+      EXPECT_TRUE(db().scalar("SELECT indexdef FROM pg_indexes WHERE indexname = :n AND schemaname = current_schema()",
+                              {{"n", ix}})
+                      .toString()
+                      .contains("lower("))
+          << ix;
+
+  const QString other = open.toUpper();
+  ASSERT_NE(other, open);
+  StocktakeQuery q(session, prompt);
+  ASSERT_TRUE(q.refresh({QDate(2000, 1, 1), QDate(2100, 1, 1)}, false));
+  ASSERT_TRUE(q.openDetails(other, CountedRows::All, 2));
+  EXPECT_EQ(q.details().rows().rowCount(), 2);
+  q.details().fetchMore(-1);
+  QStringList codes;
+  for (int r = 0; r < q.details().rows().rowCount(); ++r) codes << q.details().rows().value(r, "bm").toString();
+  EXPECT_EQ(codes, (QStringList{"100001", "100002", "100003", "100004", "ab01"}));
+
+  // An entry bill naming its registration in the other case: the import takes the snapshot's cost.
+  db().exec("UPDATE stock SET cbj = 9 WHERE bm = 'ab01'");
+  auto b = entry(other, "1", {}, false);
+  StocktakeImport importer(session, prompt);
+  ASSERT_TRUE(importer.importFile(b->header(), "AB01,4\n")) << prompt.messages.join('|').toStdString();
+  EXPECT_EQ(lines(b->header().dh), QStringList{"ab01:4@2.00"});
+  ASSERT_TRUE(b->post()) << prompt.messages.join('|').toStdString();
+
+  prompt.answers = {true};
+  ASSERT_TRUE(review(other, StocktakeQuery::Mode::IgnoreUncounted)) << prompt.messages.join('|').toStdString();
+  EXPECT_EQ(row("ab01"), "4/9.00/36.00");  // 6 counted at the first review, 4 now
+  EXPECT_EQ(money("SELECT SUM(sl) FROM spjcjl WHERE dh = :dh AND bm = 'AB01'", {{"dh", open}}), m("-2"));
+  EXPECT_EQ(money("SELECT SUM(sl) FROM spjcjl WHERE dh = :dh", {{"dh", reviewed}}), m("-1"));
+
+  prompt.answers = {true, true};
+  ASSERT_TRUE(q.deleteRegistration(reviewed.toUpper()));
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pddjdetail WHERE dh = :dh", {{"dh", reviewed}}).toInt(), 0);
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM pddjdetail WHERE dh = :dh", {{"dh", open}}).toInt(), 5);
+}
+
 }  // namespace
 
 KELVO_DB_TEST(StocktakeTest);

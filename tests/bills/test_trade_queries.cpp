@@ -255,6 +255,19 @@ TEST_P(MovementLogTest, RowsOfOneGoodsInTimeOrderAndRetailLeftOutOnRequest) {
   EXPECT_EQ(q.rows().rowCount(), 1);
 }
 
+// The log's code is found without regard to case, by the code typed or the barcode's goods,
+// also for a row logged in another case than the goods'.
+TEST_P(MovementLogTest, ACodeIsFoundWhateverItsCase) {
+  db().exec("INSERT INTO spzl (bm, tm, pm) VALUES ('ab01', 'X9', '字母码')");
+  db().exec("INSERT INTO spjcjl (bm, sl, rq, bz, dh) VALUES ('ab01', 4, :a, '采购进货', 'J5'), ('AB01', -1, :b, '报废', 'B5')",
+            {{"a", at(10, 8, 0)}, {"b", at(10, 9, 0)}});
+  QueryLogic q(db(), prompt, movementLog());
+  for (const auto& [key, content] : QList<QPair<QString, QString>>{
+           {"bm", "ab01"}, {"bm", "AB01"}, {"bm", "Ab01"}, {"tm", "X9"}, {"tm", "x9"}})
+    EXPECT_EQ(listed(q, key, content, true), (QStringList{"J5:4", "B5:-1"})) << key.toStdString() << " " << content.toStdString();
+  EXPECT_TRUE(listed(q, "bm", "ab0", true).isEmpty());
+}
+
 TEST_P(TradeQueriesTest, ATransferIsListedInTheMonthOfItsPosting) {
   db().exec("INSERT INTO ckzl (ckid, ckname) VALUES ('01', '一号仓'), ('02', '二号仓')");
   auto transfer = [&](const QString& dh, const QDateTime& ctime, const QVariant& posted, const QString& out) {
