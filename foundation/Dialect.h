@@ -143,6 +143,9 @@ public:
   // `expr` LIKE `pattern` without regard to case, in the form containsIndex() can serve
   // for patterns such as '%text%'. A backslash escapes the next character (like::kEscape).
   virtual QString likeWithoutCase(const QString& expr, const QString& pattern) const = 0;
+  // The parameter `param` (":name") as a value of textType(), for a range on such a column:
+  // PostgreSQL takes the column's index for the range only with bounds of its own type.
+  virtual QString textValue(const QString& param) const { return param; }
   // A sort key putting a case-blind text column's values in the column's own order, for a
   // big sort: citext compares by lowering both values each time, a key lowered once per row
   // sorts many times faster. The column itself where its own comparison is cheap.
