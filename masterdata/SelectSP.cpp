@@ -187,7 +187,8 @@ private:
   // condition's own indexes in (a cached plan knows not the text) would read them whole for
   // a text of one letter.
   QString indexed(const QVariant& a, int maxRows, bool bounded = false) const {
-    const QString upTo = bounded ? QStringLiteral("AND spzl.bm <= :bound ") : QString();
+    // Not a range of the code's index: its rows up to the bound may be many more.
+    const QString upTo = bounded ? QStringLiteral("AND (spzl.bm <= :bound) IS TRUE ") : QString();
     QString sql;
     if (index_->direct) {
       sql = QStringLiteral("SELECT %1,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
@@ -247,15 +248,17 @@ private:
     }
     return PagedRows::Page::of(RowSet(columns, rows), maxRows, QStringLiteral("bm"));
   }
-  // Up to n goods after `a` whose `column` starts with the digits, in the column's index
-  // order: a range of that index, checked (a range of a collation may hold a few others).
+  // The goods after `a` whose `column` starts with the digits among the first n of that
+  // column's index range for them (a range of a collation may hold a few others). The check
+  // stays outside the range's LIMIT: beside it the planner would take the text index for the
+  // check, or expect to read the range whole.
   QString startKeys(const QString& column, const QVariant& a, int n) const {
     const Dialect& d = db_.dialect();
     const QString c = QStringLiteral("spzl.") + column;
-    QString sql = QStringLiteral("SELECT spzl.bm FROM spzl WHERE %1 >= %2 ").arg(c, d.textValue(QStringLiteral(":dg_lo")));
-    if (!above_.isEmpty()) sql += QStringLiteral("AND %1 < %2 ").arg(c, d.textValue(QStringLiteral(":dg_hi")));
-    sql += QStringLiteral("AND ") + d.likeWithoutCase(c, QStringLiteral(":dg_start")) + u' ' + after(a);
-    return sql + QStringLiteral("LIMIT %1").arg(n);
+    QString range = QStringLiteral("SELECT spzl.bm, %1 AS v FROM spzl WHERE %1 >= %2 ").arg(c, d.textValue(QStringLiteral(":dg_lo")));
+    if (!above_.isEmpty()) range += QStringLiteral("AND %1 < %2 ").arg(c, d.textValue(QStringLiteral(":dg_hi")));
+    range += after(a) + QStringLiteral("LIMIT %1").arg(n);
+    return QStringLiteral("SELECT k.bm FROM (%1) AS k WHERE %2").arg(range, d.likeWithoutCase(QStringLiteral("k.v"), QStringLiteral(":dg_start")));
   }
   // Digits: goods whose barcode or code starts with them are found through those columns'
   // own indexes, however late in code order they are; the code of the page's last such one
@@ -265,8 +268,7 @@ private:
   std::optional<PagedRows::Page> readBelowStarts(const QVariant& a, int maxRows) {
     if (maxRows <= 0) return std::nullopt;
     const QString bound = QStringLiteral(
-                              "SELECT MAX(u.bm) AS bound, COUNT(*) AS found FROM (SELECT k.bm FROM (%1) AS k "
-                              "UNION SELECT k.bm FROM (%2) AS k ORDER BY 1 LIMIT %3) AS u")
+                              "SELECT MAX(u.bm) AS bound, COUNT(*) AS found FROM (%1 UNION %2 ORDER BY 1 LIMIT %3) AS u")
                               .arg(startKeys(QStringLiteral("tm"), a, maxRows), startKeys(QStringLiteral("bm"), a, maxRows))
                               .arg(maxRows);
     Params bp = digitParams_;
