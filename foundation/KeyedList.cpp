@@ -425,16 +425,12 @@ bool KeyedList::markNext() {
       ++markSegment_;
       continue;
     }
-    // The segment's last mark made so far, or its start.
-    int at = from;
-    const QVariantList* last = nullptr;
-    for (auto it = marks_.begin(); it != marks_.end(); ++it)
-      if (it->second.segment == s && it->first >= from && it->first < from + size && it->first >= at &&
-          (it->first - from) % markRows_ == 0 && it->first > from) {
-        at = it->first;
-        last = &it->second.key;
-      }
-    const int next = at + markRows_;
+    // The first place one markRows() apart from the segment's start not marked yet (a jump
+    // may have marked one further on), counted on from the mark before it.
+    int next = from + markRows_;
+    for (auto it = marks_.find(next); it != marks_.end() && it->second.segment == s; it = marks_.find(next))
+      next += markRows_;
+    const QVariantList* last = next - markRows_ > from ? &marks_.at(next - markRows_).key : nullptr;
     if (next >= from + size - markRows_ / 2) {
       ++markSegment_;
       continue;

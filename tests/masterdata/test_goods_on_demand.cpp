@@ -163,9 +163,12 @@ TEST_P(GoodsOnDemandTest, JumpsFromTheMarksOfTheListsPlaces) {
     SCOPED_TRACE(std::string(c.column) + (c.descending ? " desc" : " asc"));
     ASSERT_TRUE(shown.sortBy(QString::fromLatin1(c.column), c.descending));
     EXPECT_EQ(shown.marks(), 0);
+    // A jump before the marks marks its own place; the marks still cover the whole list.
+    EXPECT_EQ(at(shown, {27}), QStringList{expected({}, QString::fromLatin1(c.column), c.descending)[27]});
     int made = 0;
     while (shown.markNext()) ++made;
     EXPECT_GT(made, 5);
+    EXPECT_GE(shown.marks(), 16);
     EXPECT_FALSE(shown.markNext());
     const QStringList whole = expected({}, QString::fromLatin1(c.column), c.descending);
     const QList<int> jumps{25, 7, 44, 13, 31, 2, 50, 19, 37, 26, 9};
