@@ -27,8 +27,8 @@ struct ListSource {
 // A long list that keeps only the rows around what is shown: the length from one
 // aggregate statement (which also gives the sums), then blocks of rows read by key next to
 // the blocks already held ("the N rows after / before this row"); a jump far from them
-// finds the row's key by its place (an OFFSET over the key columns alone) and reads from
-// there. At most maxBlocks blocks are kept; the least recently used go first. Sorting by a
+// finds the row's key by its place (an OFFSET over the key columns alone, counted from the
+// nearest end or mark: markNext) and reads from there. At most maxBlocks blocks are kept; the least recently used go first. Sorting by a
 // column reads again in that order from the database: that column, then the key; rows
 // without a value in it come first. Descending is exactly that order backwards. Every read
 // throws DbError.
