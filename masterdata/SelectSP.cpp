@@ -257,7 +257,8 @@ private:
     const QString c = QStringLiteral("spzl.") + column;
     QString range = QStringLiteral("SELECT spzl.bm, %1 AS v FROM spzl WHERE %1 >= %2 ").arg(c, d.textValue(QStringLiteral(":dg_lo")));
     if (!above_.isEmpty()) range += QStringLiteral("AND %1 < %2 ").arg(c, d.textValue(QStringLiteral(":dg_hi")));
-    range += after(a) + QStringLiteral("LIMIT %1").arg(n);
+    // In the index's order: a plan without it may read the table from its start instead.
+    range += after(a) + QStringLiteral("ORDER BY %1 LIMIT %2").arg(c).arg(n);
     return QStringLiteral("SELECT k.bm FROM (%1) AS k WHERE %2").arg(range, d.likeWithoutCase(QStringLiteral("k.v"), QStringLiteral(":dg_start")));
   }
   // Digits: goods whose barcode or code starts with them are found through those columns'
