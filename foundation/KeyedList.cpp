@@ -413,7 +413,7 @@ void KeyedList::forgetMarks() {
 }
 
 bool KeyedList::markNext() {
-  if (!open_ || marksDone_) return false;
+  if (!open_ || marksDone_ || markRows_ <= 0) return false;
   // Not inside another's transaction (a window waiting for an answer in the middle of it).
   if (db_->transactionDepth() > 0) return false;
   const QList<Segment> segs = segments();

@@ -82,12 +82,14 @@ class KeyedList {
   RowSet readAll();
 
   // Marks the list's places one markRows() apart by their keys, a statement a call, from the
-  // start on (nothing for a list shorter than four marks apart): a jump far from every block
-  // then counts its OFFSET from the nearest mark instead of from an end of the list. True
-  // while marks are left to make. A jump marks its place too. Ordering, opening, closing and
-  // a count that changed forget the marks.
+  // start on (nothing for a list shorter than four marks apart, nor with markRows() 0, as
+  // at first: a list whose statement costs as much for a few rows as for all of them, an
+  // aggregate, would read it whole for each mark): a jump far from every block then counts
+  // its OFFSET from the nearest mark instead of from an end of the list. True while marks are
+  // left to make. A jump marks its place too. Ordering, opening, closing and a count that
+  // changed forget the marks.
   bool markNext();
-  void setMarkRows(int rows) { markRows_ = std::max(1, rows); }
+  void setMarkRows(int rows) { markRows_ = std::max(0, rows); }
   int markRows() const { return markRows_; }
   int marks() const { return int(marks_.size()); }
 
@@ -148,7 +150,7 @@ class KeyedList {
     QVariantList key;
   };
   std::map<int, Mark> marks_;  // by place in the list
-  int markRows_ = 10000;
+  int markRows_ = 0;
   int markSegment_ = 0;   // the segment (of segments()) marks are being made in
   bool marksDone_ = false;
 };
