@@ -3,7 +3,10 @@
 // jumping to the end and to places in the middle, ordering by name, the footer's count and
 // the export, each timed once the window shows; with the process's memory (VmRSS) while the
 // list is open and the most it reached (VmHWM). 200,000 goods unless "--goods=N" says
-// otherwise (purchase lines: a tenth of the goods unless "--lines=N"). SQLite always;
+// otherwise (purchase lines: a tenth of the goods unless "--lines=N"); with
+// KELVO_BENCH_DATA=folder the catalogue is kept, the goods bench's for the same sizes. Far
+// jumps at once after the list opens, and after a moment's look (the list marks its places
+// meanwhile). SQLite always;
 // PostgreSQL too when KELVO_BENCH_PG is set ("host=... port=... dbname=... user=...").
 // Runs offscreen; not part of the test command.
 #include <QApplication>
@@ -100,6 +103,16 @@ void measure(const QString& name, Session& session, const QString& folder) {
       paint(w);
     });
   };
+  // A person looks at the screen a moment before dragging: meanwhile the list marks its
+  // places between events. A jump at once counts from an end of the list.
+  auto look = [&](int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  std::printf("  jump to row %-9d at once     %8.1f ms\n", int(n * 0.45), jump(int(n * 0.45)));
+  look(1500);
+  std::printf("  places marked after 1.5 s       %8d\n", list.marks());
   std::printf("  jump to the end                 %8.1f ms\n", jump(n - 1));
   for (double part : {0.5, 0.25, 0.8}) {
     const int row = int(n * part);
@@ -117,6 +130,9 @@ void measure(const QString& name, Session& session, const QString& folder) {
                 view->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
                 paint(w);
               }));
+  std::printf("  then jump to row %-9d at once %6.1f ms\n", int(n * 0.45), jump(int(n * 0.45)));
+  look(1500);
+  std::printf("  places marked after 1.5 s       %8d\n", list.marks());
   std::printf("  then jump to the end            %8.1f ms\n", jump(n - 1));
   std::printf("  then jump to the middle         %8.1f ms\n", jump(n / 2));
   std::printf("  sort by name, descending        %8.1f ms\n", ms([&] {
@@ -177,7 +193,8 @@ int main(int argc, char** argv) {
     session.CurrentUserId = QStringLiteral("ADMIN");
     measure(name, session, dir.path());
   };
-  const QString tag = QStringLiteral("bench_goods_list_%1").arg(size.goods);
+  // The goods bench's kept catalogue where the sizes agree (the same goods and lines).
+  const QString tag = QStringLiteral("bench_goods_%1_%2").arg(size.goods).arg(size.purchaseLines);
   bool fresh = true;
   if (qEnvironmentVariableIntValue("KELVO_BENCH_PG_ONLY") != 1) {
     auto db = kept.isEmpty() ? bench::freshSqlite(dir.path()) : bench::keptSqlite(kept, tag, fresh);

@@ -943,6 +943,7 @@ public:
     const QString k = u'(' + key.join(QStringLiteral(", ")) + u')';
     return carried.isEmpty() ? k : k + QStringLiteral(" INCLUDE (") + carried.join(QStringLiteral(", ")) + u')';
   }
+  QString textValue(const QString& param) const override { return QStringLiteral("CAST(%1 AS citext)").arg(param); }
   QStringList containsIndex(const QString& name, const QString& table, const QString& column) const override {
     return {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (lower(CAST(%3 AS text)) gin_trgm_ops)")
                 .arg(name, table, column)};
@@ -1232,11 +1233,77 @@ QString frequentParts(Db& db, const QString& indexName) {
   if (driver) driver->setProperty(key.constData(), parts);
   return parts;
 }
+
+// SQLite: the trigrams of `text` as the trigram tables hold them, each once; none when a
+// letter may fold otherwise there.
+QStringList sqliteTrigrams(const QString& text) {
+  const QList<uint> letters = text.toUcs4();
+  QList<char32_t> folded;
+  for (uint c : letters) {
+    const auto f = sqliteFolded(c);
+    if (!f) return {};
+    folded << *f;
+  }
+  QStringList out;
+  for (int i = 0; i + 3 <= folded.size(); ++i) {
+    const QString t = QString::fromUcs4(folded.constData() + i, 3);
+    if (!out.contains(t)) out << t;
+  }
+  return out;
+}
+
+// SQLite: whether more than kFrequentTerm rows of a trigram table hold `term`, counted up to
+// there once a session. Such a term's row list is long and rules out little (the same first
+// digits of every barcode): the search reads the lists of the others only.
+constexpr int kFrequentTerm = 20000;
+bool frequentTerm(Db& db, const QString& table, const QString& term) {
+  QSqlDriver* driver = db.database().driver();
+  const QByteArray key = QStringLiteral("kelvo_terms_%1_%2").arg(db.generation()).arg(table).toUtf8();
+  QVariantMap known = driver ? driver->property(key.constData()).toMap() : QVariantMap();
+  const auto it = known.constFind(term);
+  if (it != known.constEnd()) return it->toBool();
+  bool frequent = false;
+  try {
+    frequent = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1_terms WHERE term = :t LIMIT %2)")
+                             .arg(table)
+                             .arg(kFrequentTerm + 1),
+                         {{"t", term}})
+                   .toInt() > kFrequentTerm;
+  } catch (const DbError&) {
+    return false;  // no term list to read: the term is asked for
+  }
+  known.insert(term, frequent);
+  if (driver) driver->setProperty(key.constData(), known);
+  return frequent;
+}
+
+std::optional<PartSearch> sqliteWithoutFrequentTerms(Db& db, const PartIndex& ix, const QStringList& groups,
+                                                     const QString& text, const QString& prefix,
+                                                     std::optional<PartSearch> out) {
+  const QStringList trigrams = sqliteTrigrams(text);
+  if (trigrams.size() < 2) return out;
+  for (int i = 0; i < groups.size(); ++i) {
+    const QString table = ix.name + u'_' + groups[i];
+    QStringList kept;
+    for (const QString& t : trigrams)
+      if (!frequentTerm(db, table, t)) kept << t;
+    // When every one is frequent, all of them rule out the most.
+    if (kept.isEmpty() || kept.size() == trigrams.size()) continue;
+    for (QString& t : kept) t = u'"' + QString(t).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    const QString q = prefix + QStringLiteral("q%1").arg(i);
+    for (auto& [name, value] : out->params)
+      if (name == q) value = kept.join(QStringLiteral(" AND "));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<PartSearch> partSearchOn(Db& db, const PartIndex& ix, const QStringList& groups, const QString& alias,
                                        const QString& text, const QString& prefix, int cap) {
   std::optional<PartSearch> out = db.dialect().partSearch(ix, groups, alias, text, prefix, cap);
+  if (out && dynamic_cast<const SqliteDialect*>(&db.dialect()))
+    return sqliteWithoutFrequentTerms(db, ix, groups, text, prefix, std::move(out));
   if (!out || !dynamic_cast<const PostgresDialect*>(&db.dialect())) return out;
   for (int i = 0; i < groups.size(); ++i) {
     const QString frequent = frequentParts(db, QStringLiteral("ix_%1_%2").arg(ix.name, groups[i]));

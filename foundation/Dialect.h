@@ -153,6 +153,9 @@ public:
   // `expr` LIKE `pattern` without regard to case, in the form containsIndex() can serve
   // for patterns such as '%text%'. A backslash escapes the next character (like::kEscape).
   virtual QString likeWithoutCase(const QString& expr, const QString& pattern) const = 0;
+  // The parameter `param` (":name") as a value of textType(), for a range on such a column:
+  // PostgreSQL takes the column's index for the range only with bounds of its own type.
+  virtual QString textValue(const QString& param) const { return param; }
   // A key putting a case-blind text column's values in the column's own order, equal exactly
   // where the column's values are equal: for a big sort, and as the key of an index that takes
   // many rows at once (schema::Index::foldedColumns; a look-up through it compares this key of

@@ -131,13 +131,16 @@ void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns, T
   descending_ = false;
   nulls_ = 0;
   blocks_.clear();
+  forgetMarks();
   if (!first.isEmpty()) store(0, first.takeRows());
 }
 
 void KeyedList::recount() {
   if (!open_) return;
   const RowSet totals = read(totalsSql_, source_.params);
+  const int was = count_;
   count_ = totals.value(0, 0).toInt();
+  if (count_ != was) forgetMarks();
   for (int i = 0; i < sums_.size(); ++i) sums_[i] = totals.value(0, i + 1).toDouble();
   totalsPending_ = false;
 }
@@ -155,6 +158,7 @@ int KeyedList::nulls() {
 void KeyedList::close() {
   open_ = false;
   blocks_.clear();
+  forgetMarks();
   count_ = 0;
   sums_.clear();
   totalsPending_ = false;
@@ -194,8 +198,25 @@ QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, 
   const QList<int> cols = orderColumns(s);
   const QList<bool> desc = orderDescending(s);
   auto name = [&](int i) { return QStringLiteral("kl.") + columns_[cols[i]]; };
-  QStringList where;
   Params params = source_.params;
+  const QStringList where = segmentWhere(s, from, forward, inclusive, params);
+  QStringList order;
+  for (int i = 0; i < cols.size(); ++i)
+    order << name(i) + (desc[i] == forward ? QStringLiteral(" DESC") : QString());
+  QString sql = wrapped(source_.sql);
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+  sql += QStringLiteral(" ORDER BY ") + order.join(u", ") + QStringLiteral(" LIMIT %1").arg(limit);
+  QList<QVariantList> rows = read(sql, params).takeRows();
+  if (!forward) std::reverse(rows.begin(), rows.end());
+  return rows;
+}
+
+QStringList KeyedList::segmentWhere(Segment s, const QVariantList* from, bool forward, bool inclusive,
+                                    Params& params) {
+  const QList<int> cols = orderColumns(s);
+  const QList<bool> desc = orderDescending(s);
+  auto name = [&](int i) { return QStringLiteral("kl.") + columns_[cols[i]]; };
+  QStringList where;
   if (s == Segment::Null)
     where << QStringLiteral("kl.") + columns_[sortIndex_] + QStringLiteral(" IS NULL");
   if (s == Segment::Value) where << name(0) + QStringLiteral(" IS NOT NULL");
@@ -223,15 +244,7 @@ QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, 
     where << name(0) + cmp(0, true) + bind(0);
     where << u'(' + any.join(QStringLiteral(" OR ")) + u')';
   }
-  QStringList order;
-  for (int i = 0; i < cols.size(); ++i)
-    order << name(i) + (desc[i] == forward ? QStringLiteral(" DESC") : QString());
-  QString sql = wrapped(source_.sql);
-  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-  sql += QStringLiteral(" ORDER BY ") + order.join(u", ") + QStringLiteral(" LIMIT %1").arg(limit);
-  QList<QVariantList> rows = read(sql, params).takeRows();
-  if (!forward) std::reverse(rows.begin(), rows.end());
-  return rows;
+  return where;
 }
 
 QList<QVariantList> KeyedList::readFrom(const QVariantList* from, bool forward, bool inclusive,
@@ -253,7 +266,7 @@ QList<QVariantList> KeyedList::readFrom(const QVariantList* from, bool forward, 
   return out;
 }
 
-std::optional<QVariantList> KeyedList::keyAt(Segment s, int offset, bool forward) {
+std::optional<QVariantList> KeyedList::keyAt(Segment s, const QVariantList* from, int offset, bool forward) {
   const QList<int> cols = orderColumns(s);
   const QList<bool> desc = orderDescending(s);
   QStringList names, order;
@@ -261,12 +274,12 @@ std::optional<QVariantList> KeyedList::keyAt(Segment s, int offset, bool forward
     names << QStringLiteral("kl.") + columns_[cols[i]];
     order << names.last() + (desc[i] == forward ? QStringLiteral(" DESC") : QString());
   }
+  Params params = source_.params;
+  const QStringList where = segmentWhere(s, from, forward, false, params);
   QString sql = QStringLiteral("SELECT %1 FROM (%2) kl").arg(names.join(u", "), source_.sql);
-  if (s != Segment::All)
-    sql += QStringLiteral(" WHERE kl.%1 IS %2NULL")
-               .arg(columns_[sortIndex_], s == Segment::Value ? "NOT " : "");
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
   sql += QStringLiteral(" ORDER BY %1 LIMIT 1 OFFSET %2").arg(order.join(u", ")).arg(offset);
-  const RowSet got = read(sql, source_.params);
+  const RowSet got = read(sql, params);
   if (got.isEmpty()) return std::nullopt;
   QVariantList row;
   for (int i = 0; i < columns_.size(); ++i) row << QVariant();
@@ -338,25 +351,34 @@ void KeyedList::load(int position) {
     store(count_ - n, std::move(rows));
     return;
   }
-  // Far from every block: the key of the row at that place, then the rows from it.
+  // Far from every block: the key of the row at that place, counted from the nearest end of
+  // its segment or mark in it, then the rows from it.
   Segment s = Segment::All;
-  int from = 0, size = count_;
   if (!keyOrder(sortIndex_, keyColumns_)) {
-    const int none = nulls();
-    const int nullFirst = descending_ ? count_ - none : 0;  // where the rows without a value start
-    if (position >= nullFirst && position < nullFirst + none) {
-      s = Segment::Null;
-      from = nullFirst;
-      size = none;
-    } else {
-      s = Segment::Value;
-      from = descending_ ? 0 : none;
-      size = count_ - none;
-    }
+    const auto [nullFrom, nullRows] = segmentSpan(Segment::Null);
+    s = position >= nullFrom && position < nullFrom + nullRows ? Segment::Null : Segment::Value;
   }
+  const auto [from, size] = segmentSpan(s);
   const int offset = position - from;
-  const bool forward = offset <= size / 2;
-  const auto key = keyAt(s, forward ? offset : size - 1 - offset, forward);
+  bool forward = offset <= size / 2;
+  int distance = forward ? offset : size - 1 - offset;
+  const QVariantList* mark = nullptr;
+  auto consider = [&](std::map<int, Mark>::const_iterator it) {
+    if (it == marks_.end() || it->second.segment != s) return;
+    const int d = std::abs(position - it->first);
+    if (d < distance || (d == distance && !mark)) {
+      distance = d;
+      forward = it->first <= position;
+      mark = &it->second.key;
+    }
+  };
+  auto above = marks_.lower_bound(position);
+  consider(above);
+  if (above != marks_.begin()) consider(std::prev(above));
+  std::optional<QVariantList> key;
+  if (mark && distance == 0) key = *mark;
+  else key = mark ? keyAt(s, mark, distance - 1, forward) : keyAt(s, nullptr, distance, forward);
+  if (key) marks_[position] = Mark{s, *key};
   if (!key) {
     // The list shrank since it was counted: its end then.
     QList<QVariantList> rows = readFrom(nullptr, false, false, blockRows_);
@@ -404,7 +426,57 @@ bool KeyedList::sortBy(const QString& column, bool descending) {
   // where they end: reading from either end does not, and the count reads the whole list.
   nulls_ = index >= 0 && !keyColumns_.contains(index) ? -1 : 0;
   blocks_.clear();
+  forgetMarks();
   return true;
+}
+
+std::pair<int, int> KeyedList::segmentSpan(Segment s) {
+  if (s == Segment::All) return {0, count_};
+  const int none = nulls();                               // counted when first needed
+  const int nullFrom = descending_ ? count_ - none : 0;  // the rows without a value
+  if (s == Segment::Null) return {nullFrom, none};
+  return {descending_ ? 0 : none, count_ - none};
+}
+
+void KeyedList::forgetMarks() {
+  marks_.clear();
+  markSegment_ = 0;
+  marksDone_ = false;
+}
+
+bool KeyedList::markNext() {
+  if (!open_ || marksDone_ || markRows_ <= 0) return false;
+  // Not inside another's transaction (a window waiting for an answer in the middle of it).
+  if (db_->transactionDepth() > 0) return false;
+  const QList<Segment> segs = segments();
+  while (markSegment_ < segs.size()) {
+    const Segment s = segs[markSegment_];
+    const auto [from, size] = segmentSpan(s);
+    // A jump within the reach of an end costs no more than one between marks.
+    if (size < 4 * markRows_) {
+      ++markSegment_;
+      continue;
+    }
+    // The first place one markRows() apart from the segment's start not marked yet (a jump
+    // may have marked one further on), counted on from the mark before it.
+    int next = from + markRows_;
+    for (auto it = marks_.find(next); it != marks_.end() && it->second.segment == s; it = marks_.find(next))
+      next += markRows_;
+    const QVariantList* last = next - markRows_ > from ? &marks_.at(next - markRows_).key : nullptr;
+    if (next >= from + size - markRows_ / 2) {
+      ++markSegment_;
+      continue;
+    }
+    const std::optional<QVariantList> key = last ? keyAt(s, last, markRows_ - 1, true) : keyAt(s, nullptr, markRows_, true);
+    if (!key) {
+      ++markSegment_;  // the segment is shorter than counted
+      continue;
+    }
+    marks_[next] = Mark{s, *key};
+    return true;
+  }
+  marksDone_ = true;
+  return false;
 }
 
 bool KeyedList::reread(int position) {

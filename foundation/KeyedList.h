@@ -31,8 +31,8 @@ struct ListSource {
 // A long list that keeps only the rows around what is shown: the length from one
 // aggregate statement (which also gives the sums), then blocks of rows read by key next to
 // the blocks already held ("the N rows after / before this row"); a jump far from them
-// finds the row's key by its place (an OFFSET over the key columns alone) and reads from
-// there. At most maxBlocks blocks are kept; the least recently used go first. Sorting by a
+// finds the row's key by its place (an OFFSET over the key columns alone, counted from the
+// nearest end or mark: markNext) and reads from there. At most maxBlocks blocks are kept; the least recently used go first. Sorting by a
 // column reads again in that order from the database: that column, then the key; rows
 // without a value in it come first. Descending is exactly that order backwards. Every read
 // throws DbError.
@@ -91,6 +91,18 @@ class KeyedList {
   // The whole list at once (print, the scale files, small lists).
   RowSet readAll();
 
+  // Marks the list's places one markRows() apart by their keys, a statement a call, from the
+  // start on (nothing for a list shorter than four marks apart, nor with markRows() 0, as
+  // at first: a list whose statement costs as much for a few rows as for all of them, an
+  // aggregate, would read it whole for each mark): a jump far from every block then counts
+  // its OFFSET from the nearest mark instead of from an end of the list. True while marks are
+  // left to make. A jump marks its place too. Ordering, opening, closing and a count that
+  // changed forget the marks.
+  bool markNext();
+  void setMarkRows(int rows) { markRows_ = std::max(0, rows); }
+  int markRows() const { return markRows_; }
+  int marks() const { return int(marks_.size()); }
+
   // For tests and benches: the rows held now, and the statements run since the open.
   int heldRows() const;
   int statements() const { return statements_; }
@@ -108,9 +120,16 @@ class KeyedList {
   QList<QVariantList> readFrom(const QVariantList* from, bool forward, bool inclusive, int limit);
   QList<QVariantList> readSegment(Segment s, const QVariantList* from, bool forward, bool inclusive,
                                   int limit);
-  // The key columns of the row at `offset` of a segment, counted from its start (or its
-  // end when backward), as a row with only those values.
-  std::optional<QVariantList> keyAt(Segment s, int offset, bool forward);
+  // The conditions putting a row of segment `s` after (forward) or before `from` (inclusive:
+  // or at it), with their values added to `params`.
+  QStringList segmentWhere(Segment s, const QVariantList* from, bool forward, bool inclusive, Params& params);
+  // The key columns of the row `offset` rows after `from` (nullptr: `offset` rows from the
+  // segment's start) in a segment, backward: before it (nullptr: from its end), as a row with
+  // only those values.
+  std::optional<QVariantList> keyAt(Segment s, const QVariantList* from, int offset, bool forward);
+  // Where segment `s` starts in the list, and its length.
+  std::pair<int, int> segmentSpan(Segment s);
+  void forgetMarks();
   RowSet read(const QString& sql, const Params& params);
   int nulls();
   void load(int position);
@@ -138,6 +157,14 @@ class KeyedList {
   std::map<int, Block> blocks_;
   qint64 clock_ = 0;
   int statements_ = 0;
+  struct Mark {
+    Segment segment;
+    QVariantList key;
+  };
+  std::map<int, Mark> marks_;  // by place in the list
+  int markRows_ = 0;
+  int markSegment_ = 0;   // the segment (of segments()) marks are being made in
+  bool marksDone_ = false;
 };
 
 // The statement without its last ORDER BY (outside brackets and quotes), for a list that

@@ -111,7 +111,10 @@ GoodsColour goodsColour(bool tj, bool stoped, bool cx) {
 }
 
 GoodsList::GoodsList(Session& session, Prompt& prompt)
-    : session_(session), prompt_(prompt) {}
+    : session_(session), prompt_(prompt) {
+  // One table read by its own indexes: a mark costs a short read of the key index.
+  shown_.setMarkRows(10000);
+}
 
 bool GoodsList::open(const GoodsQuery& query) {
   Db& db = session_.db();

@@ -73,6 +73,26 @@ const char* kColumns = "spzl.bm,spzl.tm,spzl.pm,spzl.dw,spzl.guige,spzl.jj,spzl.
 const char* kRead = "spzl.bm,spzl.tm,spzl.pm,spzl.py,spzl.dw,spzl.guige,spzl.jj,spzl.sj,spzl.vid,spzl.db";
 const char* kFoundColumn = "found_rows";
 
+// Digits only: a barcode or code as a cashier starts typing or scanning it.
+bool allDigits(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (const QChar c : text)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+// The least text of digits above every text starting with `digits` (empty above nines only).
+QString digitsAbove(QString digits) {
+  for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+    if (digits[i] != u'9') {
+      digits[i] = QChar(digits[i].unicode() + 1);
+      digits.truncate(i + 1);
+      return digits;
+    }
+  }
+  return {};
+}
+
 class PickerSearch {
 public:
   PickerSearch(Db& db, const QString& billKind, bool frontDesk, const QString& text, int indexRows)
@@ -82,6 +102,13 @@ public:
                                          : QStringList{QStringLiteral("names")};
     index_ = partSearchOn(db, schema::goodsTextIndex(), groups, QStringLiteral("spzl"), text, QStringLiteral("ix_"),
                           indexRows_);
+    if (frontDesk && allDigits(text)) {
+      digits_ = true;
+      digitParams_ << qMakePair(QStringLiteral("dg_lo"), QVariant(text))
+                   << qMakePair(QStringLiteral("dg_start"), QVariant(like::literal(text) + u'%'));
+      above_ = digitsAbove(text);
+      if (!above_.isEmpty()) digitParams_ << qMakePair(QStringLiteral("dg_hi"), QVariant(above_));
+    }
   }
 
   PagedRows::Page page(const QVariant& after, int maxRows) {
@@ -90,6 +117,10 @@ public:
     if (maxRows >= 0) {
       PagedRows::Page out = read(plain(after, maxRows, kFirstProbe * maxRows), after, maxRows);
       if (!out.end) return out;
+      if (digits_) {
+        std::optional<PagedRows::Page> bounded = readBelowStarts(after, maxRows);
+        if (bounded) return *bounded;
+      }
       // Matches as dense as the first window's fill the page within the second twice over:
       // reading on in code order costs less than reading every goods the index finds,
       // unless the index's hits are joined in code order (direct).
@@ -150,21 +181,24 @@ private:
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     return sql;
   }
-  // What the index finds, checked by the search's own condition, in code order. Where the
-  // index may not stand beside other conditions, it alone picks the rows first: a plan
-  // that joined the condition's own indexes in (a cached plan knows not the text) would
-  // read them whole for a text of one letter.
-  QString indexed(const QVariant& a, int maxRows) const {
+  // What the index finds, checked by the search's own condition, in code order; with
+  // `bounded`, only goods up to the code bound to :bound. Where the index may not stand
+  // beside other conditions, it alone picks the rows first: a plan that joined the
+  // condition's own indexes in (a cached plan knows not the text) would read them whole for
+  // a text of one letter.
+  QString indexed(const QVariant& a, int maxRows, bool bounded = false) const {
+    // Not a range of the code's index: its rows up to the bound may be many more.
+    const QString upTo = bounded ? QStringLiteral("AND (spzl.bm <= :bound) IS TRUE ") : QString();
     QString sql;
     if (index_->direct) {
       sql = QStringLiteral("SELECT %1,vendor.vname FROM spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
-                           "WHERE %2 AND %3%4ORDER BY spzl.bm ")
-                .arg(QLatin1String(kColumns), index_->condition, where_, after(a));
+                           "WHERE %2 AND %3%4%5ORDER BY spzl.bm ")
+                .arg(QLatin1String(kColumns), index_->condition, where_, after(a), upTo);
     } else {
-      sql = QStringLiteral("WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3) "
-                           "SELECT %4,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
-                           "WHERE %5ORDER BY spzl.bm ")
-                .arg(QLatin1String(kRead), index_->condition, after(a), QLatin1String(kColumns), where_);
+      sql = QStringLiteral("WITH found AS MATERIALIZED (SELECT %1 FROM spzl WHERE %2 %3%4) "
+                           "SELECT %5,vendor.vname FROM found AS spzl LEFT OUTER JOIN vendor ON spzl.vid = vendor.vid "
+                           "WHERE %6ORDER BY spzl.bm ")
+                .arg(QLatin1String(kRead), index_->condition, after(a), upTo, QLatin1String(kColumns), where_);
     }
     if (maxRows >= 0) sql += QStringLiteral("LIMIT %1").arg(maxRows);
     return sql;
@@ -214,6 +248,39 @@ private:
     }
     return PagedRows::Page::of(RowSet(columns, rows), maxRows, QStringLiteral("bm"));
   }
+  // The goods after `a` whose `column` starts with the digits among the first n of that
+  // column's index range for them (a range of a collation may hold a few others). The check
+  // stays outside the range's LIMIT: beside it the planner would take the text index for the
+  // check, or expect to read the range whole.
+  QString startKeys(const QString& column, const QVariant& a, int n) const {
+    const Dialect& d = db_.dialect();
+    const QString c = QStringLiteral("spzl.") + column;
+    QString range = QStringLiteral("SELECT spzl.bm, %1 AS v FROM spzl WHERE %1 >= %2 ").arg(c, d.textValue(QStringLiteral(":dg_lo")));
+    if (!above_.isEmpty()) range += QStringLiteral("AND %1 < %2 ").arg(c, d.textValue(QStringLiteral(":dg_hi")));
+    // In the index's order: a plan without it may read the table from its start instead.
+    range += after(a) + QStringLiteral("ORDER BY %1 LIMIT %2").arg(c).arg(n);
+    return QStringLiteral("SELECT k.bm FROM (%1) AS k WHERE %2").arg(range, d.likeWithoutCase(QStringLiteral("k.v"), QStringLiteral(":dg_start")));
+  }
+  // Digits: goods whose barcode or code starts with them are found through those columns'
+  // own indexes, however late in code order they are; the code of the page's last such one
+  // bounds the page, and the index then reads only what it finds up to that code (without
+  // the bound it reads every goods holding the digits' parts: a barcode start that some
+  // thousands share, all of them). nullopt when fewer than a page start with the digits.
+  std::optional<PagedRows::Page> readBelowStarts(const QVariant& a, int maxRows) {
+    if (maxRows <= 0) return std::nullopt;
+    const QString bound = QStringLiteral(
+                              "SELECT MAX(u.bm) AS bound, COUNT(*) AS found FROM (%1 UNION %2 ORDER BY 1 LIMIT %3) AS u")
+                              .arg(startKeys(QStringLiteral("tm"), a, maxRows), startKeys(QStringLiteral("bm"), a, maxRows))
+                              .arg(maxRows);
+    Params bp = digitParams_;
+    if (!a.isNull()) bp << qMakePair(QStringLiteral("after"), a);
+    const RowSet b = db_.readAll(bound, bp);
+    if (b.rowCount() == 0 || b.value(0, 1).toInt() < maxRows || b.value(0, 0).isNull()) return std::nullopt;
+    const QString sql = indexed(a, maxRows, true);
+    Params p = paramsFor(sql, a);
+    p << qMakePair(QStringLiteral("bound"), b.value(0, 0));
+    return PagedRows::Page::of(db_.readAll(sql, p), maxRows, QStringLiteral("bm"));
+  }
   Params paramsFor(const QString& sql, const QVariant& a) const {
     Params p = params_;
     if (sql.contains(QLatin1String(":ix_"))) p << index_->params;
@@ -239,6 +306,9 @@ private:
   int indexRows_;
   std::optional<PartSearch> index_;
   Few few_ = Few::Unknown;
+  bool digits_ = false;  // a text of digits at the front desk
+  QString above_;
+  Params digitParams_;
 };
 
 }  // namespace

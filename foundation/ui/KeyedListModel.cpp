@@ -12,6 +12,25 @@ void KeyedListModel::setList(KeyedList* list) {
   list_ = list;
   remap();
   endResetModel();
+  markBetweenEvents();
+}
+
+void KeyedListModel::markBetweenEvents() {
+  if (marking_ || !list_) return;
+  marking_ = true;
+  QTimer::singleShot(0, this, [this] { markStep(); });
+}
+
+void KeyedListModel::markStep() {
+  marking_ = false;
+  if (!list_) return;
+  bool more = false;
+  try {
+    more = list_->markNext();
+  } catch (const DbError&) {
+    return;  // later jumps only count from farther
+  }
+  if (more) markBetweenEvents();
 }
 
 void KeyedListModel::setColumns(const QList<GridColumn>& columns) {
@@ -27,6 +46,7 @@ void KeyedListModel::reset() {
     for (const QString& c : list_->columns()) columns_ << GridColumn{c, c};
   remap();
   endResetModel();
+  markBetweenEvents();
 }
 
 void KeyedListModel::rowChanged(int row) {
@@ -118,6 +138,7 @@ void KeyedListModel::sort(int column, Qt::SortOrder order) {
     failed(e.text());
   }
   endResetModel();
+  markBetweenEvents();
 }
 
 }  // namespace kelvo

@@ -26,6 +26,10 @@ class KeyedListModel : public QAbstractTableModel {
     return column >= 0 && column < map_.size() ? map_[column] : -1;
   }
   void setRowBackground(RowPredicate predicate, QColor colour);
+  // Marks the list's places between events (KeyedList::markNext), one statement at a time,
+  // after it is set, opened again or ordered: a jump far into the list then reads from the
+  // nearest mark. A transaction open meanwhile stops the marking.
+  void markBetweenEvents();
   // A read that failed while the view painted: told once, after the paint.
   std::function<void(const QString& text)> onError;
 
@@ -40,6 +44,8 @@ class KeyedListModel : public QAbstractTableModel {
  private:
   void remap();
   void failed(const QString& text) const;
+  void markStep();
+  bool marking_ = false;
   KeyedList* list_ = nullptr;
   QList<GridColumn> columns_;
   QList<int> map_;

@@ -144,6 +144,46 @@ TEST_P(GoodsOnDemandTest, SortingByAColumnReadsInThatOrder) {
   EXPECT_FALSE(shown.sortBy(QStringLiteral("nosuchcolumn")));
 }
 
+// Marks of the list's places, made a statement at a time, serve the jumps far from every
+// block: each lands on exactly the row a whole read has there, in every order (rows without a
+// value in their own part of the list), from a mark before or after the place.
+TEST_P(GoodsOnDemandTest, JumpsFromTheMarksOfTheListsPlaces) {
+  struct Case {
+    const char* column;
+    bool descending;
+  };
+  const QList<Case> cases{{"", false}, {"pm", false}, {"tm", false}, {"tm", true}, {"jj", true}};
+  GoodsList list(session, prompt);
+  list.shown().setBlockRows(kBlock);
+  list.shown().setMaxBlocks(kBlocks);
+  list.shown().setMarkRows(3);
+  ASSERT_TRUE(list.open({}));
+  KeyedList& shown = list.shown();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + (c.descending ? " desc" : " asc"));
+    ASSERT_TRUE(shown.sortBy(QString::fromLatin1(c.column), c.descending));
+    EXPECT_EQ(shown.marks(), 0);
+    // A jump before the marks marks its own place; the marks still cover the whole list.
+    EXPECT_EQ(at(shown, {27}), QStringList{expected({}, QString::fromLatin1(c.column), c.descending)[27]});
+    int made = 0;
+    while (shown.markNext()) ++made;
+    EXPECT_GT(made, 5);
+    EXPECT_GE(shown.marks(), 16);
+    EXPECT_FALSE(shown.markNext());
+    const QStringList whole = expected({}, QString::fromLatin1(c.column), c.descending);
+    const QList<int> jumps{25, 7, 44, 13, 31, 2, 50, 19, 37, 26, 9};
+    QStringList want;
+    for (int p : jumps) want << whole[p];
+    EXPECT_EQ(at(shown, jumps), want);
+    EXPECT_EQ(at(shown, forward(kGoods)), whole);
+  }
+  // A list shorter than four marks apart is not marked: its ends are as near.
+  shown.setMarkRows(kGoods / 3);
+  ASSERT_TRUE(shown.sortBy({}));
+  EXPECT_FALSE(shown.markNext());
+  EXPECT_EQ(shown.marks(), 0);
+}
+
 TEST_P(GoodsOnDemandTest, ASearchShowsWhatTheWholeReadFinds) {
   struct Case {
     const char* condition;

@@ -134,6 +134,37 @@ TEST_P(GoodsPickerIndexTest, FindsABarcodeStartBunchedLateInCodeOrder) {
                     {"", "69000099002"}, {"", "6900009900299"}});
 }
 
+// Digits at the front desk: more goods than a page whose barcodes start with them, all late in
+// code order; early goods whose code starts with them, whose barcode holds them further on,
+// whose barcode sorts among them without starting with them, and whose extra barcodes start
+// with them (extra barcodes are not what the picker looks in). Every page size finds what
+// reading every goods finds, in code order.
+TEST_P(GoodsPickerIndexTest, FindsDigitsThroughBarcodeAndCodeStarts) {
+  for (int i = 0; i < 150; ++i) {
+    const QString bm = QStringLiteral("97%1").arg(i, 4, 10, QLatin1Char('0'));
+    // Among them every tenth holds the digits later in its barcode only.
+    const QString tm = i % 10 == 3 ? QStringLiteral("1234569000098%1").arg(i, 3, 10, QLatin1Char('0'))
+                                   : QStringLiteral("69000098%1").arg(i, 5, 10, QLatin1Char('0'));
+    goods(bm, tm, QStringLiteral("晚到%1").arg(i), QStringLiteral("WD%1").arg(i), i % 7 == 0 ? 1 : 0);
+  }
+  goods("15001", "690001", "编码之外", "BMZW", 0);             // in the barcode range, not starting with them
+  goods("15002", "6900009", "前缀之短", "QZZD", 0);            // a start of them only
+  goods("15003", "3869000098", "中间含有", "ZJHY", 0);          // the digits further on
+  goods("69000098A", "", "编码开头", "BMKT", 0);              // a code starting with them
+  goods("69000098", "4891234500024", "编码相同", "BMXT", 0);  // a code that is them
+  db().exec("INSERT INTO ypdm (bm, fztm) VALUES ('200001', '6900009800001X'), ('200002', '69000098999'), "
+            "('15001', '690000980')");
+  for (const QString& sql : db().dialect().refreshStatistics(QStringLiteral("spzl"))) db().exec(sql);
+  expectSameAsScan({{"", "69000098"}, {"", "6900009"}, {"", "690000980"}, {"", "6900009800"}, {"", "69000098001"},
+                    {"", "99"}, {"", "0"}, {"", "999"}, {"", "6900009800149"}, {"", "690000990"}});
+  // The front desk's first page, then the rest a page of four at a time.
+  PagedRows rows;
+  GoodsPickerLogic::search(rows, db(), "", true, "69000098", 4);
+  EXPECT_EQ(codes(rows.rows()), scan({"", "69000098"}).mid(0, 4));
+  while (rows.hasMore()) rows.fetchMore(4);
+  EXPECT_EQ(codes(rows.rows()), scan({"", "69000098"}));
+}
+
 // Warming the index after a start reads it through the program's own connection, between
 // events too, stops with a connection that ends first, and changes no search.
 TEST_P(GoodsPickerIndexTest, WarmingTheIndexUpChangesNoSearch) {
