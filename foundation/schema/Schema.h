@@ -52,7 +52,7 @@ QStringList createStatements(const Dialect& dialect);
 // ("codes"), of any length.
 const PartIndex& goodsTextIndex();
 
-constexpr int kSchemaVersion = 19;
+constexpr int kSchemaVersion = 24;
 
 struct UpgradeStep {
   int toVersion;
