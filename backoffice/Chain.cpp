@@ -165,7 +165,7 @@ void checkServer(Db& db, const QString& which) {
 // once the daily closing moved its sale (a filter sees only its own table's columns).
 QString rowFilter(const QString& table) {
   if (postedHeaders().contains(table)) return QStringLiteral("inure = 1");
-  if (table == u"salepay") return QStringLiteral("closed = 1");
+  if (table.compare(u"salepay", Qt::CaseInsensitive) == 0) return QStringLiteral("closed = 1");
   return {};
 }
 

@@ -342,6 +342,10 @@ int main(int argc, char** argv) {
     if (command == u"reindex-pinyin") {
       auto db = openConfigured(config, local, Create::No);
       checkKnown(*db, false);
+      // A chain shop's goods are the head office's: the codes come down with them.
+      if (!local && chain::masterDataReadOnly(*db))
+        throw DbError(QStringLiteral("this database is a chain shop: its goods and their codes come from the "
+                                     "head office; run reindex-pinyin there"));
       const ReindexResult r = reindexPinyin(*db);
       out << r.rows << " goods read, " << r.changed << " codes changed\n";
       return 0;

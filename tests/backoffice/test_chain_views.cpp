@@ -3,6 +3,8 @@
 // came up from a shop carry that shop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -191,7 +193,9 @@ TEST_P(HeadOfficeViewsTest, UpgradeGivesAChainShopsWarehousesItsCode) {
   db().exec("ALTER TABLE ckzl DROP COLUMN shop");
   db().exec("DELETE FROM schema_version");
   db().exec("INSERT INTO schema_version (version, applied) VALUES (18, :t)", {{"t", QDateTime::currentDateTime()}});
-  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  const auto later = std::count_if(schema::upgradeSteps().begin(), schema::upgradeSteps().end(),
+                                   [](const schema::UpgradeStep& s) { return s.toVersion > 18; });
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), int(later));
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM ckzl WHERE shop = 'S1'").toInt(), 2);
   db().exec("INSERT INTO ckzl (ckid) VALUES ('Z9')");
   EXPECT_EQ(db().scalar("SELECT shop FROM ckzl WHERE ckid = 'Z9'").toString(), "");

@@ -32,7 +32,7 @@ const QList<Exempt> kExempt = {
     {"bills/Pricing.cpp",
      {"pricing"},
      "the price bill's declared line statements, run only through UnpostedBill, which refuses"},
-    {"foundation/PinyinReindex.cpp", {}, "the search spelling rebuilt in place, not an edit"},
+    {"foundation/PinyinReindex.cpp", {}, "the search spelling rebuilt in place; kelvo-admin refuses it in a shop"},
 };
 
 // Helpers that write the goods row for their callers: a call is a write.
