@@ -28,6 +28,9 @@ QueryDefinition chainSummary() {
     parts << QStringLiteral("SELECT %1 AS shop, 0 AS ds, 0 AS shishou, SUM(COALESCE(s.xj, 0)) AS kcje FROM stock s%2 "
                             "GROUP BY %1")
                  .arg(shop, chain::shopJoin(QStringLiteral("w"), QStringLiteral("s.ckid")));
+    // Every shop of the chain has its line, one that sold nothing too.
+    parts << QStringLiteral("SELECT SUBSTR(paraname, 11) AS shop, 0 AS ds, 0 AS shishou, 0 AS kcje FROM syspara "
+                            "WHERE paraname LIKE 'ChainShop.%'");
     st.sql = QStringLiteral("SELECT x.shop, SUM(x.ds) AS ds, SUM(x.shishou) AS shishou, SUM(x.kcje) AS kcje FROM (%1) x "
                             "GROUP BY x.shop ORDER BY x.shop")
                  .arg(parts.join(QStringLiteral(" UNION ALL ")));

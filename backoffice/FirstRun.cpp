@@ -12,6 +12,8 @@
 #include "foundation/Session.h"
 #include "foundation/SysPara.h"
 #include "foundation/Transaction.h"
+#include "masterdata/ChainRole.h"
+#include "masterdata/Warehouses.h"
 #include "users/PasswordChange.h"
 
 namespace kelvo {
@@ -114,6 +116,27 @@ bool FirstRun::checkPassword(const FirstRunValues& v) {
   return true;
 }
 
+FirstRun::Suggestions FirstRun::suggestions() {
+  Suggestions out{QStringLiteral("01"), QStringLiteral("01"), false};
+  try {
+    Db& db = session_.db();
+    const QString code = chain::shopCode(db);
+    if (code.isEmpty()) return out;
+    out.chainShop = true;
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    if (plain.match(code).hasMatch()) out.warehouseId = code + QStringLiteral("01");
+    const auto row =
+        db.first(QStringLiteral("SELECT parameter FROM syspara WHERE paraname = 'ChainShopNo'"));
+    const int number = row ? row->value(0).toString().trimmed().toInt() : 0;
+    // Four characters at most: two for the shop, two for the machine.
+    if (number > 0 && number < 100)
+      out.machine = QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')) + QStringLiteral("01");
+  } catch (const DbError&) {
+    // Nothing known of a chain: the plain suggestions.
+  }
+  return out;
+}
+
 bool FirstRun::save(const FirstRunValues& v, const FirstRunNeeds& needs) {
   if ((needs.shopName && !checkShopName(v)) || (needs.warehouse && !checkWarehouse(v)) ||
       (needs.machine && !checkMachine(v)) || (needs.adminPassword && !checkPassword(v)))
@@ -132,9 +155,8 @@ bool FirstRun::save(const FirstRunValues& v, const FirstRunNeeds& needs) {
           {audit::action::SettingsChanged, QStringLiteral("dm"), {}, v.shopName.trimmed(), {}});
     }
     if (needs.warehouse)
-      db.exec(QStringLiteral("INSERT INTO ckzl (ckid, ckname, upsl, downsl, upje, downje) "
-                             "VALUES (:ckid, :ckname, 0, 0, 0, 0)"),
-              {{"ckid", v.warehouseId.trimmed()}, {"ckname", v.warehouseName.trimmed()}});
+      insertWarehouse(db, v.warehouseId.trimmed(), v.warehouseName.trimmed(),
+                      {{"upsl", 0}, {"downsl", 0}, {"upje", 0}, {"downje", 0}});
     if (needs.adminPassword) {
       passwords::storeLoginPassword(db, kAdmin, v.password);
       audit::record(session_, db, {audit::action::PasswordChanged, kAdmin, {}, {}, {}});

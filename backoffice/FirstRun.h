@@ -65,6 +65,16 @@ class FirstRun {
   // Whether the logged-in user is the one who sets up the shop.
   bool mayRun() const;
 
+  // What the warehouse and machine steps offer. A chain shop's codes must differ from every
+  // other shop's and the head office's ("01" is everybody's first): they start with the
+  // shop's code and number, which the chain gave out once.
+  struct Suggestions {
+    QString warehouseId;
+    QString machine;
+    bool chainShop = false;
+  };
+  Suggestions suggestions();
+
   // Each step's check: false after its message.
   bool checkShopName(const FirstRunValues& v);
   bool checkWarehouse(const FirstRunValues& v);

@@ -20,16 +20,19 @@ Params limits(Db& db, const WarehouseFields& f) {
 }
 }  // namespace
 
+void insertWarehouse(Db& db, const QString& ckid, const QString& ckname, const Params& limits) {
+  db.exec(QStringLiteral("INSERT INTO ckzl (ckid,ckname,upsl,downsl,upje,downje,shop) "
+                         "VALUES (:ckid,:ckname,:upsl,:downsl,:upje,:downje,:shop)"),
+          Params{{"ckid", ckid}, {"ckname", ckname}, {"shop", chain::newWarehouseShop(db)}} + limits);
+}
+
 bool WarehouseLogic::add(const WarehouseFields& f) {
   if (f.ckid.trimmed().isEmpty() || f.ckname.trimmed().isEmpty()) {
     prompt_.inform(kEmpty);
     return false;
   }
   try {
-    // A warehouse made at a chain shop is the shop's: its rows are read by shop at the head office.
-    db_.exec(QStringLiteral("INSERT INTO ckzl (ckid,ckname,upsl,downsl,upje,downje,shop) "
-                            "VALUES (:ckid,:ckname,:upsl,:downsl,:upje,:downje,:shop)"),
-             Params{{"ckid", f.ckid}, {"ckname", f.ckname}, {"shop", chain::newWarehouseShop(db_)}} + limits(db_, f));
+    insertWarehouse(db_, f.ckid, f.ckname, limits(db_, f));
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
     return false;

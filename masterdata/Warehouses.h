@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include "foundation/Db.h"
 #include "foundation/Money.h"
 #include "foundation/RowSet.h"
 
@@ -18,6 +19,10 @@ struct WarehouseFields {
   double upje = 0;
   double downje = 0;
 };
+
+// The only way a warehouse is made: one made at a chain shop belongs to that shop (the head
+// office reads a shop's rows by its warehouses). `limits` binds upsl, downsl, upje, downje.
+void insertWarehouse(Db& db, const QString& ckid, const QString& ckname, const Params& limits);
 
 // "仓库资料": list, add, edit, delete (refused while stock names the warehouse).
 class WarehouseLogic {

@@ -23,7 +23,7 @@ QList<ActionDef> analysisActions() {
       {"actQTXSFZ",        "前台销售分组",       "前台销售", "qtxsfz",    child([](AppContext& c) { return new TFormQTXSFZ(c.session, c.prompt); })},
       {"actSDXST",         "前台时段销售图",     "前台销售", "sdxst",     child([](AppContext& c) { return new TFormSDXST(c.session, c.prompt); })},
       {"actQTXSRBB",       "前台销售日报表",     "前台销售", "qtxsrbb",   child([](AppContext& c) { return newSalesDailyReportWindow(c.session, c.prompt); })},
-      {"actMDHZ",          "门店汇总",           "前台销售", "qtxsrbb",   child([](AppContext& c) { return newChainSummaryWindow(c.session, c.prompt); })},
+      {"actMDHZ",          "门店汇总",           "前台销售", "qtxsrbb",   child([](AppContext& c) { return newChainSummaryWindow(c.session, c.prompt); }), true, {}, true},
       {"actYHKXFLSCX",     "优惠卡消费明细查询", "前台销售", "yhkxflscx", child([](AppContext& c) { return new TFormYHKXFLSCX(c.session, c.prompt); })},
       {"actYHKXFHZ",       "优惠卡消费汇总",     "前台销售", "yhkxfhz",   child([](AppContext& c) { return new TFormYHKXFHZ(c.session, c.prompt); })},
       {"actYHKXFPH",       "优惠卡消费排行",     "前台销售", "yhkxfph",   child([](AppContext& c) { return new TFormYHKXFPH(c.session, c.prompt); })},

@@ -15,7 +15,7 @@ QueryWindow* newChainSummaryWindow(Session& session, Prompt& prompt) {
   }
   using F = GridColumn::Format;
   using Foot = GridColumn::Footer;
-  return new QueryWindow(session, prompt, chainSummary(),
+  auto* w = new QueryWindow(session, prompt, chainSummary(),
                          {QStringLiteral("TFormMDHZ"),
                           QStringLiteral("门店汇总"),
                           {{chain::kShopValue, chain::kShopCaption, F::Text, Foot::Count, 90},
@@ -23,6 +23,9 @@ QueryWindow* newChainSummaryWindow(Session& session, Prompt& prompt) {
                            {QStringLiteral("shishou"), QStringLiteral("销售金额"), F::Money, Foot::Sum, 120},
                            {QStringLiteral("kcje"), QStringLiteral("库存金额"), F::Money, Foot::Sum, 120}},
                           QString()});
+  // Today's figures are what the window is opened for: shown at once.
+  QMetaObject::invokeMethod(w, &QueryWindow::refresh, Qt::QueuedConnection);
+  return w;
 }
 
 }  // namespace kelvo

@@ -7,6 +7,7 @@
 #include "backoffice/ui/AdminWindows.h"
 #include "backoffice/ui/TFormCZRZ.h"
 #include "backoffice/ui/TFormDAOHANG.h"
+#include "backoffice/ui/TFormLSZT.h"
 #include "backoffice/ui/TFormMain.h"
 #include "backoffice/ui/TFormReportDesign.h"
 #include "backoffice/ui/TFormSysSet.h"
@@ -31,6 +32,7 @@ QList<ActionDef> frameActions() {
       {"actSYSSET",       "系统设置",  "系统设置", "stsz",  modal([](AppContext& c) { return new TFormSysSet(c.session, c.config, c.prompt, c.window); })},
       {"actCZRZ",         "操作日志",  "系统设置", "stsz",  child([](AppContext& c) { return new TFormCZRZ(c.session, c.prompt); })},
       {"actCZRZHZ",       "收银员操作汇总", "系统设置", "stsz", child([](AppContext& c) { return new TFormCZRZHZ(c.session, c.prompt); })},
+      {"actLSZT",         "连锁状态",  "系统设置", "stsz",  child([](AppContext& c) { return newChainStatusWindow(c.session, c.prompt); }), true, {}, true},
       {"N35",             "更改背景",  "系统设置", "",      command([](AppContext& c) { c.main.changeBackground(); })},
       {"N57",             "更改皮肤",  "系统设置", "",      command([](AppContext& c) { c.main.changeSkin(); })},
       {"N73",             "导航",      "窗口",     "",      child([](AppContext& c) { return new TFormDAOHANG([&m = c.main](const QString& n) { return m.action(n); }); })},
@@ -65,7 +67,7 @@ const QList<QPair<QString, QStringList>>& menuLayout() {
       {"库存报表", {"actSTOCK", "actSPJCJL", "actKCJB", "actTMDY", "actBQDY"}},
       {"密码管理", {"N13", "actEditTHpwd"}},
       {"系统设置", {"N69", "actUSER", "actCXFXQ", "actUPGRAD", "actRJCL", "actDATABACK", "actREPORTDESIGN",
-                    "actSYSSET", "actSKFS", "actCZRZ", "actCZRZHZ", "N35", "N57"}},
+                    "actSYSSET", "actSKFS", "actCZRZ", "actCZRZHZ", "N35", "N57", "actLSZT"}},
       {"窗口", {"N73", "N71", "N72"}},
       {"帮助", {"E1", "actHELP"}},
   };

@@ -74,7 +74,8 @@ TFormFirstRun::TFormFirstRun(Session& session, AppConfig& config, Prompt& prompt
            QStringLiteral("进货、销售和库存都记在仓库上：先建本店的第一个仓库（门店或总仓），"
                           "以后可在“基本资料”→“仓库资料”中增加。收银机在它的“系统设置(5)”"
                           "中选择从哪个仓库销售。"));
-  edt_ckid = edit("edt_ckid", warehouse, QStringLiteral("01"));
+  const FirstRun::Suggestions offered = logic_.suggestions();
+  edt_ckid = edit("edt_ckid", warehouse, offered.warehouseId);
   edt_ckname = edit("edt_ckname", warehouse, QStringLiteral("门店"));
   warehouseForm->addRow(QStringLiteral("仓库编号(&C)："), edt_ckid);
   warehouseForm->addRow(QStringLiteral("仓库名称(&N)："), edt_ckname);
@@ -83,7 +84,13 @@ TFormFirstRun::TFormFirstRun(Session& session, AppConfig& config, Prompt& prompt
       page("page_machine", QStringLiteral("本机机器号"),
            QStringLiteral("机器号是这台电脑在本店的编号，是单据号的一部分：本店每台电脑"
                           "（后台和收银机）的机器号都不能相同。以后可在“系统设置”中修改。"));
-  edt_machine = edit("edt_machine", machine, QStringLiteral("01"));
+  edt_machine = edit("edt_machine", machine, offered.machine);
+  if (offered.chainShop)
+    for (QWidget* p : {warehouse, machine})
+      static_cast<QVBoxLayout*>(p->layout())
+          ->insertWidget(1, note(QStringLiteral("本店是连锁门店：仓库编号和机器号在整个连锁（总部和各门店）"
+                                                "中都不能相同，建议用已填好的编号（以本店编号开头）。"),
+                                 p));
   machineForm->addRow(QStringLiteral("本机机器号(&J)："), edt_machine);
 
   auto [password, passwordForm] =

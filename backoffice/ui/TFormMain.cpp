@@ -24,6 +24,7 @@
 #include "backoffice/ui/TFormDAOHANG.h"
 #include "backoffice/ui/WindowStrip.h"
 #include "bills/Pricing.h"
+#include "masterdata/ChainShops.h"
 #include "foundation/AppConfig.h"
 #include "foundation/Db.h"
 #include "foundation/ui/FileDialogs.h"
@@ -322,7 +323,15 @@ void TFormMain::applyPermissions() {
   const Access access = Access::backOffice(session_.db(), session_.CurrentUserId);
   if (access.readFailed()) prompt_.dbError(access.error());
   flags_ = access.flags();
+  bool headOffice = false;
+  try {
+    headOffice = chain::showsShops(session_.db());
+  } catch (const DbError&) {
+    // Unknown: the chain's windows stay out of the way.
+  }
   for (const ActionDef& def : actionTable()) {
+    if (def.headOfficeOnly)
+      if (QAction* a = action(def.name)) a->setVisible(def.visible && headOffice);
     if (def.flag.isEmpty()) continue;
     if (QAction* a = action(def.name)) a->setEnabled(access.allows(def.flag));
   }

@@ -76,6 +76,7 @@ struct ActionDef {
   Opener open;
   bool visible = true;
   QKeySequence shortcut = {};
+  bool headOfficeOnly = false;  // shown only at a chain's head office
 };
 
 struct TillContext {

@@ -594,13 +594,14 @@ void DataGrid::updateFooter() {
       text = QStringLiteral("…");
       cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     } else if (col.footer == GridColumn::Footer::Sum && list_) {
-      text = QString::number(list_->sum(col.field), 'f', 2);
+      text = QString::number(list_->sum(col.field), 'f', col.format == GridColumn::Format::Integer ? 0 : 2);
       cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     } else if (col.footer == GridColumn::Footer::Sum) {
       double sum = 0;
       const int src = model_->sourceColumn(c);
       for (int r = 0; r < rows.rowCount(); ++r) sum += rows.value(r, src).toDouble();
-      text = QString::number(sum, 'f', 2);
+      // A count's total is a count.
+      text = QString::number(sum, 'f', col.format == GridColumn::Format::Integer ? 0 : 2);
       cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     } else if (col.footer == GridColumn::Footer::Count ||
                (col.footer == GridColumn::Footer::None &&

@@ -186,6 +186,8 @@ QWidget* TFormSaleBase::makeSaleFields() {
   g->addWidget(edt_sl, 0, 5);
   edt_sl->setMinimumHeight(48);
   edt_sl->setMaximumWidth(140);
+  // A quantity such as 1.00 shows whole in the box's large figures.
+  edt_sl->setMinimumWidth(edt_sl->fontMetrics().horizontalAdvance(QStringLiteral("0.00")) + 10);
   // The whole sale number (date, machine, time) always shows.
   edt_dh->setMinimumWidth(edt_dh->fontMetrics().horizontalAdvance(QStringLiteral("20261212010930150")) + 12);
   g->addWidget(caption(w, QStringLiteral("单  号")), 1, 0);

@@ -132,5 +132,29 @@ TEST(MasterDataWriteScan, TheShopsRefusalIsDefinedOnceBelowItsWriters) {
   EXPECT_EQ(homes, QStringList({"masterdata/ChainRole.cpp", "masterdata/ChainRole.cpp"}));
 }
 
+// A warehouse made anywhere but in insertWarehouse would miss its shop at a chain shop, and the
+// head office would count the shop's sales as its own (the first-run wizard did once).
+TEST(MasterDataWriteScan, WarehousesAreMadeInOnePlace) {
+  static const QRegularExpression insert(QStringLiteral(R"(\bINSERT\s+INTO\s+"?ckzl\b)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  QStringList found;
+  const QDir root(kSourceRoot);
+  for (const QString& folder : kScannedFolders) {
+    QDirIterator it(root.filePath(folder), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      const QString file = root.relativeFilePath(f.fileName());
+      // The demo shop is no chain's.
+      if (file == u"masterdata/Warehouses.cpp" || file == u"foundation/schema/DemoData.cpp") continue;
+      const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+      for (int i = 0; i < lines.size(); ++i)
+        if (insert.match(lines[i]).hasMatch()) found << QStringLiteral("%1:%2").arg(file).arg(i + 1);
+    }
+  }
+  EXPECT_TRUE(found.isEmpty()) << "make warehouses through insertWarehouse (masterdata/Warehouses.h): "
+                               << found.join(u' ').toStdString();
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -173,7 +173,8 @@ TEST_P(BackOfficeMainTest, ActionsFollowThePermissionSet) {
     if (c.readFails) db().exec("ALTER TABLE qx RENAME TO qx_away");
     auto w = makeMain();
     for (const auto& def : backoffice::actionTable()) {
-      if (def.flag.isEmpty()) continue;
+      // The chain's items are hidden, so disabled, outside a head office (tested on their own).
+      if (def.flag.isEmpty() || def.headOfficeOnly) continue;
       const bool expected = c.expected == Expect::All ||
                             (c.expected == Expect::AllButAdministrative && !isAdministrativeFlag(def.flag));
       EXPECT_EQ(w->action(def.name)->isEnabled(), expected) << qPrintable(def.name);
@@ -317,3 +318,19 @@ TEST_P(BackOfficeMainTest, AChosenSkinIsStillOnAfterARestart) {
 }
 
 KELVO_DB_TEST(BackOfficeMainTest);
+
+// The chain's windows are the head office's: a shop or a lone shop does not see them in its menu.
+TEST_P(BackOfficeMainTest, TheChainsMenuItemsShowAtTheHeadOfficeOnly) {
+  const QStringList chainItems{"actMDHZ", "actLSZT"};
+  for (const char* role : {"", "shop", "head"}) {
+    SCOPED_TRACE(role);
+    db().exec("DELETE FROM syspara WHERE paraname = 'ChainRole'");
+    if (*role) db().exec("INSERT INTO syspara (paraname, parameter) VALUES ('ChainRole', :r)", {{"r", role}});
+    auto w = makeMain();
+    for (const QString& name : chainItems) {
+      QAction* a = w->action(name);
+      ASSERT_NE(a, nullptr) << name.toStdString();
+      EXPECT_EQ(a->isVisible(), QString(role) == u"head") << name.toStdString();
+    }
+  }
+}

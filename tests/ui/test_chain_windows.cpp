@@ -7,6 +7,8 @@
 #include "analysis/ui/ChainWindows.h"
 #include "analysis/ui/SalesGroupWindows.h"
 #include "analysis/ui/SalesWindows.h"
+#include "backoffice/ui/TFormLSZT.h"
+#include <QPlainTextEdit>
 #include "bills/ui/TFormStock.h"
 #include "bills/ui/TradeQueryWindows.h"
 #include "foundation/ui/DataGrid.h"
@@ -76,10 +78,64 @@ TEST_P(ChainWindowsTest, HeadOfficeWindowsShowShopsALoneShopsDoNot) {
                                   "TFormStock:3+col", "TFormJHHZ:3+col", "TFormSPDBCX:3+col", "chart:3"}));
   QueryWindow* summary = newChainSummaryWindow(session, prompt);
   ASSERT_NE(summary, nullptr);
-  summary->refresh();
-  EXPECT_EQ(summary->logic().rows().rowCount(), 0);
+  // It opens on today's figures, with a line for a shop that sold nothing yet.
+  QCoreApplication::processEvents();
+  ASSERT_EQ(summary->logic().rows().rowCount(), 1);
+  EXPECT_EQ(summary->logic().rows().value(0, "shop").toString(), "S1");
+  EXPECT_EQ(summary->logic().rows().value(0, "ds").toInt(), 0);
   delete summary;
   EXPECT_EQ(prompt.dbErrors, QStringList());
 }
 
 KELVO_DB_TEST(ChainWindowsTest);
+
+// The head office's status window shows what `chain status` shows, shop by shop, and marks the
+// shop that needs care; a shop's database has no such window.
+TEST_P(ChainWindowsTest, TheStatusWindowShowsEachShopAndWhatNeedsCare) {
+  EXPECT_EQ(newChainStatusWindow(session, prompt), nullptr);
+  EXPECT_TRUE(prompt.last().contains("总部")) << prompt.last().toStdString();
+  makeHeadOffice();
+  std::unique_ptr<QWidget> made(newChainStatusWindow(session, prompt));
+  ASSERT_NE(made, nullptr);
+  made.reset();  // its first reading, queued, goes with it
+
+  chain::ShopStatus fine;
+  fine.code = "S1";
+  fine.upEnabled = fine.connected = fine.downEnabled = true;
+  fine.lastMessage = QDateTime(QDate(2026, 12, 14), QTime(9, 30));
+  fine.lagBytes = 0;
+  fine.lagSeconds = 0.2;
+  fine.walHeld = 3 * 1024 * 1024;
+  fine.walStatus = "reserved";
+  fine.walCap = "10GB";
+  chain::ShopStatus lost = fine;
+  lost.code = "S2";
+  lost.walStatus = "lost";
+  chain::ShopStatus cut = fine;
+  cut.code = "S3";
+  cut.upEnabled = cut.connected = false;
+  cut.lastError = "could not connect to the publisher";
+  TFormLSZT w(session, prompt);
+  w.readStatus = [&] { return QList<chain::ShopStatus>{fine, lost, cut}; };
+  w.refresh();
+  const RowSet& rows = w.grid->data();
+  ASSERT_EQ(rows.rowCount(), 3);
+  QStringList seen;
+  for (int r = 0; r < 3; ++r)
+    seen << rows.value(r, "shop").toString() + ":" + rows.value(r, "up").toString() + ":" +
+                rows.value(r, "walstatus").toString() + ":" + rows.value(r, "hownow").toString();
+  EXPECT_EQ(seen, (QStringList{"S1:已连接:正常:正常", "S2:已连接:已丢失，需重新同步:需要处理",
+                               "S3:已停止:正常:断线，恢复后自动补传"}));
+  EXPECT_EQ(rows.value(0, "wal").toString(), "3.0 MB");
+  // The chosen shop's whole state, the command's words, below the list.
+  w.grid->setCurrentRow(2);
+  EXPECT_TRUE(w.edt_detail->toPlainText().contains("could not connect to the publisher"));
+  w.grid->setCurrentRow(1);
+  EXPECT_TRUE(w.edt_detail->toPlainText().contains("chain resync S2"));
+
+  // A user who may not read the subscriptions is told where to look instead.
+  w.readStatus = []() -> QList<chain::ShopStatus> { throw DbError("permission denied for table pg_subscription"); };
+  w.refresh();
+  EXPECT_EQ(w.grid->data().rowCount(), 0);
+  EXPECT_TRUE(prompt.last().contains("kelvo-admin chain status")) << prompt.last().toStdString();
+}

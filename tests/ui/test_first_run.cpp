@@ -317,3 +317,26 @@ TEST_P(FirstRunTest, ATillOfANewShopSaysWhereTheWarehouseIsMade) {
 }
 
 KELVO_DB_TEST(FirstRunTest);
+
+// A chain shop's first warehouse and machine must not take codes the head office or another
+// shop uses ("01" is everybody's first), and the warehouse belongs to the shop, so the head
+// office counts its sales as the shop's.
+TEST_P(FirstRunTest, AChainShopIsOfferedItsOwnCodesAndItsWarehouseIsTheShops) {
+  SetSysPara(db(), "ChainRole", "shop", "连锁角色");
+  SetSysPara(db(), "ChainShop", "S2", "本店编号");
+  SetSysPara(db(), "ChainShopNo", "2", "本店序号");
+  SetSysPara(db(), "dm", "东街店", "店名");
+  passwords::storeLoginPassword(db(), "ADMIN", "kept-secret");
+  FirstRun logic(session, *config, prompt);
+  const FirstRunNeeds needs = logic.check();
+  ASSERT_TRUE(needs.warehouse && needs.machine);
+  TFormFirstRun w(session, *config, prompt, needs);
+  w.show();
+  EXPECT_EQ(w.edt_ckid->text(), "S201");
+  EXPECT_EQ(w.edt_machine->text(), "0201");
+  clickNext(w);
+  clickNext(w);
+  ASSERT_TRUE(w.saved()) << prompt.last().toStdString();
+  EXPECT_EQ(db().scalar("SELECT shop FROM ckzl WHERE ckid = 'S201'").toString(), "S2");
+  EXPECT_EQ(config->ini().value("DataConfig", "machine"), "0201");
+}
