@@ -1043,20 +1043,20 @@ void resyncDown(Db& headOffice, const QString& rawCode, const ConnectionSettings
   // A new slot, and the master data as of the slot's first change: the subscription reads on
   // from there, and the copy replaces the shop's tables in one transaction, so its tills see
   // the old rows until the new ones are all there.
-  QStringList copies;
-  {
-    SnapshotSlot slot(headOffice.settings(), down);
-    auto reader = Db::open(headOffice.settings(), QStringLiteral("chain_resync_down_read_") + code);
-    reader->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
-    reader->exec(QStringLiteral("SET TRANSACTION SNAPSHOT ") + literal(slot.snapshot()));
-    for (const QString& t : downTables())
-      copies << reader->scalar(QStringLiteral("SELECT json_agg(t)::text FROM %1 t").arg(t)).toString();
-    reader->exec(QStringLiteral("COMMIT"));
-  }
   try {
+    QStringList copies;
+    {
+      SnapshotSlot slot(headOffice.settings(), down);
+      auto reader = Db::open(headOffice.settings(), QStringLiteral("chain_resync_down_read_") + code);
+      reader->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+      reader->exec(QStringLiteral("SET TRANSACTION SNAPSHOT ") + literal(slot.snapshot()));
+      for (const QString& t : downTables())
+        copies << reader->scalar(QStringLiteral("SELECT json_agg(t)::text FROM %1 t").arg(t)).toString();
+      reader->exec(QStringLiteral("COMMIT"));
+    }
     Transaction tx(*shop);
-    // As the subscription applies rows: the goods' triggers leave the barcode registry,
-    // which comes as it is, alone.
+    // Rows written as the subscription writes them: the goods' triggers stay quiet, the
+    // barcode registry is copied as the head office has it.
     shop->exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
     for (qsizetype i = 0; i < downTables().size(); ++i) {
       const QString& t = downTables()[i];
