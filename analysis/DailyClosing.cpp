@@ -115,6 +115,9 @@ int DailyClosing::close(const QDate& date) {
               in + QStringLiteral(" ORDER BY dh"));
       db.exec(QStringLiteral("INSERT INTO SaleDetail (%1) SELECT %1 FROM SaleDetail_temp").arg(QLatin1String(kDetailColumns)) +
               in + QStringLiteral(" ORDER BY saleid"));
+      // The payments stay where they are, marked closed with their sale (a chain shop sends
+      // them up now, with the sale).
+      db.exec(QStringLiteral("UPDATE salepay SET closed = 1") + in + QStringLiteral(" AND closed = 0"));
       db.exec(QStringLiteral("DELETE FROM SaleDetail_temp") + in);
       moved = db.execAffected(QStringLiteral("DELETE FROM SaleMaster_temp") + in);
       db.exec(QStringLiteral("INSERT INTO rjjl (rj_time, rj_id, sale_date) VALUES (:t, :u, :d)"),

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 
 #include "foundation/SysPara.h"
@@ -160,21 +161,30 @@ void checkServer(Db& db, const QString& which) {
     throw DbError(QStringLiteral("%1: the database holds no schema of this system").arg(which));
 }
 
+// The rows of a shop's table that go up, when not all: a bill once posted, a sale's payment
+// once the daily closing moved its sale (a filter sees only its own table's columns).
+QString rowFilter(const QString& table) {
+  if (postedHeaders().contains(table)) return QStringLiteral("inure = 1");
+  if (table.compare(u"salepay", Qt::CaseInsensitive) == 0) return QStringLiteral("closed = 1");
+  return {};
+}
+
 QString tableList(const QStringList& tables, bool filtered) {
   QStringList parts;
-  for (const QString& t : tables)
-    parts << (filtered && postedHeaders().contains(t) ? t + QStringLiteral(" WHERE (inure = 1)")
-                                                      : t);
+  for (const QString& t : tables) {
+    const QString filter = filtered ? rowFilter(t) : QString();
+    parts << (filter.isEmpty() ? t : t + QStringLiteral(" WHERE (%1)").arg(filter));
+  }
   return parts.join(QStringLiteral(", "));
 }
 
 // Every published table without a key is sent whole, so that its updates and deletes can be
-// applied (and a row filter may read any column).
+// applied, and so is one with a row filter (the filter reads the old row too).
 void identifyRows(Db& db, const QStringList& tables) {
   for (const QString& t : tables) {
     const schema::Table* def = schema::table(t);
     if (!def) continue;
-    if (!hasKey(*def) || postedHeaders().contains(t))
+    if (!hasKey(*def) || !rowFilter(t).isEmpty())
       db.exec(QStringLiteral("ALTER TABLE %1 REPLICA IDENTITY FULL").arg(t));
   }
 }
@@ -424,11 +434,111 @@ void subscribeUp(Db& headOffice, const QString& code, const ConnectionSettings& 
                                       kUpPublication));
 }
 
+// The shop's subscription to the master data, reading from the slot made for it at the head
+// office; its tables' first copy starts when the caller's transaction commits.
+void subscribeDown(Db& shop, const QString& code, const ConnectionSettings& headOfficeAddress) {
+  const QString down = subscriptionDown(code);
+  execWithSecret(
+      shop,
+      QStringLiteral("CREATE SUBSCRIPTION %1 CONNECTION %2 PUBLICATION %3 WITH (create_slot = "
+                     "false, slot_name = %4, copy_data = true, disable_on_error = false)")
+          .arg(down, literal(conninfo(headOfficeAddress, true)), kDownPublication, literal(down)));
+}
+
+// A subscription dropped with its slot at the other server, or without it when that server
+// cannot be reached (the caller drops the slot there).
+void dropSubscription(Db& db, const QString& name) {
+  if (db.scalar(QStringLiteral("SELECT count(*) FROM pg_subscription WHERE subname = :n AND subdbid = "
+                               "(SELECT oid FROM pg_database WHERE datname = current_database())"),
+                {{":n", name}})
+          .toInt() == 0)
+    return;
+  db.exec(QStringLiteral("ALTER SUBSCRIPTION %1 DISABLE").arg(name));
+  try {
+    db.exec(QStringLiteral("DROP SUBSCRIPTION %1").arg(name));
+  } catch (const DbError&) {
+    db.exec(QStringLiteral("ALTER SUBSCRIPTION %1 SET (slot_name = NONE)").arg(name));
+    db.exec(QStringLiteral("DROP SUBSCRIPTION %1").arg(name));
+  }
+}
+
+// The slot gone from the server of `db`: its sender, still finishing after its reader left,
+// is ended first. A slot of the same name is made anew right after, so it must be gone.
+void releaseSlot(Db& db, const QString& slot) {
+  QDeadlineTimer deadline(30000);
+  while (const auto row = db.first(
+             QStringLiteral("SELECT active_pid FROM pg_replication_slots WHERE slot_name = :s"), {{":s", slot}})) {
+    if (deadline.hasExpired())
+      throw DbError(QStringLiteral("the replication slot %1 is still in use; try again").arg(slot));
+    try {
+      if (!row->value(0).isNull())
+        db.exec(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{":p", row->value(0)}});
+      else
+        db.exec(QStringLiteral("SELECT pg_drop_replication_slot(:s)"), {{":s", slot}});
+    } catch (const DbError&) {
+      // Taken up again or dropped meanwhile: asked again.
+    }
+    QThread::msleep(100);
+  }
+}
+
+// A logical slot made over a replication connection, which also exports the snapshot its
+// stream begins after: read in that snapshot, a copy and the stream meet without a gap or an
+// overlap (as a subscription's own first copy does). The snapshot lasts while this lives.
+class SnapshotSlot {
+ public:
+  SnapshotSlot(const ConnectionSettings& s, const QString& slot)
+      : name_(QStringLiteral("chain_slot_") + slot) {
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+    d.setHostName(s.host);
+    if (s.port > 0) d.setPort(s.port);
+    d.setDatabaseName(s.database);
+    d.setUserName(s.user);
+    d.setPassword(s.password);
+    d.setConnectOptions(QStringLiteral("connect_timeout=10;replication=database"));
+    if (!d.open()) fail(d.lastError().text());
+    QSqlQuery q(d);
+    // A replication command: no parameters; the name is ours ("kelvo_down_" and a checked code).
+    if (!q.exec(QStringLiteral("CREATE_REPLICATION_SLOT %1 LOGICAL pgoutput EXPORT_SNAPSHOT").arg(slot)) ||
+        !q.next())
+      fail(q.lastError().text());
+    snapshot_ = q.value(2).toString();
+  }
+  ~SnapshotSlot() {
+    {
+      QSqlDatabase d = QSqlDatabase::database(name_, false);
+      if (d.isOpen()) d.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+  }
+  const QString& snapshot() const { return snapshot_; }
+
+ private:
+  [[noreturn]] void fail(const QString& why) {
+    throw DbError(QStringLiteral("the head office's slot could not be made over a replication connection (%1); "
+                                 "max_wal_senders there must leave one free")
+                      .arg(why.trimmed()));
+  }
+  QString name_;
+  QString snapshot_;
+};
+
+// How the head office reaches a shop: as given, else as its subscription to the shop does.
+ConnectionSettings shopAddressOf(Db& headOffice, const QString& code, const ConnectionSettings* given) {
+  if (given) return *given;
+  const QVariant info = headOffice.scalar(
+      QStringLiteral("SELECT subconninfo FROM pg_subscription WHERE subname = :n"), {{":n", subscriptionUp(code)}});
+  if (!info.isValid() || info.isNull())
+    throw DbError(
+        QStringLiteral("the head office has no subscription to shop %1: give the shop's address").arg(code));
+  return parseConninfo(info.toString());
+}
+
 }  // namespace
 
 // A sale's payments are numbered by their sale, a shift by its machine: both are the shop's.
-// salepay is written while a sale is still open too; those rows go up before their sale does
-// and are read at the head office with it (a row filter cannot look at another table).
+// salepay is written while a sale is still open too; its rows go up when the daily closing
+// marks them closed, in the transaction that moves their sale into SaleMaster.
 const QStringList& upTables() {
   static const QStringList t{"SaleMaster", "SaleDetail", "salepay",  "cgjhzd",     "cgjhdetail",
                              "pfchzd",     "pfchdetail", "dbzd",     "dbdetail",   "zybfzd",
@@ -489,10 +599,12 @@ QString conninfo(const ConnectionSettings& s, bool withPassword) {
   return parts.join(u' ');
 }
 
-QString capWal(Db& db, const QString& walCap, const Log& log) {
+QString capWal(Db& db, const QString& walCap, const Log& log, bool headOffice) {
   static const QRegularExpression form(QStringLiteral("^[1-9][0-9]{0,8}(MB|GB|TB)$"));
   if (!walCap.isEmpty() && !form.match(walCap).hasMatch())
     throw DbError(QStringLiteral("a WAL cap is a size such as 512MB, 10GB or 1TB: %1").arg(walCap));
+  const QString keptFor = headOffice ? QStringLiteral("WAL kept for the shops (master data)")
+                                     : QStringLiteral("WAL kept for the head office");
   const auto current = [&] {
     return db.scalar(QStringLiteral("SELECT setting FROM pg_settings WHERE name = "
                                     "'max_slot_wal_keep_size'"))
@@ -501,13 +613,15 @@ QString capWal(Db& db, const QString& walCap, const Log& log) {
   const auto shown = [&] {
     return db.scalar(QStringLiteral("SELECT current_setting('max_slot_wal_keep_size')")).toString();
   };
-  if (walCap.isEmpty() && current() >= 0) {
-    log(QStringLiteral("WAL kept for the head office capped at %1 (max_slot_wal_keep_size, as set "
-                       "on this server)")
-            .arg(shown()));
+  const QString wanted = walCap.isEmpty() ? kDefaultWalCap : walCap;
+  const qint64 mb = db.scalar(QStringLiteral("SELECT pg_size_bytes(:v) / 1048576"), {{":v", wanted}})
+                        .toLongLong();
+  // The head office's cap is every shop's: a shop added with a smaller one does not lower it.
+  if ((walCap.isEmpty() || (headOffice && current() >= mb)) && current() >= 0) {
+    log(QStringLiteral("%1 capped at %2 (max_slot_wal_keep_size, as set on this server)")
+            .arg(keptFor, shown()));
     return shown();
   }
-  const QString wanted = walCap.isEmpty() ? kDefaultWalCap : walCap;
   // ALTER SYSTEM takes no parameters; the size was checked against its form above.
   try {
     db.exec(QStringLiteral("ALTER SYSTEM SET max_slot_wal_keep_size = ") + literal(wanted));
@@ -519,19 +633,16 @@ QString capWal(Db& db, const QString& walCap, const Log& log) {
   }
   db.exec(QStringLiteral("SELECT pg_reload_conf()"));
   // The connection reads the new setting between statements once the reload reached it.
-  const qint64 mb = db.scalar(QStringLiteral("SELECT pg_size_bytes(:v) / 1048576"), {{":v", wanted}})
-                        .toLongLong();
   QDeadlineTimer deadline(5000);
   while (current() != mb && !deadline.hasExpired()) QThread::msleep(50);
   if (current() != mb)
     log(QStringLiteral("WAL cap set to %1; the server has not reloaded its settings yet").arg(wanted));
   else
-    log(QStringLiteral("WAL kept for the head office capped at %1 (max_slot_wal_keep_size)")
-            .arg(shown()));
+    log(QStringLiteral("%1 capped at %2 (max_slot_wal_keep_size)").arg(keptFor, shown()));
   return wanted;
 }
 
-void initHeadOffice(Db& headOffice, const Log& log) {
+void initHeadOffice(Db& headOffice, const Log& log, const QString& walCap) {
   checkServer(headOffice, QStringLiteral("head office"));
   if (schema::storedVersion(headOffice) != schema::kSchemaVersion)
     throw DbError(QStringLiteral("the head office's schema version is %1: run upgrade-db first")
@@ -540,9 +651,12 @@ void initHeadOffice(Db& headOffice, const Log& log) {
   if (current == u"shop")
     throw DbError(QStringLiteral("this database is a chain shop, not a head office"));
   if (current == u"head") {
-    log(QStringLiteral("already the head office; nothing changed"));
+    // A chain made before the head office's WAL was capped gets its cap here.
+    capWal(headOffice, walCap, log, true);
+    log(QStringLiteral("already the head office; nothing else changed"));
     return;
   }
+  capWal(headOffice, walCap, log, true);
   Transaction tx(headOffice);
   identifyRows(headOffice, downTables());
   keepIdentitiesInRange(headOffice, 0, false);
@@ -580,6 +694,7 @@ void addShop(Db& shop, Db& headOffice, const QString& rawCode,
     throw DbError(QStringLiteral("shop %1 refused, its keys could collide in the chain:\n  %2")
                       .arg(code, refused.join(QStringLiteral("\n  "))));
   capWal(shop, walCap, log);
+  capWal(headOffice, walCap, log, true);
   qint64 no = 1;
   for (qint64 n : known) no = std::max(no, n + 1);
   log(QStringLiteral("shop %1: number %2, line numbers from %3")
@@ -607,12 +722,7 @@ void addShop(Db& shop, Db& headOffice, const QString& rawCode,
     shop.exec(QStringLiteral("TRUNCATE ") + downTables().join(QStringLiteral(", ")));
     shop.exec(QStringLiteral("CREATE PUBLICATION %1 FOR TABLE %2")
                   .arg(kUpPublication, tableList(upTables(), true)));
-    execWithSecret(
-        shop,
-        QStringLiteral("CREATE SUBSCRIPTION %1 CONNECTION %2 PUBLICATION %3 WITH (create_slot = "
-                       "false, slot_name = %4, copy_data = true, disable_on_error = false)")
-            .arg(down, literal(conninfo(headOfficeAddress, true)), kDownPublication,
-                 literal(down)));
+    subscribeDown(shop, code, headOfficeAddress);
     tx.commit();
   } catch (const DbError&) {
     dropSlotQuietly(headOffice, down);
@@ -640,6 +750,8 @@ void addShop(Db& shop, Db& headOffice, const QString& rawCode,
 QList<ShopStatus> status(Db& headOffice) {
   QList<ShopStatus> out;
   const QMap<QString, qint64> all = shops(headOffice);
+  const QString hoCap =
+      headOffice.scalar(QStringLiteral("SELECT current_setting('max_slot_wal_keep_size')")).toString();
   for (auto it = all.cbegin(); it != all.cend(); ++it) {
     ShopStatus s;
     s.code = it.key();
@@ -652,11 +764,18 @@ QList<ShopStatus> status(Db& headOffice) {
             "WHERE s.subname = :n AND s.subdbid = (SELECT oid FROM pg_database WHERE datname = "
             "current_database())"),
         {{":n", up}});
-    const QVariant downHeld = headOffice.scalar(
-        QStringLiteral("SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), restart_lsn)::bigint FROM "
-                       "pg_replication_slots WHERE slot_name = :n"),
+    const auto downSlot = headOffice.first(
+        QStringLiteral("SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), restart_lsn)::bigint, wal_status, "
+                       "safe_wal_size FROM pg_replication_slots WHERE slot_name = :n"),
         {{":n", down}});
-    if (downHeld.isValid() && !downHeld.isNull()) s.downWalHeld = downHeld.toLongLong();
+    if (downSlot) {
+      if (!downSlot->value(0).isNull()) s.downWalHeld = downSlot->value(0).toLongLong();
+      s.downWalStatus = downSlot->value(1).toString();
+      if (!downSlot->value(2).isNull()) s.downWalSafe = downSlot->value(2).toLongLong();
+    } else {
+      s.downWalStatus = QStringLiteral("missing");
+    }
+    s.downWalCap = hoCap;
     if (sub) {
       s.connected = !sub->value(1).isNull();
       s.lastMessage = sub->value(2).toDateTime();
@@ -735,8 +854,38 @@ QString statusText(const ShopStatus& s) {
                               .arg(s.walStatus, cap,
                                    s.walSafe < 0 ? QString()
                                                  : QStringLiteral(", %1 bytes to go").arg(s.walSafe)));
-  if (s.downWalHeld >= 0)
-    lines << QStringLiteral("  the head office keeps %1 bytes of WAL for the shop").arg(s.downWalHeld);
+  if (s.downWalHeld >= 0 || !s.downWalStatus.isEmpty()) {
+    const QString downCap =
+        s.downWalCap == u"-1" ? QStringLiteral("no cap") : QStringLiteral("cap ") + s.downWalCap;
+    lines << QStringLiteral("  the head office keeps %1 bytes of WAL for the shop%2")
+                 .arg(s.downWalHeld < 0 ? QStringLiteral("?") : QString::number(s.downWalHeld))
+                 .arg(s.downWalStatus.isEmpty()
+                          ? QString()
+                          : QStringLiteral(" (%1%2%3)")
+                                .arg(s.downWalStatus,
+                                     s.downWalCap.isEmpty() ? QString() : QStringLiteral(", ") + downCap,
+                                     s.downWalSafe < 0 ? QString()
+                                                       : QStringLiteral(", %1 bytes to go").arg(s.downWalSafe)));
+  }
+  if (s.downWalStatus == u"lost")
+    lines << QStringLiteral(
+                 "  DOWN WAL LOST: the head office's server removed master data changes shop %1 had not "
+                 "received (it held more than its cap, max_slot_wal_keep_size = %2, while the shop "
+                 "could not read it). The shop's copy of the master data misses them: run chain "
+                 "resync %1 --down at the head office; it copies the master data to the shop anew and "
+                 "leaves the shop's own rows as they are.")
+                 .arg(s.code, s.downWalCap);
+  else if (s.downWalStatus == u"unreserved")
+    lines << QStringLiteral(
+                 "  DOWN WAL PAST THE CAP: the head office holds more WAL for shop %1 than its cap "
+                 "(max_slot_wal_keep_size = %2); its next checkpoint removes it unless the shop "
+                 "catches up first. Once it shows lost, run chain resync %1 --down.")
+                 .arg(s.code, s.downWalCap);
+  else if (s.downWalStatus == u"missing")
+    lines << QStringLiteral(
+                 "  NO DOWN SLOT: the head office keeps no WAL for shop %1's copy of the master data; "
+                 "run chain resync %1 --down.")
+                 .arg(s.code);
   if (s.walStatus == u"lost")
     lines << QStringLiteral(
                  "  WAL LOST: the shop's server removed WAL the head office had not received (it "
@@ -762,8 +911,9 @@ QString statusText(const ShopStatus& s) {
 }
 
 bool needsCare(const ShopStatus& s) {
-  return !s.upEnabled || !s.downEnabled || !s.unreachable.isEmpty() || s.walStatus == u"lost" ||
-         s.walStatus == u"unreserved" || s.walStatus == u"missing";
+  static const QStringList bad{QStringLiteral("lost"), QStringLiteral("unreserved"), QStringLiteral("missing")};
+  return !s.upEnabled || !s.downEnabled || !s.unreachable.isEmpty() || bad.contains(s.walStatus) ||
+         bad.contains(s.downWalStatus);
 }
 
 void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* shopAddress,
@@ -772,18 +922,7 @@ void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* sh
   const QMap<QString, qint64> all = shops(headOffice);
   if (!all.contains(code)) throw DbError(QStringLiteral("the chain has no shop %1").arg(code));
   const QString up = subscriptionUp(code);
-  ConnectionSettings address;
-  if (shopAddress) {
-    address = *shopAddress;
-  } else {
-    const QVariant info = headOffice.scalar(
-        QStringLiteral("SELECT subconninfo FROM pg_subscription WHERE subname = :n"), {{":n", up}});
-    if (!info.isValid() || info.isNull())
-      throw DbError(
-          QStringLiteral("the head office has no subscription to shop %1: give the shop's address")
-              .arg(code));
-    address = parseConninfo(info.toString());
-  }
+  const ConnectionSettings address = shopAddressOf(headOffice, code, shopAddress);
   auto shop = Db::open(address, QStringLiteral("chain_resync_") + code);
   if (shopCode(*shop) != code)
     throw DbError(QStringLiteral("the database at that address is not shop %1").arg(code));
@@ -804,6 +943,14 @@ void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* sh
   }
   dropSlotQuietly(*shop, up);
   log(QStringLiteral("shop %1: subscription dropped").arg(code));
+  // The shop's publication as this version makes it (a shop joined by an older one sent the
+  // payments of open sales early), before the copy reads through it.
+  {
+    Transaction tx(*shop);
+    identifyRows(*shop, upTables());
+    shop->exec(QStringLiteral("ALTER PUBLICATION %1 SET TABLE %2").arg(kUpPublication, tableList(upTables(), true)));
+    tx.commit();
+  }
 
   // The shop's rows at the head office, told apart by the shop's machine numbers, warehouses,
   // members and range of line numbers.
@@ -861,6 +1008,76 @@ void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* sh
   log(QStringLiteral("shop %1: subscribed again (new slot at the shop: %2); its rows are being "
                      "copied anew")
           .arg(code, slot.isEmpty() ? QStringLiteral("not found") : slot));
+}
+
+void resyncDown(Db& headOffice, const QString& rawCode, const ConnectionSettings* shopAddress,
+                const ConnectionSettings* headOfficeAddress, const Log& log) {
+  const QString code = validCode(rawCode);
+  if (role(headOffice) != u"head")
+    throw DbError(QStringLiteral("this database is not the chain's head office"));
+  if (!shops(headOffice).contains(code)) throw DbError(QStringLiteral("the chain has no shop %1").arg(code));
+  const QString down = subscriptionDown(code);
+  auto shop = Db::open(shopAddressOf(headOffice, code, shopAddress), QStringLiteral("chain_resync_down_") + code);
+  if (shopCode(*shop) != code)
+    throw DbError(QStringLiteral("the database at that address is not shop %1").arg(code));
+  ConnectionSettings hoAddress;
+  if (headOfficeAddress) {
+    hoAddress = *headOfficeAddress;
+  } else {
+    const QVariant info = shop->scalar(
+        QStringLiteral("SELECT subconninfo FROM pg_subscription WHERE subname = :n AND subdbid = "
+                       "(SELECT oid FROM pg_database WHERE datname = current_database())"),
+        {{":n", down}});
+    if (!info.isValid() || info.isNull())
+      throw DbError(QStringLiteral("shop %1 has no subscription to the head office: give the head office's "
+                                   "address as the shop reaches it")
+                        .arg(code));
+    hoAddress = parseConninfo(info.toString());
+  }
+
+  // Nothing is read from the old slot any more, and it goes: what it lost is in the copy.
+  dropSubscription(*shop, down);
+  releaseSlot(headOffice, down);
+  log(QStringLiteral("shop %1: its subscription to the master data and the head office's slot dropped").arg(code));
+
+  // A new slot, and the master data as of the slot's first change: the subscription reads on
+  // from there, and the copy replaces the shop's tables in one transaction, so its tills see
+  // the old rows until the new ones are all there.
+  try {
+    QStringList copies;
+    {
+      SnapshotSlot slot(headOffice.settings(), down);
+      auto reader = Db::open(headOffice.settings(), QStringLiteral("chain_resync_down_read_") + code);
+      reader->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+      reader->exec(QStringLiteral("SET TRANSACTION SNAPSHOT ") + literal(slot.snapshot()));
+      for (const QString& t : downTables())
+        copies << reader->scalar(QStringLiteral("SELECT json_agg(t)::text FROM %1 t").arg(t)).toString();
+      reader->exec(QStringLiteral("COMMIT"));
+    }
+    Transaction tx(*shop);
+    // Rows written as the subscription writes them: the goods' triggers stay quiet, the
+    // barcode registry is copied as the head office has it.
+    shop->exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
+    for (qsizetype i = 0; i < downTables().size(); ++i) {
+      const QString& t = downTables()[i];
+      shop->exec(QStringLiteral("DELETE FROM %1").arg(t));
+      if (!copies[i].isEmpty())
+        shop->exec(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM "
+                                  "json_populate_recordset(NULL::%1, CAST(:rows AS json))")
+                       .arg(t),
+                   {{":rows", copies[i]}});
+    }
+    shop->exec(QStringLiteral("SET LOCAL session_replication_role = origin"));
+    execWithSecret(*shop,
+                   QStringLiteral("CREATE SUBSCRIPTION %1 CONNECTION %2 PUBLICATION %3 WITH (create_slot = "
+                                  "false, slot_name = %4, copy_data = false, disable_on_error = false)")
+                       .arg(down, literal(conninfo(hoAddress, true)), kDownPublication, literal(down)));
+    tx.commit();
+  } catch (const DbError&) {
+    dropSlotQuietly(headOffice, down);
+    throw;
+  }
+  log(QStringLiteral("shop %1: master data copied anew and subscribed again (%2)").arg(code, down));
 }
 
 }  // namespace kelvo::chain

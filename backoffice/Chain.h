@@ -31,28 +31,34 @@ const QStringList& upTables();
 ConnectionSettings parseConninfo(const QString& conninfo);
 QString conninfo(const ConnectionSettings& s, bool withPassword);
 
-// Marks the database as the chain's head office and publishes the master data. Throws
-// DbError with the reason (not PostgreSQL, wal_level, role, schema version...).
-void initHeadOffice(Db& headOffice, const Log& log);
-
 // The WAL a shop's server keeps for an unreachable head office is capped
 // (max_slot_wal_keep_size): past it the server removes WAL the head office has not read, and
 // the head office's copy of the shop must be made anew (resync). A shop selling through a
-// weekend's outage stays well inside this; a full disk would stop its tills.
+// weekend's outage stays well inside this; a full disk would stop its tills. The head
+// office's server keeps WAL for every shop's copy of the master data and is capped the same
+// way (resyncDown makes a shop's copy anew).
 inline const QString kDefaultWalCap = QStringLiteral("10GB");
+
+// Marks the database as the chain's head office, caps the WAL its server keeps for the shops
+// (capWal, `walCap` as there) and publishes the master data. Run again on a head office it
+// only sets the cap. Throws DbError with the reason (not PostgreSQL, wal_level, role, schema
+// version...).
+void initHeadOffice(Db& headOffice, const Log& log, const QString& walCap = QString());
 
 // Joins the shop's database to the chain: checks both servers, refuses a shop whose keys
 // could meet the chain's, then publishes the shop's transactions, replaces its master data
 // with the head office's and subscribes both ways. `shopAddress` is how the head office's
 // server reaches the shop's (its settings, password included, go only into the subscription).
 // `walCap` ("512MB", "20GB") sets the shop's server's cap; empty keeps a cap already set
-// there and sets kDefaultWalCap where there is none.
+// there and sets kDefaultWalCap where there is none. The head office's server gets the same
+// cap unless it has a larger one.
 void addShop(Db& shop, Db& headOffice, const QString& code, const ConnectionSettings& shopAddress,
              const ConnectionSettings& headOfficeAddress, const Log& log,
              const QString& walCap = QString());
 
 // Sets max_slot_wal_keep_size on the server of `db` as addShop does; returns the cap in force.
-QString capWal(Db& db, const QString& walCap, const Log& log);
+// `headOffice`: the cap is shared by every shop's slot there, so a larger one already set stays.
+QString capWal(Db& db, const QString& walCap, const Log& log, bool headOffice = false);
 
 struct ShopStatus {
   QString code;
@@ -67,7 +73,10 @@ struct ShopStatus {
                              // "missing" when the shop has no slot for the head office
   QString walCap;            // the shop's max_slot_wal_keep_size ("-1": no cap)
   qint64 walSafe = -1;       // WAL the shop may still write before the slot is past the cap
-  qint64 downWalHeld = -1;   // WAL the head office keeps for the shop (no cap there)
+  qint64 downWalHeld = -1;   // WAL the head office keeps for the shop's copy of the master data
+  QString downWalStatus;     // that slot's wal_status, "missing" when the head office has none
+  QString downWalCap;        // the head office's max_slot_wal_keep_size ("-1": no cap)
+  qint64 downWalSafe = -1;   // WAL the head office may still write before that slot is past the cap
   bool downEnabled = false;  // the shop's subscription to the head office runs
   QString lastError;         // the error that stopped a subscription, as the server logged it
   QString unreachable;       // why the shop's server could not be asked, empty when it was
@@ -76,7 +85,7 @@ struct ShopStatus {
 // Every shop of the chain, read at the head office (and from each shop's server).
 QList<ShopStatus> status(Db& headOffice);
 QString statusText(const ShopStatus& s);
-// A subscription stopped, a shop not asked or the shop's WAL for the head office past the cap
+// A subscription stopped, a shop not asked, or the WAL kept for either direction past the cap
 // or gone.
 bool needsCare(const ShopStatus& s);
 
@@ -85,5 +94,15 @@ bool needsCare(const ShopStatus& s);
 // unless given (when the subscription is gone).
 void resync(Db& headOffice, const QString& code, const ConnectionSettings* shopAddress,
             const Log& log);
+
+// Brings a shop's copy of the master data back (after the head office's WAL for it was lost,
+// or when it is in doubt): the shop's subscription and the head office's slot for it are made
+// anew, and the shop's master data tables are replaced by the head office's rows as of the new
+// slot's start, in the transaction that subscribes (the shop's tills read the old rows until
+// it commits). The shop's own rows, its transactions, stay as they are. The head office's
+// address as the shop reaches it is the old subscription's unless given (when that is gone);
+// the shop's as for resync.
+void resyncDown(Db& headOffice, const QString& code, const ConnectionSettings* shopAddress,
+                const ConnectionSettings* headOfficeAddress, const Log& log);
 
 }  // namespace kelvo::chain

@@ -381,14 +381,14 @@ int run(const Options& o) {
   }
   if (failed) std::printf("  %d tills met errors (see above)\n", failed);
 
-  // Everything the shops sold is at the head office, once: their stock, payments and
+  // Everything the shops sold is at the head office, once: their stock, payments of closed sales and
   // movement log (a shop's machine numbers begin with its number).
   for (int i = 0; i < int(shops.size()); ++i) {
     Shop& s = shops[i];
     const Params p{{"ck", s.ckid}, {"digit", QString::number(i + 1)}, {"probe", QStringLiteral("probe-%1-%").arg(s.code)}};
     const QString figures = QStringLiteral(
         "SELECT (SELECT count(*) || '/' || COALESCE(SUM(kcsl), 0) FROM stock WHERE ckid = :ck) || ' ' || "
-        "(SELECT count(*) || '/' || COALESCE(SUM(amount), 0) FROM salepay WHERE substr(dh, 9, 1) = :digit) || ' ' || "
+        "(SELECT count(*) || '/' || COALESCE(SUM(amount), 0) FROM salepay WHERE closed = 1 AND substr(dh, 9, 1) = :digit) || ' ' || "
         "(SELECT count(*) || '/' || COALESCE(SUM(sl), 0) FROM spjcjl WHERE substr(dh, 9, 1) = :digit OR dh LIKE :probe)");
     const bool same = waitFor([&] { return s.db->scalar(figures, p).toString() == ho->scalar(figures, p).toString(); }, 300);
     std::printf("shop %s: stock, payments and movement log (rows/sum) %s at the head office: %s\n", qPrintable(s.code),

@@ -7,6 +7,7 @@
 
 #include "masterdata/ChainRole.h"
 #include "bills/BillRegistry.h"
+#include "bills/PurchaseReceipt.h"
 #include "bills/UnpostedBill.h"
 #include "foundation/Db.h"
 #include "foundation/NumberText.h"
@@ -284,6 +285,11 @@ std::optional<GoodsLineInput> BillLogic::prepareAdd(const QString& entry) {
     prompt_.inform(e.stoppedRefusal);
     return std::nullopt;
   }
+  // A chain shop's goods row carries the head office's latest purchase price; the shop's own
+  // is on the receipt it posted last.
+  if (goods->contains(QStringLiteral("jj")) && chain::masterDataReadOnly(db()))
+    if (const auto own = lastReceivedPrice(db(), goods->value(QStringLiteral("bm")).toString()))
+      goods->setValue(QStringLiteral("jj"), *own);
   GoodsLineInput in;
   in.bm = goods->value(QStringLiteral("bm")).toString();
   in.tm = goods->value(QStringLiteral("tm")).toString();

@@ -3,6 +3,7 @@
 #include "bills/StockRoutines.h"
 #include "foundation/Db.h"
 #include "foundation/StockLock.h"
+#include "masterdata/ChainRole.h"
 
 namespace kelvo {
 
@@ -81,18 +82,32 @@ void postPurchaseReceipt(Db& db, const BillHeader& bill) {
   // The bill's vendor and price become the goods' current vendor and latest purchase price
   // (of the goods' last line on the bill), and its date their last receipt date where it is
   // later. Only the bill's goods are read, and only those with a value to change are written.
-  db.exec(QStringLiteral(
-              "UPDATE spzl SET vid = n.vid, jj = n.jj, lastjhdate = CASE WHEN spzl.lastjhdate IS NULL"
-              " OR spzl.lastjhdate < n.ctime THEN n.ctime ELSE spzl.lastjhdate END FROM ("
-              " SELECT d.bm, d.jj, h.vid, h.ctime FROM (SELECT MAX(jhid) AS jhid FROM cgjhdetail WHERE dh = :dh"
-              " GROUP BY bm) l JOIN cgjhdetail d ON d.jhid = l.jhid JOIN cgjhzd h ON h.dh = d.dh) n "
-              "WHERE spzl.bm = n.bm AND (spzl.vid IS DISTINCT FROM n.vid OR spzl.jj IS DISTINCT FROM n.jj"
-              " OR spzl.lastjhdate IS NULL AND n.ctime IS NOT NULL OR spzl.lastjhdate < n.ctime)"),
-          {{"dh", dh}});
+  // In a chain shop the goods row is the head office's: the shop's own figures stay in its
+  // bills (lastReceivedPrice), a write here would be overwritten by the next change from above.
+  if (!chain::masterDataReadOnly(db))
+    db.exec(QStringLiteral(
+                "UPDATE spzl SET vid = n.vid, jj = n.jj, lastjhdate = CASE WHEN spzl.lastjhdate IS NULL"
+                " OR spzl.lastjhdate < n.ctime THEN n.ctime ELSE spzl.lastjhdate END FROM ("
+                " SELECT d.bm, d.jj, h.vid, h.ctime FROM (SELECT MAX(jhid) AS jhid FROM cgjhdetail WHERE dh = :dh"
+                " GROUP BY bm) l JOIN cgjhdetail d ON d.jhid = l.jhid JOIN cgjhzd h ON h.dh = d.dh) n "
+                "WHERE spzl.bm = n.bm AND (spzl.vid IS DISTINCT FROM n.vid OR spzl.jj IS DISTINCT FROM n.jj"
+                " OR spzl.lastjhdate IS NULL AND n.ctime IS NOT NULL OR spzl.lastjhdate < n.ctime)"),
+            {{"dh", dh}});
   db.exec(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
                          "SELECT d.bm, d.sl, h.ctime, :bz, d.dh FROM cgjhdetail d "
                          "LEFT OUTER JOIN cgjhzd h ON d.dh = h.dh WHERE d.dh = :dh ORDER BY d.jhid"),
           {{"bz", QStringLiteral("采购进货")}, {"dh", dh}});
+}
+
+std::optional<QVariant> lastReceivedPrice(Db& db, const QString& bm) {
+  // The receipt posted last wins, as its posting would have written the goods row; on it,
+  // the goods' last line.
+  const auto r = db.first(QStringLiteral("SELECT d.jj FROM cgjhdetail d JOIN cgjhzd h ON h.dh = d.dh "
+                                         "WHERE d.bm = :bm AND h.inure = 1 AND h.identify = 'jh' "
+                                         "ORDER BY COALESCE(h.inuretime, h.ctime) DESC, d.jhid DESC LIMIT 1"),
+                          {{"bm", bm}});
+  if (!r || r->value(0).isNull()) return std::nullopt;
+  return r->value(0);
 }
 
 }  // namespace kelvo

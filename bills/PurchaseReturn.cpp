@@ -5,6 +5,7 @@
 #include "foundation/Db.h"
 #include "foundation/StockLock.h"
 #include "foundation/schema/LastReceipt.h"
+#include "masterdata/ChainRole.h"
 
 namespace kelvo {
 
@@ -69,8 +70,9 @@ void postPurchaseReturn(Db& db, const BillHeader& bill) {
                          "SELECT d.bm, d.sl, h.ctime, :bz, d.dh FROM cgjhdetail d "
                          "LEFT OUTER JOIN cgjhzd h ON d.dh = h.dh WHERE d.dh = :dh ORDER BY d.jhid"),
           {{"bz", QStringLiteral("采购退货")}, {"dh", dh}});
-  // A posted return counts as a purchase bill of its goods, as the goods list has always shown.
-  noteLastReceiptDate(db, dh);
+  // A posted return counts as a purchase bill of its goods, as the goods list has always shown;
+  // in a chain shop the goods row is the head office's.
+  if (!chain::masterDataReadOnly(db)) noteLastReceiptDate(db, dh);
 }
 
 }  // namespace kelvo

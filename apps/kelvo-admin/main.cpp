@@ -51,18 +51,27 @@ int usage(QTextStream& to = err, int code = 2) {
          "                          PostgreSQL: pg_dump custom format, readable by pg_restore)\n"
          "  restore FILE            replace the embedded database with the backup FILE, keeping\n"
          "                          the replaced one beside it (every program must be closed)\n"
-         "  chain init-head-office  make the configured PostgreSQL database the chain's head office\n"
+         "  chain init-head-office [--wal-cap SIZE]\n"
+         "                          make the configured PostgreSQL database the chain's head\n"
+         "                          office; SIZE (default 10GB, or a larger cap the server has)\n"
+         "                          caps the WAL it keeps for shops that do not read the master\n"
+         "                          data (run again on a head office it only sets the cap)\n"
          "  chain add-shop CODE --head-office CONNINFO [--shop-address CONNINFO]\n"
          "                 [--wal-cap SIZE]\n"
          "                          join the configured shop database to the chain; the head\n"
          "                          office's password comes from KELVO_HEAD_OFFICE_PASSWORD or a\n"
          "                          prompt, never from CONNINFO; SIZE (default 10GB, or the cap\n"
          "                          the shop's server has) caps the WAL the shop keeps for an\n"
-         "                          unreachable head office (max_slot_wal_keep_size)\n"
+         "                          unreachable head office (max_slot_wal_keep_size); the head\n"
+         "                          office's server gets it too unless it has a larger one\n"
          "  chain status            (at the head office) every shop's replication, lag and errors\n"
          "  chain resync CODE [--shop-address CONNINFO]\n"
          "                          (at the head office) copy a shop's rows anew; the shop's\n"
          "                          password from KELVO_SHOP_PASSWORD or a prompt\n"
+         "  chain resync CODE --down [--shop-address CONNINFO] [--head-office CONNINFO]\n"
+         "                          (at the head office) copy the master data to the shop anew;\n"
+         "                          the shop's own rows stay. --head-office: how the shop reaches\n"
+         "                          the head office, when its old subscription is gone\n"
          "  --local                 work on [LocalDataConfig] instead of [DataConfig]\n"
          "  -h, --help              show this text and end\n"
          "  --version               show the version and end\n";
@@ -154,10 +163,11 @@ int chainCommand(const AppConfig& config, QStringList args) {
   const QString headOfficeInfo = takeOption(args, QStringLiteral("--head-office"));
   const QString shopAddressInfo = takeOption(args, QStringLiteral("--shop-address"));
   const QString walCap = takeOption(args, QStringLiteral("--wal-cap"));
+  const bool down = args.removeAll(QStringLiteral("--down")) > 0;
   auto db = openConfigured(config, false, Create::No);
   checkKnown(*db, false);
   if (sub == u"init-head-office" && args.isEmpty()) {
-    chain::initHeadOffice(*db, say);
+    chain::initHeadOffice(*db, say, walCap);
     return 0;
   }
   if (sub == u"add-shop" && args.size() == 1 && !headOfficeInfo.isEmpty()) {
@@ -187,11 +197,17 @@ int chainCommand(const AppConfig& config, QStringList args) {
     }
     return healthy ? 0 : 3;
   }
-  if (sub == u"resync" && args.size() == 1) {
-    std::optional<ConnectionSettings> address;
+  if (sub == u"resync" && args.size() == 1 && (down || headOfficeInfo.isEmpty())) {
+    std::optional<ConnectionSettings> address, headOffice;
     if (!shopAddressInfo.isEmpty())
       address = serverFromCommandLine(shopAddressInfo, "KELVO_SHOP_PASSWORD", QStringLiteral("--shop-address"));
-    chain::resync(*db, args.first(), address ? &*address : nullptr, say);
+    if (!headOfficeInfo.isEmpty())
+      headOffice =
+          serverFromCommandLine(headOfficeInfo, "KELVO_HEAD_OFFICE_PASSWORD", QStringLiteral("--head-office"));
+    if (down)
+      chain::resyncDown(*db, args.first(), address ? &*address : nullptr, headOffice ? &*headOffice : nullptr, say);
+    else
+      chain::resync(*db, args.first(), address ? &*address : nullptr, say);
     return 0;
   }
   return usage();
@@ -326,6 +342,10 @@ int main(int argc, char** argv) {
     if (command == u"reindex-pinyin") {
       auto db = openConfigured(config, local, Create::No);
       checkKnown(*db, false);
+      // A chain shop's goods are the head office's: the codes come down with them.
+      if (!local && chain::masterDataReadOnly(*db))
+        throw DbError(QStringLiteral("this database is a chain shop: its goods and their codes come from the "
+                                     "head office; run reindex-pinyin there"));
       const ReindexResult r = reindexPinyin(*db);
       out << r.rows << " goods read, " << r.changed << " codes changed\n";
       return 0;

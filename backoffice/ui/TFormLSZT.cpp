@@ -36,13 +36,17 @@ QString walWord(const QString& status) {
 // A shop merely out of reach heals by itself when the line is back; anything else needs a person.
 QString howNow(const chain::ShopStatus& s) {
   if (!chain::needsCare(s)) return QStringLiteral("正常");
-  const bool cutOff = s.walStatus != u"lost" && s.walStatus != u"unreserved" && s.walStatus != u"missing" &&
+  auto walFine = [](const QString& status) {
+    return status != u"lost" && status != u"unreserved" && status != u"missing";
+  };
+  const bool cutOff = walFine(s.walStatus) && walFine(s.downWalStatus) &&
                       (!s.unreachable.isEmpty() || s.lastError.contains(QStringLiteral("could not connect")));
   return cutOff ? QStringLiteral("断线，恢复后自动补传") : QStringLiteral("需要处理");
 }
 
 RowSet rowsOf(const QList<chain::ShopStatus>& shops) {
-  RowSet rows({"shop", "up", "lastmsg", "lag", "lagsec", "wal", "walstatus", "down", "hownow"}, {});
+  RowSet rows({"shop", "up", "lastmsg", "lag", "lagsec", "wal", "walstatus", "down", "downwal", "downstatus", "hownow"},
+              {});
   for (const chain::ShopStatus& s : shops) {
     const QString up = !s.upEnabled ? QStringLiteral("已停止")
                        : s.connected ? QStringLiteral("已连接")
@@ -54,7 +58,7 @@ RowSet rowsOf(const QList<chain::ShopStatus>& shops) {
                  s.lastMessage.isValid() ? QVariant(s.lastMessage) : QVariant(),
                  bytes(s.lagBytes),
                  s.lagSeconds < 0 ? QStringLiteral("?") : QString::number(s.lagSeconds, 'f', 1),
-                 bytes(s.walHeld), walWord(s.walStatus), down,
+                 bytes(s.walHeld), walWord(s.walStatus), down, bytes(s.downWalHeld), walWord(s.downWalStatus),
                  howNow(s)});
   }
   return rows;
@@ -80,15 +84,19 @@ TFormLSZT::TFormLSZT(Session& session, Prompt& prompt, QWidget* parent)
   using Foot = GridColumn::Footer;
   grid = new DataGrid(this);
   grid->setObjectName(QStringLiteral("DBGridEh1"));
-  grid->setColumns({{"shop", chain::kShopCaption, F::Text, Foot::Count, 80},
-                    {"up", QStringLiteral("上传"), F::Text, Foot::None, 70},
-                    {"lastmsg", QStringLiteral("最后消息"), F::DateTime, Foot::None, 150},
-                    {"lag", QStringLiteral("未收到"), F::Text, Foot::None, 80},
-                    {"lagsec", QStringLiteral("延迟(秒)"), F::Text, Foot::None, 70},
-                    {"wal", QStringLiteral("门店保留WAL"), F::Text, Foot::None, 100},
-                    {"walstatus", QStringLiteral("WAL状态"), F::Text, Foot::None, 150},
-                    {"down", QStringLiteral("下发"), F::Text, Foot::None, 60},
-                    {"hownow", QStringLiteral("状况"), F::Text, Foot::None, 160}});
+  // The up direction (the shop's WAL for the head office), then the down one (the head
+  // office's WAL for the shop's copy of the master data).
+  grid->setColumns({{"shop", chain::kShopCaption, F::Text, Foot::Count, 60},
+                    {"up", QStringLiteral("上传"), F::Text, Foot::None, 60},
+                    {"lastmsg", QStringLiteral("最后消息"), F::DateTime, Foot::None, 140},
+                    {"lag", QStringLiteral("未收到"), F::Text, Foot::None, 70},
+                    {"lagsec", QStringLiteral("延迟(秒)"), F::Text, Foot::None, 60},
+                    {"wal", QStringLiteral("门店保留WAL"), F::Text, Foot::None, 90},
+                    {"walstatus", QStringLiteral("WAL状态"), F::Text, Foot::None, 120},
+                    {"down", QStringLiteral("下发"), F::Text, Foot::None, 50},
+                    {"downwal", QStringLiteral("总部保留WAL"), F::Text, Foot::None, 90},
+                    {"downstatus", QStringLiteral("下发WAL状态"), F::Text, Foot::None, 120},
+                    {"hownow", QStringLiteral("状况"), F::Text, Foot::None, 140}});
   grid->setRowBackground(
       [](const RowSet& rows, int row) { return rows.value(row, QStringLiteral("hownow")).toString() == u"需要处理"; },
       QColor(0xff, 0xd6, 0xd6));
@@ -102,7 +110,8 @@ TFormLSZT::TFormLSZT(Session& session, Prompt& prompt, QWidget* parent)
   detailLabel->setBuddy(edt_detail);
   auto* hint = new QLabel(
       QStringLiteral("门店断线时照常营业，恢复后自动补传，无需处理。标为“需要处理”的门店：先看详细情况里的原因；"
-                     "WAL 已丢失或没有复制槽时，由管理员在总部运行 kelvo-admin chain resync 门店编号。"),
+                     "WAL 已丢失或没有复制槽时，由管理员在总部运行 kelvo-admin chain resync 门店编号；"
+                     "下发WAL 已丢失时运行 kelvo-admin chain resync 门店编号 --down（重新下发商品资料，门店自己的数据不动）。"),
       this);
   hint->setWordWrap(true);
 

@@ -210,8 +210,9 @@ QList<Table> buildTables() {
              cols("code T!, name T!, kind I!, givechange F, opendrawer F, refund F, counted F, sortno I, active F"),
              {"code"}, {}};
   // Each payment of a sale (both while open and after the daily closing): amounts add up to
-  // shishou + zhaohui; ref is what the cashier typed from the slip.
-  t << Table{"salepay", cols("dh T!, seq I!, tender T!, amount D0!, ref T"), {"dh", "seq"},
+  // shishou + zhaohui; ref is what the cashier typed from the slip. closed is set by the daily
+  // closing with the sale's move: a chain shop sends a payment up with its sale, not before.
+  t << Table{"salepay", cols("dh T!, seq I!, tender T!, amount D0!, ref T, closed F!"), {"dh", "seq"},
              {idx("ix_salepay_tender", {"tender"})}};
   // Shifts: status 0 open, 1 closed; upload 0 not yet sent (an offline till), 1 opened here
   // or sent, 2 sent here by an offline till. A closed shift is never changed: zreport keeps the
@@ -648,6 +649,14 @@ const QList<UpgradeStep>& upgradeSteps() {
          // Only where the key differs from the column: SQLite's indexes stay as they are.
          if (db.dialect().sortKeyWithoutCase(QStringLiteral("bm")) == u"bm") return;
          refoldIndexes(db, {QStringLiteral("pddjdetail"), QStringLiteral("spjcjl")});
+       }},
+      {23, QStringLiteral("销售的付款随日结标记（连锁门店的付款与其销售一同上传）"),
+       [](Db& db) {
+         const Dialect& d = db.dialect();
+         if (!d.columnExists(db, QStringLiteral("salepay"), QStringLiteral("closed")))
+           db.exec(QStringLiteral("ALTER TABLE salepay ADD COLUMN closed %1 NOT NULL DEFAULT 0").arg(d.flagType()));
+         // Payments of sales closed before: their sales have moved already.
+         db.exec(QStringLiteral("UPDATE salepay SET closed = 1 WHERE closed = 0 AND dh IN (SELECT dh FROM SaleMaster)"));
        }},
   };
   return steps;

@@ -124,8 +124,8 @@ TEST_F(ChainTest, PriceChangedAtHeadOfficeReachesShopAndShopSalesReachHeadOffice
              12);
   shop->exec("UPDATE SaleMaster SET shiftid = '2026121201090000' WHERE dh = '2026121201100000'");
   shop->exec(
-      "INSERT INTO salepay (dh, seq, tender, amount) VALUES ('2026121201100000', 1, '01', "
-      "2), ('2026121201100000', 2, '21', 10)");
+      "INSERT INTO salepay (dh, seq, tender, amount, closed) VALUES ('2026121201100000', 1, '01', "
+      "2, 1), ('2026121201100000', 2, '21', 10, 1)");
   shop->exec(
       "INSERT INTO shiftcount (shiftid, tender, expected, counted, diff) VALUES "
       "('2026121201090000', '01', 97, 97, 0), ('2026121201090000', '21', 10, 10, 0)");
@@ -253,7 +253,7 @@ TEST_F(ChainTest, RowTheHeadOfficeCannotTakeStopsTheShopVisiblyUntilResync) {
       "INSERT INTO shiftcount (shiftid, tender, expected, counted, diff) VALUES "
       "('2026121207090000', '01', 0, 0, 0)");
   shop->exec(
-      "INSERT INTO salepay (dh, seq, tender, amount) VALUES ('2026121207100000', 1, '01', 5)");
+      "INSERT INTO salepay (dh, seq, tender, amount, closed) VALUES ('2026121207100000', 1, '01', 5, 1)");
   ASSERT_TRUE(
       eventually([&] { return ho->scalar("SELECT count(*) FROM shiftcount").toInt() == 1; }));
 

@@ -65,7 +65,8 @@ class ChainFaultsTest : public ::testing::Test {
   }
 
   // `count` sales on machine `machine` from number `from` on, each its own transaction as a
-  // till's checkout is: header, two lines, a payment, the stock taken and the movement logged.
+  // till's checkout is: header, two lines, a payment, the stock taken and the movement logged;
+  // closed as after the daily closing.
   static void sell(Db& shop, const QString& machine, const QString& ckid, int from, int count) {
     for (int i = from; i < from + count; ++i) {
       const QString dh = QStringLiteral("20261213%1%2").arg(machine).arg(i, 6, 10, QLatin1Char('0'));
@@ -78,7 +79,7 @@ class ChainFaultsTest : public ::testing::Test {
       shop.exec("INSERT INTO SaleDetail (dh, bm, sl, sjxj) VALUES (:dh, 'G1', 1, :a), (:dh, 'G2', "
                 "2, 0)",
                 {{":dh", dh}, {":a", amount}});
-      shop.exec("INSERT INTO salepay (dh, seq, tender, amount) VALUES (:dh, 1, '01', :a)",
+      shop.exec("INSERT INTO salepay (dh, seq, tender, amount, closed) VALUES (:dh, 1, '01', :a, 1)",
                 {{":dh", dh}, {":a", amount}});
       shop.exec("UPDATE stock SET kcsl = kcsl - 1 WHERE bm = 'G1' AND ckid = :ck", {{":ck", ckid}});
       shop.exec("INSERT INTO spjcjl (bm, sl, rq, bz, dh) VALUES ('G1', -1, '2026-12-13', '销售', :dh)",
@@ -88,18 +89,20 @@ class ChainFaultsTest : public ::testing::Test {
   }
 
   // Per table of the shop: its rows' count and a digest of their content, as the head office
-  // must have them (bills while drafts stay at the shop).
+  // must have them (bills while drafts and payments of open sales stay at the shop).
   static QMap<QString, QString> figures(Db& db, bool atShop) {
     static const QStringList drafted{"cgjhzd", "pfchzd", "dbzd", "zybfzd", "pdzd"};
     QMap<QString, QString> out;
-    for (const QString& t : chain::upTables())
+    for (const QString& t : chain::upTables()) {
+      QString where;
+      if (atShop && drafted.contains(t)) where = QStringLiteral(" WHERE inure = 1");
+      if (atShop && t == u"salepay") where = QStringLiteral(" WHERE closed = 1");
       out.insert(t, db.scalar(QStringLiteral("SELECT count(*) || ' rows, digest ' || COALESCE(md5("
                                              "string_agg(t::text, '|' ORDER BY t::text)), '-') "
                                              "FROM %1 t%2")
-                                  .arg(t, atShop && drafted.contains(t)
-                                              ? QStringLiteral(" WHERE inure = 1")
-                                              : QString()))
+                                  .arg(t, where))
                         .toString());
+    }
     return out;
   }
 

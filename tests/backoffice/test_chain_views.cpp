@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QSqlQuery>
 #include <QThread>

@@ -32,11 +32,12 @@ const QList<Exempt> kExempt = {
     {"bills/Pricing.cpp",
      {"pricing"},
      "the price bill's declared line statements, run only through UnpostedBill, which refuses"},
-    {"bills/PurchaseReceipt.cpp",
-     {"postPurchaseReceipt"},
-     "a received purchase's cost price is the shop's own"},
-    {"foundation/PinyinReindex.cpp", {}, "the search spelling rebuilt in place, not an edit"},
+    {"foundation/PinyinReindex.cpp", {}, "the search spelling rebuilt in place; kelvo-admin refuses it in a shop"},
 };
+
+// Helpers that write the goods row for their callers: a call is a write.
+const QStringList kWritingHelpers = {QStringLiteral("noteLastReceiptDate("),
+                                     QStringLiteral("fillLastReceiptDates(")};
 
 const QStringList kGuards = {QStringLiteral("refuseMasterDataWrite("),
                              QStringLiteral("masterDataReadOnly(")};
@@ -66,7 +67,7 @@ QList<Hit> unguardedWrites(int* seen) {
   QSet<QString> tables;
   for (const QString& t : chain::downTables()) tables << t.toLower();
   static const QRegularExpression write(
-      QStringLiteral(R"(\b(INSERT\s+INTO|UPDATE|DELETE\s+FROM)\s+"?(\w+))"),
+      QStringLiteral(R"(\b(INSERT\s+INTO|UPDATE|DELETE\s+FROM)\s+"?(\w+)|\b(noteLastReceiptDate|fillLastReceiptDates)\()"),
       QRegularExpression::CaseInsensitiveOption);
   QList<Hit> out;
   const QDir root(kSourceRoot);
@@ -81,7 +82,7 @@ QList<Hit> unguardedWrites(int* seen) {
       for (int i = 0; i < lines.size(); ++i) {
         for (auto m = write.globalMatch(lines[i]); m.hasNext();) {
           const auto w = m.next();
-          if (!tables.contains(w.captured(2).toLower())) continue;
+          if (!tables.contains(w.captured(2).toLower()) && !kWritingHelpers.contains(w.captured(0))) continue;
           ++*seen;
           Hit h{file, {}, i + 1, lines[i].trimmed()};
           const int start = functionStart(lines, i, &h.function);

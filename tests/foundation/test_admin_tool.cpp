@@ -137,6 +137,34 @@ TEST_F(AdminTool, UnreadableConfigurationAndNewerDatabaseAreRefused) {
   EXPECT_TRUE(newer.err.contains("upgrade the program")) << newer.err.toStdString();
 }
 
+// A chain shop's goods are the head office's, their spelling codes too: rebuilt there, not here.
+TEST_F(AdminTool, ReindexPinyinLeavesAChainShopsGoodsAlone) {
+  QTemporaryDir dir;
+  const QString config = writeConfig(dir, "[DataConfig]\ndatabase=shop.db\n");
+  ASSERT_EQ(admin({"--config", config, "init-db"}).exitCode, 0);
+  ConnectionSettings s;
+  s.database = dir.filePath("shop.db");
+  auto py = [&] {
+    auto db = Db::open(s, "reindex_check");
+    return db->scalar("SELECT py FROM spzl WHERE bm = 'G1'").toString();
+  };
+  {
+    auto db = Db::open(s, "reindex_setup");
+    db->exec("INSERT INTO spzl (bm, pm, py) VALUES ('G1', '矿泉水', 'OLD')");
+    db->exec("INSERT INTO syspara (paraname, parameter) VALUES ('ChainRole', 'shop')");
+  }
+  const ToolRun inShop = admin({"--config", config, "reindex-pinyin"});
+  EXPECT_NE(inShop.exitCode, 0);
+  EXPECT_TRUE(inShop.err.contains("head office")) << inShop.err.toStdString();
+  EXPECT_EQ(py(), "OLD");
+  {
+    auto db = Db::open(s, "reindex_alone");
+    db->exec("DELETE FROM syspara WHERE paraname = 'ChainRole'");
+  }
+  EXPECT_EQ(admin({"--config", config, "reindex-pinyin"}).exitCode, 0);
+  EXPECT_NE(py(), "OLD");
+}
+
 TEST_F(AdminTool, BackupAndRestoreFromTheCommandLine) {
   QTemporaryDir dir;
   const QString config = writeConfig(dir, "[DataConfig]\ndatabase=shop.db\n");

@@ -8,10 +8,12 @@ namespace {
 
 // A sale's payments are written only where the payment rules are kept: the checkout's
 // posting (after SaleLogic::paymentRefusal) and the upload of sales posted so offline; the
-// schema creates the table. Any other statement writing them would skip those rules.
+// schema creates the table, and the daily closing marks them closed with their sale (nothing
+// else of them). Any other statement writing them would skip those rules.
 TEST(PaymentWriteScan, PaymentsAreWrittenOnlyByTheCheckoutAndTheUpload) {
   const QString root = QStringLiteral(KELVO_SOURCE_DIR);
-  const QStringList homes = {"frontdesk/OfflineSync.cpp", "frontdesk/SaleLogic.cpp"};  // sorted
+  const QStringList homes = {"analysis/DailyClosing.cpp", "frontdesk/OfflineSync.cpp",
+                             "frontdesk/SaleLogic.cpp"};  // sorted
   static const QRegularExpression write(
       QStringLiteral(R"((INSERT\s+INTO|UPDATE|DELETE\s+FROM)\s+salepay\b|"salepay"\))"),
       QRegularExpression::CaseInsensitiveOption);

@@ -189,18 +189,32 @@ TEST_P(ChainWindowsTest, TheStatusWindowShowsEachShopAndWhatNeedsCare) {
   cut.code = "S3";
   cut.upEnabled = cut.connected = false;
   cut.lastError = "could not connect to the publisher";
+  fine.downWalHeld = 512 * 1024;
+  fine.downWalStatus = "reserved";
+  fine.downWalCap = "10GB";
+  lost.downWalStatus = cut.downWalStatus = "reserved";
+  // The head office's WAL for this shop's master data is gone while the shop is out of reach:
+  // not a cut-off that heals by itself.
+  chain::ShopStatus downLost = cut;
+  downLost.code = "S4";
+  downLost.downWalStatus = "lost";
   TFormLSZT w(session, prompt);
-  w.readStatus = [&] { return QList<chain::ShopStatus>{fine, lost, cut}; };
+  w.readStatus = [&] { return QList<chain::ShopStatus>{fine, lost, cut, downLost}; };
   w.refresh();
   const RowSet& rows = w.grid->data();
-  ASSERT_EQ(rows.rowCount(), 3);
+  ASSERT_EQ(rows.rowCount(), 4);
   QStringList seen;
-  for (int r = 0; r < 3; ++r)
+  for (int r = 0; r < 4; ++r)
     seen << rows.value(r, "shop").toString() + ":" + rows.value(r, "up").toString() + ":" +
-                rows.value(r, "walstatus").toString() + ":" + rows.value(r, "hownow").toString();
-  EXPECT_EQ(seen, (QStringList{"S1:已连接:正常:正常", "S2:已连接:已丢失，需重新同步:需要处理",
-                               "S3:已停止:正常:断线，恢复后自动补传"}));
+                rows.value(r, "walstatus").toString() + ":" + rows.value(r, "downstatus").toString() + ":" +
+                rows.value(r, "hownow").toString();
+  EXPECT_EQ(seen, (QStringList{"S1:已连接:正常:正常:正常", "S2:已连接:已丢失，需重新同步:正常:需要处理",
+                               "S3:已停止:正常:正常:断线，恢复后自动补传",
+                               "S4:已停止:正常:已丢失，需重新同步:需要处理"}));
   EXPECT_EQ(rows.value(0, "wal").toString(), "3.0 MB");
+  EXPECT_EQ(rows.value(0, "downwal").toString(), "512 KB");
+  w.grid->setCurrentRow(3);
+  EXPECT_TRUE(w.edt_detail->toPlainText().contains("chain resync S4 --down"));
   // The chosen shop's whole state, the command's words, below the list.
   w.grid->setCurrentRow(2);
   EXPECT_TRUE(w.edt_detail->toPlainText().contains("could not connect to the publisher"));
