@@ -450,7 +450,9 @@ TEST_P(StockQueryTest, TheUpgradeGivesEveryStockRowACostPrice) {
   const QStringList before = rows();
   ASSERT_EQ(before.size(), 8);
 
-  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), 1);
+  int later = 0;
+  for (const schema::UpgradeStep& st : schema::upgradeSteps()) later += st.toVersion > 19 ? 1 : 0;
+  EXPECT_EQ(schema::upgrade(db(), schema::upgradeSteps(), {}), later);
   EXPECT_EQ(schema::storedVersion(db()), schema::kSchemaVersion);
   EXPECT_EQ(rows(), before);
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM stock WHERE cbj IS NULL").toInt(), 0);

@@ -644,7 +644,7 @@ TEST_P(HandheldTest, TheUpgradeKeepsTheRowsAndTheirLookUpsStayCaseBlind) {
   db().exec("CREATE INDEX ix_spjcjl_bm ON spjcjl (bm, rq)");
   db().exec("CREATE INDEX ix_spjcjl_dh ON spjcjl (dh)");
   db().exec("DELETE FROM schema_version");
-  db().exec("INSERT INTO schema_version (version) VALUES (:v)", {{"v", schema::kSchemaVersion - 1}});
+  db().exec("INSERT INTO schema_version (version) VALUES (21)");  // before the lowered keys
   const auto rows = [&] {
     return db().scalar("SELECT COUNT(*) FROM pddjdetail").toString() + "/" +
            db().scalar("SELECT COUNT(*) FROM spjcjl").toString();
