@@ -25,8 +25,10 @@ TFormKCJB::TFormKCJB(Session& session, Prompt& prompt, QWidget* parent)
   setWindowTitle(QStringLiteral("库存警报"));
 
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("仓库"), this));
+  auto* warehouseLabel = new QLabel(QStringLiteral("仓库"), this);
+  top->addWidget(warehouseLabel);
   cbb_ckid = new QComboBox(this);
+  warehouseLabel->setBuddy(cbb_ckid);
   cbb_ckid->setObjectName(QStringLiteral("cbb_ckid"));
   cbb_ckid->setEditable(true);
   cbb_ckid->setMinimumWidth(90);
