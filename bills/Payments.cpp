@@ -8,6 +8,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/Transaction.h"
+#include "masterdata/ChainShops.h"
 
 namespace kelvo {
 
@@ -119,6 +120,19 @@ bool PaymentLogic::mark(const QString& dh, const QString& userid, const QString&
   int changed = 0;
   try {
     Db& db = session_.db();
+    // At a head office a shop's bill is the shop's row: marked here it would differ from the
+    // shop's, and the shop's next change of it would undo the mark.
+    if (chain::showsShops(db)) {
+      const auto owner = db.first(QStringLiteral("SELECT w.shop FROM %1 b JOIN ckzl w ON w.ckid = b.ckid "
+                                                 "WHERE b.dh = :dh")
+                                      .arg(table()),
+                                  {{"dh", dh}});
+      const QString shop = owner ? owner->value(0).toString().trimmed() : QString();
+      if (!shop.isEmpty()) {
+        prompt_.inform(paymsg::kShopsBill.arg(dh, shop));
+        return false;
+      }
+    }
     Transaction t(db);
     changed = db.execAffected(sql, {{"remark", remark.trimmed()},
                                     {"payer", userid.trimmed()},

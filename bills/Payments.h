@@ -19,6 +19,8 @@ enum class PaymentState { Paid, Unpaid, All };      // "已付款" / "未付款"
 
 namespace paymsg {
 inline const QString kNotOpen = QStringLiteral("数据集尚未打开，不能操作");
+inline const QString kShopsBill =
+    QStringLiteral("单据 %1 是门店 %2 的单据，请在门店登记付款或收款（总部的登记会与门店的数据不一致）。");
 inline const QString kPaid = QStringLiteral("此单已经付款，不能操作");
 inline const QString kCollected = QStringLiteral("此单已经收款，不能操作");
 inline const QString kChoosePayer = QStringLiteral("请选择付款人");

@@ -133,6 +133,23 @@ TEST_P(TradeQueriesTest, AStaleSecondPaymentIsRefusedAndTheFirstPayerKept) {
                          audit::action::CollectionMarked + "|P1|48.00 first|0001"}));
 }
 
+// At a chain's head office a shop's bill is marked paid at the shop, never here: the head
+// office's copy would differ from the shop's. The head office's own bills are marked as ever.
+TEST_P(TradeQueriesTest, AHeadOfficeLeavesAShopsBillsToTheShop) {
+  const QString shopWarehouse = db().scalar("SELECT ckid FROM cgjhzd WHERE dh = 'J1'").toString();
+  db().exec("DELETE FROM ckzl WHERE ckid = :c", {{"c", shopWarehouse}});
+  db().exec("INSERT INTO ckzl (ckid, ckname, shop) VALUES (:c, '门店仓', 'S1')", {{"c", shopWarehouse}});
+  db().exec("INSERT INTO syspara (paraname, parameter) VALUES ('ChainRole', 'head'), ('ChainShop.S1', '1')");
+  db().exec("UPDATE cgjhzd SET ckid = 'HQ' WHERE dh = 'J2'");
+  db().exec("INSERT INTO ckzl (ckid, ckname, shop) VALUES ('HQ', '总仓', '')");
+  PaymentLogic pay(session, prompt, PaymentKind::Purchase);
+  EXPECT_FALSE(pay.mark("J1", "0002", {}));
+  EXPECT_EQ(prompt.last(), paymsg::kShopsBill.arg("J1", "S1"));
+  EXPECT_EQ(db().scalar("SELECT COALESCE(fukuan, 0) FROM cgjhzd WHERE dh = 'J1'").toInt(), 0);
+  EXPECT_TRUE(pay.mark("J2", "0002", {}));
+  EXPECT_EQ(db().scalar("SELECT fukuan FROM cgjhzd WHERE dh = 'J2'").toInt(), 1);
+}
+
 TEST_P(TradeQueriesTest, CollectionListsWholesaleBillsAndAsksForTheCollector) {
   PaymentLogic pf(session, prompt, PaymentKind::Wholesale);
   EXPECT_FALSE(pf.mayMark(0));
