@@ -47,6 +47,8 @@ TFormSale::TFormSale(Session& session, Prompt& prompt, QWidget* parent)
   // In this order, three to a row (two on a small screen) after the name's own row.
   lbl_pm = label("lbl_pm", QStringLiteral("名称："));
   lbl_bm = label("lbl_bm", QStringLiteral("编码："));
+  // A goods code of six characters shows whole.
+  lbl_bm->setMinimumWidth(lbl_bm->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
   lbl_tm = label("lbl_tm", QStringLiteral("条码："));
   // A barcode of 13 digits always shows whole.
   lbl_tm->setMinimumWidth(lbl_tm->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 4);
