@@ -910,10 +910,19 @@ QString statusText(const ShopStatus& s) {
   return lines.join(u'\n');
 }
 
-bool needsCare(const ShopStatus& s) {
+bool walNeedsResync(const QString& walStatus) {
   static const QStringList bad{QStringLiteral("lost"), QStringLiteral("unreserved"), QStringLiteral("missing")};
-  return !s.upEnabled || !s.downEnabled || !s.unreachable.isEmpty() || bad.contains(s.walStatus) ||
-         bad.contains(s.downWalStatus);
+  return bad.contains(walStatus);
+}
+
+bool needsCare(const ShopStatus& s) {
+  return !s.upEnabled || !s.downEnabled || !s.unreachable.isEmpty() || walNeedsResync(s.walStatus) ||
+         walNeedsResync(s.downWalStatus);
+}
+
+bool onlyOutOfReach(const ShopStatus& s) {
+  return needsCare(s) && !walNeedsResync(s.walStatus) && !walNeedsResync(s.downWalStatus) &&
+         (!s.unreachable.isEmpty() || s.lastError.contains(QStringLiteral("could not connect")));
 }
 
 void resync(Db& headOffice, const QString& rawCode, const ConnectionSettings* shopAddress,

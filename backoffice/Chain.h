@@ -88,6 +88,11 @@ QString statusText(const ShopStatus& s);
 // A subscription stopped, a shop not asked, or the WAL kept for either direction past the cap
 // or gone.
 bool needsCare(const ShopStatus& s);
+// A slot's wal_status (or "missing") that only a resync mends.
+bool walNeedsResync(const QString& walStatus);
+// A shop that needs care only because its server or the head office's cannot be reached now:
+// it catches up by itself once the line is back.
+bool onlyOutOfReach(const ShopStatus& s);
 
 // Brings the head office's copy of a shop back: drops the shop's rows at the head office and
 // subscribes again, copying them anew from the shop. The shop's address is the subscription's

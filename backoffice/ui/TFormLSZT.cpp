@@ -33,15 +33,9 @@ QString walWord(const QString& status) {
   return QStringLiteral("正常");
 }
 
-// A shop merely out of reach heals by itself when the line is back; anything else needs a person.
 QString howNow(const chain::ShopStatus& s) {
   if (!chain::needsCare(s)) return QStringLiteral("正常");
-  auto walFine = [](const QString& status) {
-    return status != u"lost" && status != u"unreserved" && status != u"missing";
-  };
-  const bool cutOff = walFine(s.walStatus) && walFine(s.downWalStatus) &&
-                      (!s.unreachable.isEmpty() || s.lastError.contains(QStringLiteral("could not connect")));
-  return cutOff ? QStringLiteral("断线，恢复后自动补传") : QStringLiteral("需要处理");
+  return chain::onlyOutOfReach(s) ? QStringLiteral("断线，恢复后自动补传") : QStringLiteral("需要处理");
 }
 
 RowSet rowsOf(const QList<chain::ShopStatus>& shops) {
