@@ -1,8 +1,12 @@
 #include "foundation/KeyedList.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -148,7 +152,7 @@ void KeyedList::recount() {
 int KeyedList::nulls() {
   if (nulls_ < 0)
     nulls_ = read(QStringLiteral("SELECT COUNT(*) FROM (%1) kl WHERE kl.%2 IS NULL")
-                      .arg(source_.sql, columns_[sortIndex_]),
+                      .arg(rowsSql(), columns_[sortIndex_]),
                   source_.params)
                  .value(0, 0)
                  .toInt();
@@ -192,6 +196,12 @@ QList<bool> KeyedList::orderDescending(Segment s) const {
   return out;
 }
 
+const QString& KeyedList::rowsSql() const {
+  const bool sorted = sortIndex_ >= 0 && !source_.sortedSql.isEmpty() &&
+                      source_.sortedColumns.contains(columns_[sortIndex_]);
+  return sorted ? source_.sortedSql : source_.sql;
+}
+
 QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, bool forward,
                                            bool inclusive, int limit) {
   if (limit <= 0) return {};
@@ -203,7 +213,7 @@ QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, 
   QStringList order;
   for (int i = 0; i < cols.size(); ++i)
     order << name(i) + (desc[i] == forward ? QStringLiteral(" DESC") : QString());
-  QString sql = wrapped(source_.sql);
+  QString sql = wrapped(rowsSql());
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
   sql += QStringLiteral(" ORDER BY ") + order.join(u", ") + QStringLiteral(" LIMIT %1").arg(limit);
   QList<QVariantList> rows = read(sql, params).takeRows();
@@ -276,7 +286,8 @@ std::optional<QVariantList> KeyedList::keyAt(Segment s, const QVariantList* from
   }
   Params params = source_.params;
   const QStringList where = segmentWhere(s, from, forward, false, params);
-  QString sql = QStringLiteral("SELECT %1 FROM (%2) kl").arg(names.join(u", "), source_.sql);
+  const bool keyOnly = s == Segment::All && !source_.keySql.isEmpty();
+  QString sql = QStringLiteral("SELECT %1 FROM (%2) kl").arg(names.join(u", "), keyOnly ? source_.keySql : rowsSql());
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
   sql += QStringLiteral(" ORDER BY %1 LIMIT 1 OFFSET %2").arg(order.join(u", ")).arg(offset);
   const RowSet got = read(sql, params);
@@ -500,6 +511,10 @@ bool KeyedList::reread(int position) {
 
 void KeyedList::forEach(int chunk, const std::function<bool(QList<QVariantList>&&)>& take) {
   if (!open_) return;
+  if (!source_.sortedSql.isEmpty()) {
+    streamEach(chunk, take);
+    return;
+  }
   QVariantList last;
   for (bool first = true;; first = false) {
     QList<QVariantList> rows = readFrom(first ? nullptr : &last, true, false, chunk);
@@ -507,6 +522,37 @@ void KeyedList::forEach(int chunk, const std::function<bool(QList<QVariantList>&
     if (!rows.isEmpty()) last = rows.last();
     if (!rows.isEmpty() && !take(std::move(rows))) return;
     if (end) return;
+  }
+}
+
+void KeyedList::streamEach(int chunk, const std::function<bool(QList<QVariantList>&&)>& take) {
+  // A statement whose rows are made all at once: read once, front to back, per segment
+  // (rows without a value in the sort column stay where the list shows them).
+  chunk = std::max(1, chunk);
+  for (const Segment s : segments()) {
+    const QList<int> cols = orderColumns(s);
+    const QList<bool> desc = orderDescending(s);
+    Params params = source_.params;
+    const QStringList where = segmentWhere(s, nullptr, true, false, params);
+    QStringList order;
+    for (int i = 0; i < cols.size(); ++i)
+      order << QStringLiteral("kl.") + columns_[cols[i]] + (desc[i] ? QStringLiteral(" DESC") : QString());
+    QString sql = wrapped(source_.sortedSql);
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
+    ++statements_;
+    QSqlQuery q = db_->stream(sql, params);
+    const int n = q.record().count();
+    QList<QVariantList> rows;
+    while (q.next()) {
+      QVariantList r;
+      r.reserve(n);
+      for (int i = 0; i < n; ++i) r << q.value(i);
+      rows << std::move(r);
+      if (rows.size() >= chunk && !take(std::exchange(rows, {}))) return;
+    }
+    if (q.lastError().isValid()) throw DbError(q.lastError().text());
+    if (!rows.isEmpty() && !take(std::move(rows))) return;
   }
 }
 
