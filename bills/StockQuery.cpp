@@ -228,10 +228,46 @@ std::optional<ListSource> stockListSource(const Dialect& dialect, StockDesk desk
   source.key = {{QStringLiteral("bm")}};
   if (byShop) source.key << ListSource::KeyTerm{QStringLiteral("shop")};
   source.key << ListSource::KeyTerm{QStringLiteral("cbj")};
-  // The count and sums from the stock rows without grouping them: a group's quantity is the
+  // A jump counts its place over the groups' keys alone, read in the order of
+  // ix_stock_bm_cbj where the engine starts a grouping at a key (else the rows' own
+  // statement, a row at a time, is cheaper); ordering by a group's sums makes every group at
+  // once. Both take the same values as the rows' statement: without a shop chosen (a shop's
+  // values are named per alias above).
+  if (fShop.isEmpty()) {
+    QStringList keyWhere;
+    QStringList goods;
+    if (!front) goods << QStringLiteral("spzl.nokc = 0");
+    if (filtered && !quantity) {
+      const QString& column = term->field->column;
+      if (column.startsWith(u"stock."))
+        keyWhere << condition(column);
+      else
+        goods << condition(column);
+    }
+    if (!goods.isEmpty())
+      keyWhere << QStringLiteral("stock.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(goods.join(QStringLiteral(" AND ")));
+    const QString keyShop = byShop ? chain::shopOfRow(QStringLiteral("stock.ckid")) : QString();
+    if (dialect.groupsSeekByKey()) {
+      const QString shopKey = keyShop.isEmpty() ? QString() : keyShop + QStringLiteral(", ");
+      source.keySql = QStringLiteral("SELECT %1stock.bm, stock.cbj FROM stock")
+                          .arg(keyShop.isEmpty() ? QString() : keyShop + QStringLiteral(" AS shop, "));
+      if (!keyWhere.isEmpty()) source.keySql += QStringLiteral(" WHERE ") + keyWhere.join(QStringLiteral(" AND "));
+      source.keySql += QStringLiteral(" GROUP BY %1stock.bm, stock.cbj").arg(shopKey);
+      if (quantity) source.keySql += QStringLiteral(" HAVING ") + term->sqlOn(dialect, QStringLiteral("SUM(stock.kcsl)"));
+    }
+    if (const auto whole = stockFindStatement(dialect, desk, f)) {
+      source.sortedSql = whole->sql;
+      source.sortedColumns = {QStringLiteral("kcsl"), QStringLiteral("xj")};
+      if (!front) source.sortedColumns << QStringLiteral("sjxj");
+    }
+  }
+  // The count and sums over the groups made at once, where that statement takes the rows'
+  // values; else from the stock rows without grouping them: a group's quantity is the
   // sum of its rows', its value (one cost price) the sum of theirs; a group counts at its
   // first row. A condition on the summed quantity needs the groups: counted through them.
-  if (!quantity && !groupsFiltered) {
+  if (!source.sortedSql.isEmpty()) {
+    source.totalsSql = QStringLiteral("SELECT COUNT(*), SUM(kl.kcsl), SUM(kl.xj) FROM (%1) kl").arg(source.sortedSql);
+  } else if (!quantity && !groupsFiltered) {
     // Counted as rows without an earlier row of their group: both engines read that as one
     // pass over the stock beside another (an anti-join), where the test of firstOfGroup is a
     // look-up per row.
@@ -310,6 +346,8 @@ bool StockReport::open(const StockFind& f) {
     return false;
   }
   try {
+    // A far jump counts from the nearest mark (made between events) rather than from an end.
+    shown_.setMarkRows(10000);
     shown_.open(db_, std::move(*source), {QStringLiteral("kcsl"), QStringLiteral("xj")}, KeyedList::Totals::Later);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());

@@ -374,6 +374,18 @@ TEST_P(StockQueryTest, OnDemandReadingEqualsTheWholeRead) {
     });
     EXPECT_EQ(streamed, backwards);
     EXPECT_EQ(fromMiddle, backwards.mid(middle));
+    // With the places marked, a jump counts from the nearest mark: the same rows.
+    list.setMarkRows(1);
+    while (list.markNext()) {
+    }
+    EXPECT_EQ(list.marks() > 0, list.count() >= 4);
+    QStringList marked;
+    for (int r : {list.count() - 1, middle, 1, list.count() / 3}) {
+      if (r < 0 || r >= list.count()) continue;
+      list.setMaxBlocks(2);
+      marked << text(*list.row(r));
+      EXPECT_EQ(marked.last(), backwards.value(r)) << r;
+    }
     QStringList sorted = backwards;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, expected);
