@@ -85,6 +85,8 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
   };
 
   if (one) {
+    // The back office's inner join is written CROSS JOIN for SQLite's order of reading (see
+    // stockListSource).
     st.sql = front ? QStringLiteral(
                          "SELECT stock.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sj, stock.kcsl, stock.cbj, "
                          "spzl.jj, ROUND((stock.kcsl * stock.cbj),2) AS xj, spzl.vid, spzl.lbid "
@@ -93,8 +95,8 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
                          "SELECT stock.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, stock.kcsl, stock.cbj, spzl.jj, "
                          "ROUND((stock.kcsl * stock.cbj),2) AS xj, spzl.vid, spzl.lbid, spzl.sj, "
                          "stock.kcsl * spzl.sj AS sjxj%1 "
-                         "FROM stock LEFT OUTER JOIN spzl ON stock.bm = spzl.bm "
-                         "WHERE stock.ckid = :ckid AND spzl.nokc = 0")
+                         "FROM stock CROSS JOIN spzl WHERE stock.bm = spzl.bm "
+                         "AND stock.ckid = :ckid AND spzl.nokc = 0")
                          .arg(f.byShop ? QStringLiteral(", ") + chain::shopOfRow(QStringLiteral("stock.ckid")) +
                                              QStringLiteral(" AS shop")
                                        : QString());
@@ -220,40 +222,41 @@ std::optional<ListSource> stockListSource(const Dialect& dialect, StockDesk desk
                      : QStringLiteral(
                            "SELECT g.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, g.kcsl, g.cbj, spzl.jj, "
                            "ROUND((g.kcsl * g.cbj),4) AS xj, spzl.vid, spzl.lbid, spzl.sj, g.kcsl * spzl.sj AS sjxj%2 "
-                           "FROM (%1) g LEFT OUTER JOIN spzl ON g.bm = spzl.bm")
+                           "FROM (%1) g CROSS JOIN spzl")
                            .arg(groups, byShop ? QStringLiteral(", g.shop") : QString());
+  // An inner join written CROSS JOIN: SQLite then keeps the stock outermost, in its index's
+  // order, and a block or a place counted from a key reads on from there instead of sorting
+  // every row after it (to PostgreSQL it is the same join).
+  if (!front) outer.prepend(QStringLiteral("g.bm = spzl.bm"));
   if (!outer.isEmpty()) source.sql += QStringLiteral(" WHERE ") + outer.join(QStringLiteral(" AND "));
   params << term->params();
   source.params = params;
   source.key = {{QStringLiteral("bm")}};
   if (byShop) source.key << ListSource::KeyTerm{QStringLiteral("shop")};
   source.key << ListSource::KeyTerm{QStringLiteral("cbj")};
-  // A jump counts its place over the groups' keys alone, read in the order of
-  // ix_stock_bm_cbj where the engine starts a grouping at a key (else the rows' own
-  // statement, a row at a time, is cheaper); ordering by a group's sums makes every group at
-  // once. Both take the same values as the rows' statement: without a shop chosen (a shop's
-  // values are named per alias above).
+  // A jump counts its place over the keys alone: on PostgreSQL from the goods in code order,
+  // each with its stock's groups through ix_stock_bm_cbj (a per-goods read that starts at the
+  // jump's key; the goods checked once, not per stock row). Ordering by a group's sums makes
+  // every group at once. Both take the same values as the rows' statement: without a shop
+  // chosen (a shop's values are named per alias above). The till's copy lists stock without
+  // goods too: its lists are short.
   if (fShop.isEmpty()) {
-    QStringList keyWhere;
-    QStringList goods;
-    if (!front) goods << QStringLiteral("spzl.nokc = 0");
-    if (filtered && !quantity) {
-      const QString& column = term->field->column;
-      if (column.startsWith(u"stock."))
-        keyWhere << condition(column);
-      else
-        goods << condition(column);
-    }
-    if (!goods.isEmpty())
-      keyWhere << QStringLiteral("stock.bm IN (SELECT spzl.bm FROM spzl WHERE %1)").arg(goods.join(QStringLiteral(" AND ")));
-    const QString keyShop = byShop ? chain::shopOfRow(QStringLiteral("stock.ckid")) : QString();
-    if (dialect.groupsSeekByKey()) {
-      const QString shopKey = keyShop.isEmpty() ? QString() : keyShop + QStringLiteral(", ");
-      source.keySql = QStringLiteral("SELECT %1stock.bm, stock.cbj FROM stock")
-                          .arg(keyShop.isEmpty() ? QString() : keyShop + QStringLiteral(" AS shop, "));
-      if (!keyWhere.isEmpty()) source.keySql += QStringLiteral(" WHERE ") + keyWhere.join(QStringLiteral(" AND "));
-      source.keySql += QStringLiteral(" GROUP BY %1stock.bm, stock.cbj").arg(shopKey);
-      if (quantity) source.keySql += QStringLiteral(" HAVING ") + term->sqlOn(dialect, QStringLiteral("SUM(stock.kcsl)"));
+    if (!front && dialect.lateralJoins()) {
+      QStringList goods{QStringLiteral("spzl.nokc = 0")};
+      if (filtered && !quantity) {
+        const QString& column = term->field->column;
+        goods << condition(column.startsWith(u"stock.") ? QStringLiteral("spzl") + column.mid(5) : column);
+      }
+      const QString keyShop = byShop ? chain::shopOfRow(QStringLiteral("stock.ckid")) : QString();
+      source.keySql =
+          QStringLiteral("SELECT spzl.bm, %1s.cbj FROM spzl CROSS JOIN LATERAL (SELECT %2stock.cbj FROM stock "
+                         "WHERE stock.bm = spzl.bm GROUP BY %3stock.cbj%4) s WHERE %5")
+              .arg(byShop ? QStringLiteral("s.shop, ") : QString(),
+                   keyShop.isEmpty() ? QString() : keyShop + QStringLiteral(" AS shop, "),
+                   keyShop.isEmpty() ? QString() : keyShop + QStringLiteral(", "),
+                   quantity ? QStringLiteral(" HAVING ") + term->sqlOn(dialect, QStringLiteral("SUM(stock.kcsl)"))
+                            : QString(),
+                   goods.join(QStringLiteral(" AND ")));
     }
     if (const auto whole = stockFindStatement(dialect, desk, f)) {
       source.sortedSql = whole->sql;
@@ -346,8 +349,9 @@ bool StockReport::open(const StockFind& f) {
     return false;
   }
   try {
-    // A far jump counts from the nearest mark (made between events) rather than from an end.
-    shown_.setMarkRows(10000);
+    // A far jump counts from the nearest mark (made between events) rather than from an end;
+    // a place of the report costs more to count past than a goods row: marks closer together.
+    shown_.setMarkRows(2000);
     shown_.open(db_, std::move(*source), {QStringLiteral("kcsl"), QStringLiteral("xj")}, KeyedList::Totals::Later);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());

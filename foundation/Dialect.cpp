@@ -895,7 +895,7 @@ public:
   }
   QString emptyTransactionTable(const QString&) const override { return {}; }
   QStringList refreshStatistics(const QString& table) const override { return {QStringLiteral("ANALYZE ") + table}; }
-  bool groupsSeekByKey() const override { return true; }
+  bool lateralJoins() const override { return true; }
   QString firstOfGroup(const QString& table, const QString& outer, const QString& inner, const QString& same,
                        const QString& column) const override {
     // "<=" is "=" here (the outer row is in its group) but estimated to keep a third of the

@@ -119,10 +119,8 @@ public:
     Q_UNUSED(table);
     return {};
   }
-  // Whether a condition on a grouped subquery's key columns reaches below its grouping (an
-  // index range), so that counting places over grouped keys costs what is skipped. SQLite
-  // groups the whole table first.
-  virtual bool groupsSeekByKey() const { return false; }
+  // Whether FROM may name a subquery made per row of the table before it (LATERAL).
+  virtual bool lateralJoins() const { return false; }
   // True for one row `outer` of each group of rows of `table` that agree on `same` (which
   // compares `inner` with `outer`): the one with the least `column`. A list reading the
   // groups a block at a time tests it row by row (an index probe each); SQLite plans NOT
