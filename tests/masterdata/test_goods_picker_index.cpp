@@ -172,7 +172,7 @@ TEST_P(GoodsPickerIndexTest, FindsRunsOfOneDigitByTheirLength) {
   goods("880001", "6900088800012", "八三888", "B888", 0);       // runs of three
   goods("880002", "6900088880019", "八四", "BS", 0);            // four, in the barcode
   goods("880003", "6988888000011", "八五", "BW", 0);            // five
-  goods("888888", "6900000000888", "八六", "BL", 0);            // six, the code whole
+  goods("888888", "6911111100002", "八六", "BL", 0);            // six, the code whole
   goods("880005", "4888888800018", "八七", "BQ", 0);            // seven
   goods("880006", "6900001000018", "品名88888", "PM88888", 0);  // five, in the name and pinyin
   goods("880088", "8800001", "两栏", "LL", 0);                  // four only across code and barcode
