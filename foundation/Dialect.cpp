@@ -115,7 +115,8 @@ QString sqlitePartText(const QStringList& columns, const QString& row) {
   QStringList parts;
   for (const QString& c : columns) parts << QStringLiteral("COALESCE(%1.%2, '')").arg(row, c);
   const QString text = parts.join(QStringLiteral(" || char(1) || ")) + QStringLiteral(" || char(1, 1)");
-  // The separators keep a run within a column.
+  // The text is made once (x); the separators keep a run within a column. Most texts have
+  // no run: one look each for a run of any digit, then of each one.
   QStringList runs;
   for (char16_t d = u'0'; d <= u'9'; ++d) {
     auto termsUpTo = [d](int longest) {
@@ -123,13 +124,15 @@ QString sqlitePartText(const QStringList& columns, const QString& row) {
       for (int n = kRunLeast; n <= longest; ++n) terms << QStringLiteral("char(2, %1, %2)").arg(int(d)).arg(n);
       return terms.join(QStringLiteral(" || "));
     };
-    // Most texts have no run: one look each.
-    QString c = QStringLiteral("CASE WHEN instr(%1, '%2') = 0 THEN ''").arg(text, QString(kRunLeast, QChar(d)));
+    QString c = QStringLiteral("CASE WHEN instr(x, '%1') = 0 THEN ''").arg(QString(kRunLeast, QChar(d)));
     for (int longest = kRunMost; longest > kRunLeast; --longest)
-      c += QStringLiteral(" WHEN instr(%1, '%2') > 0 THEN %3").arg(text, QString(longest, QChar(d)), termsUpTo(longest));
+      c += QStringLiteral(" WHEN instr(x, '%1') > 0 THEN %2").arg(QString(longest, QChar(d)), termsUpTo(longest));
     runs << c + QStringLiteral(" ELSE %1 END").arg(termsUpTo(kRunLeast));
   }
-  return text + QStringLiteral(" || ") + runs.join(QStringLiteral(" || "));
+  QString anyDigits = QStringLiteral("*");
+  for (int n = 0; n < kRunLeast; ++n) anyDigits += QStringLiteral("[0-9]");
+  return QStringLiteral("(SELECT x || CASE WHEN x GLOB '%1*' THEN %2 ELSE '' END FROM (SELECT %3 AS x))")
+      .arg(anyDigits, runs.join(QStringLiteral(" || ")), text);
 }
 
 // A letter as the trigram tables hold it (their folding), or nothing for a letter whose
