@@ -115,8 +115,8 @@ QString sqlitePartText(const QStringList& columns, const QString& row) {
   QStringList parts;
   for (const QString& c : columns) parts << QStringLiteral("COALESCE(%1.%2, '')").arg(row, c);
   const QString text = parts.join(QStringLiteral(" || char(1) || ")) + QStringLiteral(" || char(1, 1)");
-  // The text is made once (x); the separators keep a run within a column. Most texts have
-  // no run: one look each for a run of any digit, then of each one.
+  // The text is made once (x); the separators keep a run within a column. Most names hold
+  // no four digits together: one look for those, then one per digit for its run.
   QStringList runs;
   for (char16_t d = u'0'; d <= u'9'; ++d) {
     auto termsUpTo = [d](int longest) {
