@@ -32,6 +32,13 @@ const SearchBar& stockSearchBar(StockDesk desk) {
   return desk == StockDesk::BackOffice ? back : front;
 }
 
+// `select` joined to `table` as an inner join written CROSS JOIN: SQLite then reads the stock
+// first, in its index's order, so that a place counted from a key reads on from there (the
+// goods first would sort every row after the key); to PostgreSQL it is the same join.
+QString keyOrderJoin(const QString& select, const QString& table, const QStringList& where) {
+  return select + QStringLiteral(" CROSS JOIN ") + table + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
 RowSet readAll(Db& db, const StockStatement& st) {
   QSqlQuery q = db.stream(st.sql, st.params);
   return RowSet::fromQuery(q);
@@ -85,8 +92,6 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
   };
 
   if (one) {
-    // The back office's inner join is written CROSS JOIN for SQLite's order of reading (see
-    // stockListSource).
     st.sql = front ? QStringLiteral(
                          "SELECT stock.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, spzl.sj, stock.kcsl, stock.cbj, "
                          "spzl.jj, ROUND((stock.kcsl * stock.cbj),2) AS xj, spzl.vid, spzl.lbid "
@@ -95,8 +100,8 @@ std::optional<StockStatement> stockFindStatement(const Dialect& dialect, StockDe
                          "SELECT stock.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, stock.kcsl, stock.cbj, spzl.jj, "
                          "ROUND((stock.kcsl * stock.cbj),2) AS xj, spzl.vid, spzl.lbid, spzl.sj, "
                          "stock.kcsl * spzl.sj AS sjxj%1 "
-                         "FROM stock CROSS JOIN spzl WHERE stock.bm = spzl.bm "
-                         "AND stock.ckid = :ckid AND spzl.nokc = 0")
+                         "FROM stock LEFT OUTER JOIN spzl ON stock.bm = spzl.bm "
+                         "WHERE stock.ckid = :ckid AND spzl.nokc = 0")
                          .arg(f.byShop ? QStringLiteral(", ") + chain::shopOfRow(QStringLiteral("stock.ckid")) +
                                              QStringLiteral(" AS shop")
                                        : QString());
@@ -153,6 +158,17 @@ std::optional<ListSource> stockListSource(const Dialect& dialect, StockDesk desk
     source.sql = st->sql;
     source.params = st->params;
     source.key = {{QStringLiteral("bm")}};
+    if (desk == StockDesk::BackOffice) {
+      // The keys alone, the warehouse's stock read first in code order (see keyOrderJoin).
+      QString why;
+      const auto term = stockSearchBar(desk).parse(f.condition, f.op, f.content, &why);
+      QStringList where{QStringLiteral("stock.bm = spzl.bm"), QStringLiteral("stock.ckid = :ckid"),
+                        QStringLiteral("spzl.nokc = 0")};
+      if (term && term->active()) where << term->sqlOn(dialect, term->field->column);
+      const chain::ShopCondition ofShop = chain::shopCondition(QStringLiteral("stock.ckid"), f.shop);
+      if (!ofShop.sql.isEmpty()) where << ofShop.sql;
+      source.keySql = keyOrderJoin(QStringLiteral("SELECT stock.bm FROM stock"), QStringLiteral("spzl"), where);
+    }
     return source;
   }
   QString why;
@@ -222,25 +238,34 @@ std::optional<ListSource> stockListSource(const Dialect& dialect, StockDesk desk
                      : QStringLiteral(
                            "SELECT g.bm, spzl.tm, spzl.pm, spzl.dw, spzl.guige, g.kcsl, g.cbj, spzl.jj, "
                            "ROUND((g.kcsl * g.cbj),4) AS xj, spzl.vid, spzl.lbid, spzl.sj, g.kcsl * spzl.sj AS sjxj%2 "
-                           "FROM (%1) g CROSS JOIN spzl")
+                           "FROM (%1) g LEFT OUTER JOIN spzl ON g.bm = spzl.bm")
                            .arg(groups, byShop ? QStringLiteral(", g.shop") : QString());
-  // An inner join written CROSS JOIN: SQLite then keeps the stock outermost, in its index's
-  // order, and a block or a place counted from a key reads on from there instead of sorting
-  // every row after it (to PostgreSQL it is the same join).
-  if (!front) outer.prepend(QStringLiteral("g.bm = spzl.bm"));
   if (!outer.isEmpty()) source.sql += QStringLiteral(" WHERE ") + outer.join(QStringLiteral(" AND "));
   params << term->params();
   source.params = params;
   source.key = {{QStringLiteral("bm")}};
   if (byShop) source.key << ListSource::KeyTerm{QStringLiteral("shop")};
   source.key << ListSource::KeyTerm{QStringLiteral("cbj")};
-  // A jump counts its place over the keys alone: on PostgreSQL from the goods in code order,
-  // each with its stock's groups through ix_stock_bm_cbj (a per-goods read that starts at the
-  // jump's key; the goods checked once, not per stock row). Ordering by a group's sums makes
+  // A jump counts its place over the keys alone: on SQLite the stock first, in the order of
+  // ix_stock_bm_cbj (keyOrderJoin); on PostgreSQL from the goods in code order, each with its
+  // stock's groups through ix_stock_bm_cbj (a per-goods read that starts at the jump's key;
+  // the goods checked once, not per stock row). Ordering by a group's sums makes
   // every group at once. Both take the same values as the rows' statement: without a shop
   // chosen (a shop's values are named per alias above). The till's copy lists stock without
   // goods too: its lists are short.
   if (fShop.isEmpty()) {
+    if (!front && !dialect.lateralJoins()) {
+      QStringList where{QStringLiteral("f.bm = spzl.bm"), first, QStringLiteral("spzl.nokc = 0")};
+      if (filtered && !quantity) {
+        const QString& column = term->field->column;
+        where << condition(column.startsWith(u"stock.") ? QStringLiteral("f") + column.mid(5) : column);
+      }
+      if (quantity) where << term->sqlOn(dialect, kcsl);
+      source.keySql = keyOrderJoin(QStringLiteral("SELECT f.bm, %1f.cbj FROM stock f")
+                                       .arg(byShop ? chain::shopOfRow(QStringLiteral("f.ckid")) + QStringLiteral(" AS shop, ")
+                                                   : QString()),
+                                   QStringLiteral("spzl"), where);
+    }
     if (!front && dialect.lateralJoins()) {
       QStringList goods{QStringLiteral("spzl.nokc = 0")};
       if (filtered && !quantity) {

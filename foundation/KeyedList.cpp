@@ -1,6 +1,7 @@
 #include "foundation/KeyedList.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -403,6 +404,9 @@ void KeyedList::load(int position) {
 const QVariantList* KeyedList::row(int position) {
   if (!open_ || position < 0 || position >= count_) return nullptr;
   auto it = blockHolding(position);
+  // While every row streams through one statement no other may run on the connection
+  // (PostgreSQL would drop the stream's rest): a row not held shows once it is over.
+  if (it == blocks_.end() && streaming_) return nullptr;
   if (it == blocks_.end()) {
     load(position);
     it = blockHolding(position);
@@ -457,6 +461,7 @@ void KeyedList::forgetMarks() {
 
 bool KeyedList::markNext() {
   if (!open_ || marksDone_ || markRows_ <= 0) return false;
+  if (streaming_) return true;  // later: no statement beside the stream
   // Not inside another's transaction (a window waiting for an answer in the middle of it).
   if (db_->transactionDepth() > 0) return false;
   const QList<Segment> segs = segments();
@@ -529,6 +534,8 @@ void KeyedList::streamEach(int chunk, const std::function<bool(QList<QVariantLis
   // A statement whose rows are made all at once: read once, front to back, per segment
   // (rows without a value in the sort column stay where the list shows them).
   chunk = std::max(1, chunk);
+  streaming_ = true;
+  const auto over = qScopeGuard([this] { streaming_ = false; });
   for (const Segment s : segments()) {
     const QList<int> cols = orderColumns(s);
     const QList<bool> desc = orderDescending(s);

@@ -176,6 +176,7 @@ class KeyedList {
   int markRows_ = 0;
   int markSegment_ = 0;   // the segment (of segments()) marks are being made in
   bool marksDone_ = false;
+  bool streaming_ = false;  // forEach reads one statement through (streamEach)
 };
 
 // The statement without its last ORDER BY (outside brackets and quotes), for a list that

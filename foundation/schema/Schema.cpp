@@ -658,7 +658,7 @@ const QList<UpgradeStep>& upgradeSteps() {
          // Payments of sales closed before: their sales have moved already.
          db.exec(QStringLiteral("UPDATE salepay SET closed = 1 WHERE closed = 0 AND dh IN (SELECT dh FROM SaleMaster)"));
        }},
-      {25, QStringLiteral("商品选择查找一串相同数字（如88888）更快（模糊查找索引重建）"),
+      {24, QStringLiteral("商品选择查找一串相同数字（如88888）更快（模糊查找索引重建）"),
        [](Db& db) {
          // The index now holds the runs of one digit: made again from the goods.
          const Dialect& d = db.dialect();
