@@ -85,20 +85,26 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
   Transaction tx(db);
   const Dialect& d = db.dialect();
   const auto key = [&d](const char* e) { return d.sortKeyWithoutCase(QLatin1String(e)); };
+  // Room to sort and join the whole warehouse in memory: on disk, in batches, that was a
+  // third of the review.
+  for (const QString& sql : d.memoryForLargeSets()) db.exec(sql);
   // A table of this connection, its rows for this transaction only: no name two reviews share.
   db.exec(d.createTransactionTable(QStringLiteral("stocktake_diff"),
                                    QStringLiteral("bm %1, cbj %2, yksl %2").arg(d.textType(), d.decimalType())));
   db.exec(QStringLiteral("DELETE FROM stocktake_diff"));
+  // The snapshot read in its index's order and the counts summed by the same case-blind key:
+  // the two are merged as they come, without sorting the snapshot again, and the key is
+  // compared as plain text, not lowered again on both sides of every comparison.
   const int differences = db.execAffected(
       QStringLiteral("INSERT INTO stocktake_diff (bm, cbj, yksl) "
                      "SELECT p.bm, p.cbj, COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) FROM pddjdetail p "
-                     "LEFT OUTER JOIN (SELECT d.bm AS bm, SUM(COALESCE(d.FactSL, 0)) AS q FROM pdzd h "
+                     "LEFT OUTER JOIN (SELECT %5 AS k, SUM(COALESCE(d.FactSL, 0)) AS q FROM pdzd h "
                      "JOIN pddetail d ON d.dh = h.dh WHERE h.pddjdh = :dh1 AND h.identify = 'pdsr' AND h.inure = 1 "
-                     "GROUP BY d.bm) c ON c.bm = p.bm "
+                     "GROUP BY %5) c ON c.k = %4 "
                      "WHERE %2 = %3 AND p.bm IS NOT NULL %1 AND COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) <> 0 "
                      "ORDER BY %4")
-          .arg(uncountedAsZero ? QString() : QStringLiteral("AND c.bm IS NOT NULL"), key("p.dh"), key(":dh2"),
-               key("p.bm")),
+          .arg(uncountedAsZero ? QString() : QStringLiteral("AND c.k IS NOT NULL"), key("p.dh"), key(":dh2"),
+               key("p.bm"), key("d.bm")),
       {{"dh1", dh}, {"dh2", dh}});
   // Up to every goods of the catalogue: one lock on the stock, not one per goods. Sales and
   // postings wait for the few statements below; their relative changes stay counted.
