@@ -92,9 +92,9 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
   db.exec(d.createTransactionTable(QStringLiteral("stocktake_diff"),
                                    QStringLiteral("bm %1, cbj %2, yksl %2").arg(d.textType(), d.decimalType())));
   db.exec(QStringLiteral("DELETE FROM stocktake_diff"));
-  // The snapshot read in its index's order and the counts summed by the same case-blind key:
-  // the two are merged as they come, without sorting the snapshot again, and the key is
-  // compared as plain text, not lowered again on both sides of every comparison.
+  // The counts are summed by the key the snapshot's index holds and joined on it as plain
+  // text (the case-blind type lowers both sides of every comparison again); the planner may
+  // then also merge them with the snapshot read in that index's order instead of sorting it.
   const int differences = db.execAffected(
       QStringLiteral("INSERT INTO stocktake_diff (bm, cbj, yksl) "
                      "SELECT p.bm, p.cbj, COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) FROM pddjdetail p "
