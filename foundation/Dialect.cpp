@@ -963,6 +963,9 @@ public:
   QString emptyTransactionTable(const QString&) const override { return {}; }
   QStringList refreshStatistics(const QString& table) const override { return {QStringLiteral("ANALYZE ") + table}; }
   bool lateralJoins() const override { return true; }
+  // 200,000 stock rows hash in about 13 MB; the default 4 MB splits the join into batches
+  // on disk. Bounded, as each sort or hash of a statement may take as much.
+  QStringList memoryForLargeSets() const override { return {QStringLiteral("SET LOCAL work_mem = '64MB'")}; }
   QString firstOfGroup(const QString& table, const QString& outer, const QString& inner, const QString& same,
                        const QString& column) const override {
     // "<=" is "=" here (the outer row is in its group) but estimated to keep a third of the

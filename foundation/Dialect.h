@@ -111,6 +111,10 @@ public:
     Q_UNUSED(writes);
     return {};
   }
+  // Settings for the rest of a transaction that sorts and joins a whole warehouse's rows at
+  // once (a stocktake's review): room for them in memory. Empty where the engine has no such
+  // limit per statement.
+  virtual QStringList memoryForLargeSets() const { return {}; }
   // Statements bringing the planner's figures for `table` up to date, run after a great many
   // rows were written at once and committed. Until the server's own pass reaches the table,
   // PostgreSQL plans with its figures from before (those of an empty table) and may choose
