@@ -527,6 +527,8 @@ void KeyedList::forgetShownMarks() {
   markSegment_ = 0;
   marksDone_ = false;
   ++markSerial_;  // a walk left open for the marks forgotten is not gone on with
+  walkAt_ = -1;
+  catchingUp_ = false;
 }
 
 QString KeyedList::walkToken(Segment s, int place) const {
@@ -540,11 +542,10 @@ QString KeyedList::walkToken(Segment s, int place) const {
 }
 
 int KeyedList::marksPerStep() const {
-  // A list's marks in about eight steps, none walking much more than 100,000 rows: the
-  // screen answers between them.
-  constexpr int kStepRows = 100000;
+  // A list's marks in about eight steps, none passing much more than markStepRows() rows:
+  // the screen answers between them.
   const int perStep = count_ / (8 * markRows_);
-  return std::clamp(perStep, 1, std::max(1, kStepRows / markRows_));
+  return std::clamp(perStep, 1, std::max(1, markStepRows_ / markRows_));
 }
 
 bool KeyedList::markNext() {
@@ -612,23 +613,12 @@ bool KeyedList::markStep() {
       ++markSegment_;
       continue;
     }
+    const WalkStep walked = walkMarks(s, from, next, stop);
+    if (walked == WalkStep::Walked) return true;
+    // A statement a mark, each counting on from the one before.
     QList<int> places;
-    for (int p = next; p < stop && places.size() < marksPerStep(); p += markRows_) places << p;
-    // Where the engine walks a cursor along the keys, one request: the rows after the last
-    // mark are passed over without being compared with it (a walk the step before left off
-    // there goes on); otherwise a statement a mark, each counting on from the one before.
-    QList<int> skips;
-    for (int p : places) skips << (p == next && !last ? markRows_ : markRows_ - 1);
-    Params params;
-    const QString sql = keySql(s, last, true, params);
-    const std::optional<Dialect::RowWalk> walk =
-        db_->dialect().walkRows(*db_, sql, params, walkToken(s, next - markRows_), walkToken(s, places.last()), skips);
-    if (walk) {
-      ++statements_;
-      for (int i = 0; i < walk->rows.size(); ++i) marks_[places[i]] = Mark{s, keyRow(s, walk->rows[i])};
-      if (walk->rows.size() < places.size()) ++markSegment_;  // the segment is shorter than counted
-      return true;
-    }
+    const int many = walked == WalkStep::OneByStatement ? 1 : marksPerStep();
+    for (int p = next; p < stop && places.size() < many; p += markRows_) places << p;
     for (int p : places) {
       const std::optional<QVariantList> key =
           last ? keyAt(s, last, markRows_ - 1, true) : keyAt(s, nullptr, markRows_, true);
@@ -642,6 +632,55 @@ bool KeyedList::markStep() {
   }
   marksDone_ = true;
   return false;
+}
+
+KeyedList::WalkStep KeyedList::walkMarks(Segment s, int from, int next, int stop) {
+  // The walk never starts after a mark: comparing every row passed with it costs ten times
+  // the walk on citext keys. Ended meanwhile (a read of the list ran), it starts again at
+  // the segment's start and passes over the places marked, as far as a step goes; ended
+  // again before it caught up (the person scrolls on), the next mark comes from a statement
+  // counting on from the last, so that the marks go on between the reads.
+  KeyedCursor* open = db_->keyedCursor();
+  const bool goesOn = walkAt_ >= from && open && open->ownTransaction && open->next == walkToken(s, walkAt_);
+  const bool far = next - from > markStepRows_;
+  if (!goesOn && far && catchingUp_) {
+    catchingUp_ = false;
+    return WalkStep::OneByStatement;
+  }
+  int at = goesOn ? walkAt_ : from - 1;  // the place of the row the cursor stands on
+  QList<int> skips, places;
+  int budget = markStepRows_;
+  for (int target = next; target < stop && places.size() < marksPerStep(); target += markRows_) {
+    const int skip = target - at - 1;
+    if (skip >= budget) {
+      // Far behind: as far as the step goes, marking the row it stops at.
+      if (places.isEmpty()) {
+        skips << budget - 1;
+        places << at + budget;
+        catchingUp_ = true;
+      }
+      break;
+    }
+    catchingUp_ = false;
+    skips << skip;
+    places << target;
+    budget -= skip + 1;
+    at = target;
+  }
+  if (places.isEmpty()) return WalkStep::Unavailable;
+  Params params;
+  const QString sql = keySql(s, nullptr, true, params);
+  const std::optional<Dialect::RowWalk> walk = db_->dialect().walkRows(
+      *db_, sql, params, goesOn ? walkToken(s, walkAt_) : QString(), walkToken(s, places.last()), skips);
+  if (!walk) return WalkStep::Unavailable;
+  ++statements_;
+  for (int i = 0; i < walk->rows.size(); ++i) marks_[places[i]] = Mark{s, keyRow(s, walk->rows[i])};
+  walkAt_ = places.last();
+  if (walk->rows.size() < places.size()) {
+    ++markSegment_;  // the segment is shorter than counted
+    walkAt_ = -1;
+  }
+  return WalkStep::Walked;
 }
 
 bool KeyedList::reread(int position) {

@@ -92,7 +92,7 @@ class KeyedList {
   RowSet readAll();
 
   // Marks the list's places one markRows() apart by their keys, a few a call (a list's
-  // marks in about eight calls, none passing much more than 100,000 rows), from the start on
+  // marks in about eight calls, none passing much more than markStepRows()), from the start on
   // (nothing for a list shorter than four marks apart, nor with markRows() 0, as at first: a
   // list whose statement costs as much for a few rows as for all of them, an aggregate, would
   // read it whole for each mark): a jump far from every block then counts its OFFSET from the
@@ -106,6 +106,8 @@ class KeyedList {
   // counts from a mark.
   bool markNext();
   void setMarkRows(int rows) { markRows_ = std::max(0, rows); }
+  // The rows a step of the marks passes at most (100,000 at first).
+  void setMarkStepRows(int rows) { markStepRows_ = std::max(1, rows); }
   // Orders (result columns) marked between events once the shown one is, as if the list
   // were ordered by them: ordered so later, ascending or descending, the list has its marks
   // at once. They are kept until the list is opened again, closed or its count changes.
@@ -155,6 +157,11 @@ class KeyedList {
   // A row with only the key columns of `s` (given in their order) filled in.
   QVariantList keyRow(Segment s, const QVariantList& keys) const;
   QString walkToken(Segment s, int place) const;
+  // A step of the marks of segment `s` (starting at place `from`) by walking the engine's
+  // cursor of its keys, from the place `next` on, none at or after `stop`; false where the
+  // engine has no such walk (nothing was made then), or a mark to make by a statement.
+  enum class WalkStep { Walked, Unavailable, OneByStatement };
+  WalkStep walkMarks(Segment s, int from, int next, int stop);
   int marksPerStep() const;
   static constexpr int kOpeningMarks = 20;
   RowSet read(const QString& sql, const Params& params);
@@ -190,9 +197,12 @@ class KeyedList {
   };
   std::map<int, Mark> marks_;  // by place in the list
   int markRows_ = 0;
+  int markStepRows_ = 100000;
   int markSegment_ = 0;   // the segment (of segments()) marks are being made in
   bool marksDone_ = false;
   int markSerial_ = 0;    // counts the times the marks were forgotten
+  int walkAt_ = -1;       // the place the cursor of the marks' walk stands on
+  bool catchingUp_ = false;  // the last step walked over places marked before
   QStringList markAhead_;
   struct Ahead {
     std::map<int, Mark> marks;  // by place in the ascending order

@@ -200,6 +200,7 @@ TEST_P(GoodsOnDemandTest, JumpsBeforeWhileAndAfterMarking) {
   list.shown().setBlockRows(kBlock);
   list.shown().setMaxBlocks(kBlocks);
   list.shown().setMarkRows(2);
+  list.shown().setMarkStepRows(5);  // a walk ended by a read catches up over several steps
   list.shown().setMarkAhead({QStringLiteral("pm")});
   ASSERT_TRUE(list.open({}));
   KeyedList& shown = list.shown();
