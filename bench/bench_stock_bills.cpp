@@ -105,6 +105,10 @@ void stocktakes(const char* engine, Session& s, Prompt& prompt, int goods, const
       TillLoad::setWarehouse(QString::fromLatin1(ck));
       tills = std::make_unique<TillLoad>(s.db(), schemaName, goods);
     }
+    // A shop counts a warehouse weeks after the last review: the server's own vacuum has long
+    // cleared the rows that review left. Here the reviews follow each other within seconds,
+    // and a review waiting for that vacuum to give way would measure the server's timing.
+    if (s.db().engine() == Engine::PostgreSQL) s.db().exec(QStringLiteral("VACUUM ANALYZE stock"));
     StocktakeRegistration reg(s, prompt);
     reg.chooseWarehouse({QString::fromLatin1(ck), QString()});
     QElapsedTimer t;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -75,6 +76,17 @@ void measure(const QString& name, Db& db) {
     std::printf("  jump to row %-9d           %8.1f ms\n", row, ms([&] { screen(list, row); }));
   }
   std::printf("  the next block                  %8.1f ms\n", ms([&] { screen(list, int(n * 0.25) + 200); }));
+  // Marks as the window makes them between events, then jumps that count from them.
+  double longest = 0;
+  const double making = ms([&] {
+    for (bool more = true; more;) longest = std::max(longest, ms([&] { more = list.markNext(); }));
+  });
+  std::printf("  marks made                      %8.1f ms (%d marks, the longest %.1f ms)\n", making, list.marks(),
+              longest);
+  for (double part : {0.6, 0.35, 0.9}) {
+    const int row = int(n * part);
+    std::printf("  then jump to row %-9d      %8.1f ms\n", row, ms([&] { screen(list, row); }));
+  }
   std::printf("  sort by name, first screen      %8.1f ms\n", ms([&] {
                 list.sortBy(QStringLiteral("pm"));
                 screen(list, 0);

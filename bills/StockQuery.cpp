@@ -32,6 +32,13 @@ const SearchBar& stockSearchBar(StockDesk desk) {
   return desk == StockDesk::BackOffice ? back : front;
 }
 
+// `select` joined to `table` as an inner join written CROSS JOIN: SQLite then reads the stock
+// first, in its index's order, so that a place counted from a key reads on from there (the
+// goods first would sort every row after the key); to PostgreSQL it is the same join.
+QString keyOrderJoin(const QString& select, const QString& table, const QStringList& where) {
+  return select + QStringLiteral(" CROSS JOIN ") + table + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
 RowSet readAll(Db& db, const StockStatement& st) {
   QSqlQuery q = db.stream(st.sql, st.params);
   return RowSet::fromQuery(q);
@@ -151,6 +158,17 @@ std::optional<ListSource> stockListSource(const Dialect& dialect, StockDesk desk
     source.sql = st->sql;
     source.params = st->params;
     source.key = {{QStringLiteral("bm")}};
+    if (desk == StockDesk::BackOffice) {
+      // The keys alone, the warehouse's stock read first in code order (see keyOrderJoin).
+      QString why;
+      const auto term = stockSearchBar(desk).parse(f.condition, f.op, f.content, &why);
+      QStringList where{QStringLiteral("stock.bm = spzl.bm"), QStringLiteral("stock.ckid = :ckid"),
+                        QStringLiteral("spzl.nokc = 0")};
+      if (term && term->active()) where << term->sqlOn(dialect, term->field->column);
+      const chain::ShopCondition ofShop = chain::shopCondition(QStringLiteral("stock.ckid"), f.shop);
+      if (!ofShop.sql.isEmpty()) where << ofShop.sql;
+      source.keySql = keyOrderJoin(QStringLiteral("SELECT stock.bm FROM stock"), QStringLiteral("spzl"), where);
+    }
     return source;
   }
   QString why;
@@ -228,10 +246,56 @@ std::optional<ListSource> stockListSource(const Dialect& dialect, StockDesk desk
   source.key = {{QStringLiteral("bm")}};
   if (byShop) source.key << ListSource::KeyTerm{QStringLiteral("shop")};
   source.key << ListSource::KeyTerm{QStringLiteral("cbj")};
-  // The count and sums from the stock rows without grouping them: a group's quantity is the
+  // A jump counts its place over the keys alone: on SQLite the stock first, in the order of
+  // ix_stock_bm_cbj (keyOrderJoin); on PostgreSQL from the goods in code order, each with its
+  // stock's groups through ix_stock_bm_cbj (a per-goods read that starts at the jump's key;
+  // the goods checked once, not per stock row). Ordering by a group's sums makes
+  // every group at once. Both take the same values as the rows' statement: without a shop
+  // chosen (a shop's values are named per alias above). The till's copy lists stock without
+  // goods too: its lists are short.
+  if (fShop.isEmpty()) {
+    if (!front && !dialect.lateralJoins()) {
+      QStringList where{QStringLiteral("f.bm = spzl.bm"), first, QStringLiteral("spzl.nokc = 0")};
+      if (filtered && !quantity) {
+        const QString& column = term->field->column;
+        where << condition(column.startsWith(u"stock.") ? QStringLiteral("f") + column.mid(5) : column);
+      }
+      if (quantity) where << term->sqlOn(dialect, kcsl);
+      source.keySql = keyOrderJoin(QStringLiteral("SELECT f.bm, %1f.cbj FROM stock f")
+                                       .arg(byShop ? chain::shopOfRow(QStringLiteral("f.ckid")) + QStringLiteral(" AS shop, ")
+                                                   : QString()),
+                                   QStringLiteral("spzl"), where);
+    }
+    if (!front && dialect.lateralJoins()) {
+      QStringList goods{QStringLiteral("spzl.nokc = 0")};
+      if (filtered && !quantity) {
+        const QString& column = term->field->column;
+        goods << condition(column.startsWith(u"stock.") ? QStringLiteral("spzl") + column.mid(5) : column);
+      }
+      const QString keyShop = byShop ? chain::shopOfRow(QStringLiteral("stock.ckid")) : QString();
+      source.keySql =
+          QStringLiteral("SELECT spzl.bm, %1s.cbj FROM spzl CROSS JOIN LATERAL (SELECT %2stock.cbj FROM stock "
+                         "WHERE stock.bm = spzl.bm GROUP BY %3stock.cbj%4) s WHERE %5")
+              .arg(byShop ? QStringLiteral("s.shop, ") : QString(),
+                   keyShop.isEmpty() ? QString() : keyShop + QStringLiteral(" AS shop, "),
+                   keyShop.isEmpty() ? QString() : keyShop + QStringLiteral(", "),
+                   quantity ? QStringLiteral(" HAVING ") + term->sqlOn(dialect, QStringLiteral("SUM(stock.kcsl)"))
+                            : QString(),
+                   goods.join(QStringLiteral(" AND ")));
+    }
+    if (const auto whole = stockFindStatement(dialect, desk, f)) {
+      source.sortedSql = whole->sql;
+      source.sortedColumns = {QStringLiteral("kcsl"), QStringLiteral("xj")};
+      if (!front) source.sortedColumns << QStringLiteral("sjxj");
+    }
+  }
+  // The count and sums over the groups made at once, where that statement takes the rows'
+  // values; else from the stock rows without grouping them: a group's quantity is the
   // sum of its rows', its value (one cost price) the sum of theirs; a group counts at its
   // first row. A condition on the summed quantity needs the groups: counted through them.
-  if (!quantity && !groupsFiltered) {
+  if (!source.sortedSql.isEmpty()) {
+    source.totalsSql = QStringLiteral("SELECT COUNT(*), SUM(kl.kcsl), SUM(kl.xj) FROM (%1) kl").arg(source.sortedSql);
+  } else if (!quantity && !groupsFiltered) {
     // Counted as rows without an earlier row of their group: both engines read that as one
     // pass over the stock beside another (an anti-join), where the test of firstOfGroup is a
     // look-up per row.
@@ -310,6 +374,9 @@ bool StockReport::open(const StockFind& f) {
     return false;
   }
   try {
+    // A far jump counts from the nearest mark (made between events) rather than from an end;
+    // a place of the report costs more to count past than a goods row: marks closer together.
+    shown_.setMarkRows(2000);
     shown_.open(db_, std::move(*source), {QStringLiteral("kcsl"), QStringLiteral("xj")}, KeyedList::Totals::Later);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());

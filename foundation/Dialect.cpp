@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -69,15 +70,69 @@ int onlyReading(void*, int action, const char*, const char* function, const char
   }
 }
 
+// Runs of one digit ("88888"): their trigrams are one ("888"), which thousands of barcodes
+// hold, so a text of such a run would read them all. The text indexes also hold a part for
+// each run of kRunLeast digits or more, one per length up to kRunMost (a row with a run holds
+// the parts of every shorter one), and a search asks for its runs' parts beside its trigrams.
+constexpr int kRunLeast = 4;
+constexpr int kRunMost = 6;
+
+struct DigitRun {
+  QChar digit;
+  int length;  // up to kRunMost
+};
+
+// The longest runs of one digit in `text` of kRunLeast digits or more, each once.
+QList<DigitRun> digitRuns(const QString& text) {
+  QList<DigitRun> out;
+  for (qsizetype i = 0; i < text.size();) {
+    qsizetype j = i + 1;
+    while (j < text.size() && text[j] == text[i]) ++j;
+    const int length = int(std::min<qsizetype>(j - i, kRunMost));
+    if (text[i] >= u'0' && text[i] <= u'9' && length >= kRunLeast) {
+      const bool known = std::any_of(out.begin(), out.end(), [&](const DigitRun& r) {
+        return r.digit == text[i] && r.length == length;
+      });
+      if (!known) out << DigitRun{text[i], length};
+    }
+    i = j;
+  }
+  return out;
+}
+
+// SQLite: the part of a run as the trigram tables hold it, a trigram no text typed holds.
+QString sqliteRunTerm(QChar digit, int length) {
+  return QString(QChar(2)) + digit + QChar(char16_t(length));
+}
+
 // A PartIndex on SQLite: one trigram table (FTS5) per group, holding no copy of the texts,
 // whose rows are numbered by <name>_key: the table's own rowids may change (VACUUM copies a
 // table without an integer key). A group's columns go in as one text, each followed by
 // char(1) and the last by one more, so every part of one or two letters begins a trigram,
-// which the term list (fts5vocab) finds by its first letters. Triggers keep all of it.
+// which the term list (fts5vocab) finds by its first letters; after them the parts of its
+// runs of one digit. Triggers keep all of it.
 QString sqlitePartText(const QStringList& columns, const QString& row) {
   QStringList parts;
   for (const QString& c : columns) parts << QStringLiteral("COALESCE(%1.%2, '')").arg(row, c);
-  return parts.join(QStringLiteral(" || char(1) || ")) + QStringLiteral(" || char(1, 1)");
+  const QString text = parts.join(QStringLiteral(" || char(1) || ")) + QStringLiteral(" || char(1, 1)");
+  // The text is made once (x); the separators keep a run within a column. Most names hold
+  // no four digits together: one look for those, then one per digit for its run.
+  QStringList runs;
+  for (char16_t d = u'0'; d <= u'9'; ++d) {
+    auto termsUpTo = [d](int longest) {
+      QStringList terms;
+      for (int n = kRunLeast; n <= longest; ++n) terms << QStringLiteral("char(2, %1, %2)").arg(int(d)).arg(n);
+      return terms.join(QStringLiteral(" || "));
+    };
+    QString c = QStringLiteral("CASE WHEN instr(x, '%1') = 0 THEN ''").arg(QString(kRunLeast, QChar(d)));
+    for (int longest = kRunMost; longest > kRunLeast; --longest)
+      c += QStringLiteral(" WHEN instr(x, '%1') > 0 THEN %2").arg(QString(longest, QChar(d)), termsUpTo(longest));
+    runs << c + QStringLiteral(" ELSE %1 END").arg(termsUpTo(kRunLeast));
+  }
+  QString anyDigits = QStringLiteral("*");
+  for (int n = 0; n < kRunLeast; ++n) anyDigits += QStringLiteral("[0-9]");
+  return QStringLiteral("(SELECT x || CASE WHEN x GLOB '%1*' THEN %2 ELSE '' END FROM (SELECT %3 AS x))")
+      .arg(anyDigits, runs.join(QStringLiteral(" || ")), text);
 }
 
 // A letter as the trigram tables hold it (their folding), or nothing for a letter whose
@@ -95,25 +150,36 @@ std::optional<char32_t> sqliteFolded(char32_t c) {
 // over reading the table; not so costly that the estimate of reading the rows an index
 // search finds (some 15,000 at most) reaches the point where the server compiles the
 // statement (jit_above_cost; tens to hundreds of milliseconds for a search that takes one). No search through it starts parallel workers, which cost more than the
-// search.
+// search. A run of one digit adds a part per length from kRunLeast to kRunMost ("8888",
+// "88888", "888888"; longer than any other part).
 const char* kPostgresPartGrams =
     "CREATE OR REPLACE FUNCTION part_grams(t text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT "
     "PARALLEL UNSAFE COST 250 AS $body$\n"
     "DECLARE\n  l text := lower(t);\n  n integer := length(l);\n  r text[] := '{}';\n"
-    "BEGIN\n  FOR i IN 1..n LOOP\n    r := r || substr(l, i, 1);\n"
+    "  c text;\n  p text := '';\n  k integer := 0;\n"
+    "BEGIN\n  FOR i IN 1..n LOOP\n    c := substr(l, i, 1);\n    r := r || c;\n"
     "    IF i < n THEN\n      r := r || substr(l, i, 2);\n    END IF;\n"
-    "    IF i + 1 < n THEN\n      r := r || substr(l, i, 3);\n    END IF;\n  END LOOP;\n  RETURN r;\nEND\n$body$";
+    "    IF i + 1 < n THEN\n      r := r || substr(l, i, 3);\n    END IF;\n"
+    "    IF c = p THEN\n      k := k + 1;\n    ELSE\n      p := c;\n      k := 1;\n    END IF;\n"
+    "    IF k BETWEEN 4 AND 6 AND ascii(c) BETWEEN 48 AND 57 THEN\n      r := r || repeat(c, k);\n    END IF;\n"
+    "  END LOOP;\n  RETURN r;\nEND\n$body$";
 // The parts a row's part_grams() must hold for the row to contain the text: its parts of
 // three letters, or the text itself when shorter (a row holding those holds every shorter
-// part too). Fewer keys to look up than all of part_grams(), the frequent single letters
-// above all.
+// part too), and the part of each of its runs of one digit. Fewer keys to look up than all
+// of part_grams(), the frequent single letters above all.
 const char* kPostgresSoughtGrams =
     "CREATE OR REPLACE FUNCTION part_grams_sought(t text) RETURNS text[] LANGUAGE plpgsql IMMUTABLE STRICT "
     "PARALLEL UNSAFE AS $body$\n"
     "DECLARE\n  l text := lower(t);\n  n integer := length(l);\n  r text[] := '{}';\n"
+    "  c text;\n  k integer := 0;\n"
     "BEGIN\n  IF n < 3 THEN\n    RETURN ARRAY[l];\n  END IF;\n"
     "  FOR i IN 1..n - 2 LOOP\n    IF NOT substr(l, i, 3) = ANY(r) THEN\n      r := r || substr(l, i, 3);\n"
-    "    END IF;\n  END LOOP;\n  RETURN r;\nEND\n$body$";
+    "    END IF;\n  END LOOP;\n"
+    "  FOR i IN 1..n LOOP\n    c := substr(l, i, 1);\n"
+    "    IF i > 1 AND c = substr(l, i - 1, 1) THEN\n      k := k + 1;\n    ELSE\n      k := 1;\n    END IF;\n"
+    "    IF k >= 4 AND ascii(c) BETWEEN 48 AND 57 AND (i = n OR substr(l, i + 1, 1) <> c)\n"
+    "       AND NOT repeat(c, least(k, 6)) = ANY(r) THEN\n      r := r || repeat(c, least(k, 6));\n    END IF;\n"
+    "  END LOOP;\n  RETURN r;\nEND\n$body$";
 
 QString postgresPartGrams(const QStringList& columns, const QString& alias) {
   QStringList parts;
@@ -333,6 +399,7 @@ public:
         t = u'"' + t + u'"';
         if (!trigrams.contains(t)) trigrams << t;
       }
+      for (const DigitRun& r : digitRuns(text)) trigrams << u'"' + sqliteRunTerm(r.digit, r.length) + u'"';
       for (int i = 0; i < groups.size(); ++i) {
         if (!partGroup(ix, groups[i])) return std::nullopt;
         const QString q = prefix + QStringLiteral("q%1").arg(i), ft = ix.name + u'_' + groups[i];
@@ -998,6 +1065,10 @@ public:
   }
   QString emptyTransactionTable(const QString&) const override { return {}; }
   QStringList refreshStatistics(const QString& table) const override { return {QStringLiteral("ANALYZE ") + table}; }
+  bool lateralJoins() const override { return true; }
+  // 200,000 stock rows hash in about 13 MB; the default 4 MB splits the join into batches
+  // on disk. Bounded, as each sort or hash of a statement may take as much.
+  QStringList memoryForLargeSets() const override { return {QStringLiteral("SET LOCAL work_mem = '64MB'")}; }
   QString firstOfGroup(const QString& table, const QString& outer, const QString& inner, const QString& same,
                        const QString& column) const override {
     // "<=" is "=" here (the outer row is in its group) but estimated to keep a third of the
@@ -1337,9 +1408,9 @@ QString frequentParts(Db& db, const QString& indexName) {
   return parts;
 }
 
-// SQLite: the trigrams of `text` as the trigram tables hold them, each once; none when a
-// letter may fold otherwise there.
-QStringList sqliteTrigrams(const QString& text) {
+// SQLite: the trigrams of `text` as the trigram tables hold them, each once, and the parts of
+// its runs of one digit; none when a letter may fold otherwise there.
+QStringList sqliteTerms(const QString& text) {
   const QList<uint> letters = text.toUcs4();
   QList<char32_t> folded;
   for (uint c : letters) {
@@ -1352,6 +1423,8 @@ QStringList sqliteTrigrams(const QString& text) {
     const QString t = QString::fromUcs4(folded.constData() + i, 3);
     if (!out.contains(t)) out << t;
   }
+  if (!out.isEmpty())
+    for (const DigitRun& r : digitRuns(text)) out << sqliteRunTerm(r.digit, r.length);
   return out;
 }
 
@@ -1383,7 +1456,7 @@ bool frequentTerm(Db& db, const QString& table, const QString& term) {
 std::optional<PartSearch> sqliteWithoutFrequentTerms(Db& db, const PartIndex& ix, const QStringList& groups,
                                                      const QString& text, const QString& prefix,
                                                      std::optional<PartSearch> out) {
-  const QStringList trigrams = sqliteTrigrams(text);
+  const QStringList trigrams = sqliteTerms(text);
   if (trigrams.size() < 2) return out;
   for (int i = 0; i < groups.size(); ++i) {
     const QString table = ix.name + u'_' + groups[i];

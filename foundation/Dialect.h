@@ -111,6 +111,10 @@ public:
     Q_UNUSED(writes);
     return {};
   }
+  // Settings for the rest of a transaction that sorts and joins a whole warehouse's rows at
+  // once (a stocktake's review): room for them in memory. Empty where the engine has no such
+  // limit per statement.
+  virtual QStringList memoryForLargeSets() const { return {}; }
   // Statements bringing the planner's figures for `table` up to date, run after a great many
   // rows were written at once and committed. Until the server's own pass reaches the table,
   // PostgreSQL plans with its figures from before (those of an empty table) and may choose
@@ -119,6 +123,8 @@ public:
     Q_UNUSED(table);
     return {};
   }
+  // Whether FROM may name a subquery made per row of the table before it (LATERAL).
+  virtual bool lateralJoins() const { return false; }
   // True for one row `outer` of each group of rows of `table` that agree on `same` (which
   // compares `inner` with `outer`): the one with the least `column`. A list reading the
   // groups a block at a time tests it row by row (an index probe each); SQLite plans NOT

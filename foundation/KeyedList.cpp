@@ -3,8 +3,13 @@
 #include "foundation/Dialect.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -159,7 +164,7 @@ std::optional<int> KeyedList::countByWalking(Db& db, const ListSource& source, s
     order << names.last() + (k.descending ? QStringLiteral(" DESC") : QString());
   }
   const QString sql = QStringLiteral("SELECT %1 FROM (%2) kl ORDER BY %3")
-                          .arg(names.join(u", "), source.sql, order.join(u", "));
+                          .arg(names.join(u", "), source.keySql.isEmpty() ? source.sql : source.keySql, order.join(u", "));
   auto token = [this](int place) {
     return QStringLiteral("keyed list %1 opening, after %2").arg(quintptr(this)).arg(place);
   };
@@ -201,7 +206,7 @@ void KeyedList::recount() {
 int KeyedList::nulls() {
   if (nulls_ < 0)
     nulls_ = read(QStringLiteral("SELECT COUNT(*) FROM (%1) kl WHERE kl.%2 IS NULL")
-                      .arg(source_.sql, columns_[sortIndex_]),
+                      .arg(rowsSql(), columns_[sortIndex_]),
                   source_.params)
                  .value(0, 0)
                  .toInt();
@@ -245,6 +250,12 @@ QList<bool> KeyedList::orderDescending(Segment s) const {
   return out;
 }
 
+const QString& KeyedList::rowsSql() const {
+  const bool sorted = sortIndex_ >= 0 && !source_.sortedSql.isEmpty() &&
+                      source_.sortedColumns.contains(columns_[sortIndex_]);
+  return sorted ? source_.sortedSql : source_.sql;
+}
+
 QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, bool forward,
                                            bool inclusive, int limit) {
   if (limit <= 0) return {};
@@ -256,7 +267,7 @@ QList<QVariantList> KeyedList::readSegment(Segment s, const QVariantList* from, 
   QStringList order;
   for (int i = 0; i < cols.size(); ++i)
     order << name(i) + (desc[i] == forward ? QStringLiteral(" DESC") : QString());
-  QString sql = wrapped(source_.sql);
+  QString sql = wrapped(rowsSql());
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
   sql += QStringLiteral(" ORDER BY ") + order.join(u", ") + QStringLiteral(" LIMIT %1").arg(limit);
   QList<QVariantList> rows = read(sql, params).takeRows();
@@ -319,7 +330,7 @@ QList<QVariantList> KeyedList::readFrom(const QVariantList* from, bool forward, 
   return out;
 }
 
-QString KeyedList::keySql(Segment s, const QVariantList* from, bool forward, Params& params) {
+QString KeyedList::keysStatement(Segment s, const QVariantList* from, bool forward, Params& params) {
   const QList<int> cols = orderColumns(s);
   const QList<bool> desc = orderDescending(s);
   QStringList names, order;
@@ -329,7 +340,8 @@ QString KeyedList::keySql(Segment s, const QVariantList* from, bool forward, Par
   }
   params = source_.params;
   const QStringList where = segmentWhere(s, from, forward, false, params);
-  QString sql = QStringLiteral("SELECT %1 FROM (%2) kl").arg(names.join(u", "), source_.sql);
+  const bool keyOnly = s == Segment::All && !source_.keySql.isEmpty();
+  QString sql = QStringLiteral("SELECT %1 FROM (%2) kl").arg(names.join(u", "), keyOnly ? source_.keySql : rowsSql());
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
   return sql + QStringLiteral(" ORDER BY ") + order.join(u", ");
 }
@@ -344,7 +356,7 @@ QVariantList KeyedList::keyRow(Segment s, const QVariantList& keys) const {
 
 std::optional<QVariantList> KeyedList::keyAt(Segment s, const QVariantList* from, int offset, bool forward) {
   Params params;
-  const QString sql = keySql(s, from, forward, params) + QStringLiteral(" LIMIT 1 OFFSET %1").arg(offset);
+  const QString sql = keysStatement(s, from, forward, params) + QStringLiteral(" LIMIT 1 OFFSET %1").arg(offset);
   RowSet got = read(sql, params);
   if (got.isEmpty()) return std::nullopt;
   return keyRow(s, got.takeRows().first());
@@ -455,6 +467,9 @@ void KeyedList::load(int position) {
 const QVariantList* KeyedList::row(int position) {
   if (!open_ || position < 0 || position >= count_) return nullptr;
   auto it = blockHolding(position);
+  // While every row streams through one statement no other may run on the connection
+  // (PostgreSQL would drop the stream's rest): a row not held shows once it is over.
+  if (it == blocks_.end() && streaming_) return nullptr;
   if (it == blocks_.end()) {
     load(position);
     it = blockHolding(position);
@@ -550,6 +565,7 @@ int KeyedList::marksPerStep() const {
 
 bool KeyedList::markNext() {
   if (!open_ || markRows_ <= 0) return false;
+  if (streaming_) return true;  // later: no statement beside the stream
   // Not inside another's transaction (a window waiting for an answer in the middle of it).
   if (db_->transactionDepth() > 0) return false;
   if (!marksDone_ && markStep()) return true;
@@ -669,7 +685,7 @@ KeyedList::WalkStep KeyedList::walkMarks(Segment s, int from, int next, int stop
   }
   if (places.isEmpty()) return WalkStep::Unavailable;
   Params params;
-  const QString sql = keySql(s, nullptr, true, params);
+  const QString sql = keysStatement(s, nullptr, true, params);
   const std::optional<Dialect::RowWalk> walk = db_->dialect().walkRows(
       *db_, sql, params, goesOn ? walkToken(s, walkAt_) : QString(), walkToken(s, places.last()), skips);
   if (!walk) return WalkStep::Unavailable;
@@ -704,6 +720,10 @@ bool KeyedList::reread(int position) {
 
 void KeyedList::forEach(int chunk, const std::function<bool(QList<QVariantList>&&)>& take) {
   if (!open_) return;
+  if (!source_.sortedSql.isEmpty()) {
+    streamEach(chunk, take);
+    return;
+  }
   QVariantList last;
   for (bool first = true;; first = false) {
     QList<QVariantList> rows = readFrom(first ? nullptr : &last, true, false, chunk);
@@ -711,6 +731,39 @@ void KeyedList::forEach(int chunk, const std::function<bool(QList<QVariantList>&
     if (!rows.isEmpty()) last = rows.last();
     if (!rows.isEmpty() && !take(std::move(rows))) return;
     if (end) return;
+  }
+}
+
+void KeyedList::streamEach(int chunk, const std::function<bool(QList<QVariantList>&&)>& take) {
+  // A statement whose rows are made all at once: read once, front to back, per segment
+  // (rows without a value in the sort column stay where the list shows them).
+  chunk = std::max(1, chunk);
+  streaming_ = true;
+  const auto over = qScopeGuard([this] { streaming_ = false; });
+  for (const Segment s : segments()) {
+    const QList<int> cols = orderColumns(s);
+    const QList<bool> desc = orderDescending(s);
+    Params params = source_.params;
+    const QStringList where = segmentWhere(s, nullptr, true, false, params);
+    QStringList order;
+    for (int i = 0; i < cols.size(); ++i)
+      order << QStringLiteral("kl.") + columns_[cols[i]] + (desc[i] ? QStringLiteral(" DESC") : QString());
+    QString sql = wrapped(source_.sortedSql);
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
+    ++statements_;
+    QSqlQuery q = db_->stream(sql, params);
+    const int n = q.record().count();
+    QList<QVariantList> rows;
+    while (q.next()) {
+      QVariantList r;
+      r.reserve(n);
+      for (int i = 0; i < n; ++i) r << q.value(i);
+      rows << std::move(r);
+      if (rows.size() >= chunk && !take(std::exchange(rows, {}))) return;
+    }
+    if (q.lastError().isValid()) throw DbError(q.lastError().text());
+    if (!rows.isEmpty() && !take(std::move(rows))) return;
   }
 }
 

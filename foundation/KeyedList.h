@@ -26,6 +26,13 @@ struct ListSource {
   // the same values, where counting through `sql` would be slow (it groups, say). Empty:
   // counted through `sql`.
   QString totalsSql;
+  // The key columns of the same rows, where reading them alone costs far less than reading
+  // `sql` (a jump's OFFSET counts over it while the list is in its key's order). Empty: `sql`.
+  QString keySql;
+  // The same rows made all at once, for ordering by one of `sortedColumns`: `sql` may make a
+  // row at a time, cheap for a block in key order, dear when every row is made to be ordered.
+  QString sortedSql;
+  QStringList sortedColumns;
 };
 
 // A long list that keeps only the rows around what is shown: the length from one
@@ -80,7 +87,8 @@ class KeyedList {
   // longer in the list (it keeps its old values then).
   bool reread(int position);
 
-  // Every row in the order shown, `chunk` rows per statement, handed to `take` and not
+  // Every row in the order shown, `chunk` rows per statement (one statement streamed where
+  // the source makes its rows at once: ListSource::sortedSql), handed to `take` and not
   // kept (false from take stops). Reads nothing into the blocks held.
   void forEach(int chunk, const std::function<bool(QList<QVariantList>&& rows)>& take);
   // The rows after `last` (a row of the list; nullptr: from the first), up to `limit`, in
@@ -153,7 +161,7 @@ class KeyedList {
   std::optional<int> countByWalking(Db& db, const ListSource& source, std::map<int, QVariantList>& marks);
   // The statement of the key columns of segment `s` in its order, after `from` (nullptr: from
   // its start), backward: before it; its values in `params`.
-  QString keySql(Segment s, const QVariantList* from, bool forward, Params& params);
+  QString keysStatement(Segment s, const QVariantList* from, bool forward, Params& params);
   // A row with only the key columns of `s` (given in their order) filled in.
   QVariantList keyRow(Segment s, const QVariantList& keys) const;
   QString walkToken(Segment s, int place) const;
@@ -164,12 +172,15 @@ class KeyedList {
   WalkStep walkMarks(Segment s, int from, int next, int stop);
   int marksPerStep() const;
   static constexpr int kOpeningMarks = 20;
+  void streamEach(int chunk, const std::function<bool(QList<QVariantList>&&)>& take);
   RowSet read(const QString& sql, const Params& params);
   int nulls();
   void load(int position);
   void store(int start, QList<QVariantList> rows);
   std::map<int, Block>::iterator blockHolding(int position);
   QList<int> orderColumns(Segment s) const;  // column indexes, in order
+  // The statement of the rows in the order shown (ListSource::sortedSql or sql).
+  const QString& rowsSql() const;
   QList<bool> orderDescending(Segment s) const;
 
   Db* db_ = nullptr;
@@ -211,6 +222,7 @@ class KeyedList {
     bool done = false;
   };
   std::map<int, Ahead> ahead_;  // by column
+  bool streaming_ = false;  // forEach reads one statement through (streamEach)
 };
 
 // The statement without its last ORDER BY (outside brackets and quotes), for a list that

@@ -10,13 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "bills/ui/TFormStockDetail.h"
 #include "foundation/Prompt.h"
 #include "foundation/Session.h"
 #include "foundation/ui/DataGrid.h"
-#include "foundation/ui/GridLoader.h"
 #include "foundation/ui/Printing.h"
 #include "foundation/ui/WindowMemory.h"
 #include "foundation/ui/OperatorBox.h"
@@ -103,11 +103,11 @@ TFormStock::TFormStock(Session& session, Prompt& prompt, StockDesk desk, QWidget
   bar->addWidget(btn_close);
 
   DBGridEh1 = new DataGrid(this);
-  loader_ = new GridLoader(
-      DBGridEh1, prompt_, [this] { return report_.hasMore(); }, [this](int n) { return report_.fetchMore(n); }, 200,
-      5000, this);
   DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
   DBGridEh1->setColumns(cbb_shop ? withShopColumn(stockColumns(desk)) : stockColumns(desk));
+  // Read on demand: the rows around what is shown, whatever the stock's size.
+  DBGridEh1->setList(&report_.shown());
+  connect(DBGridEh1, &DataGrid::readFailed, this, [this](const QString& text) { prompt_.dbError(text); });
   if (front) {
     DBGridEh1->view()->setSortingEnabled(false);
     if (auto* footer = DBGridEh1->findChild<QWidget*>(QStringLiteral("footer"))) footer->hide();
@@ -186,16 +186,27 @@ void TFormStock::find() {
   f.content = edt_neirong->text();
   f.byShop = cbb_shop != nullptr;
   f.shop = shopBoxValue(cbb_shop);
-  loader_->stop();
-  if (!report_.find(f, loader_->firstRows())) return;
-  DBGridEh1->setData(report_.rows());
+  // A refused search keeps the list.
+  if (!report_.open(f)) return;
+  DBGridEh1->listChanged();
   dbedtbm->setText(DBGridEh1->currentValue(QStringLiteral("bm")).toString());
-  loader_->begin();
+  // The first rows show at once; the count and sums of a long list follow once they are painted.
+  if (report_.shown().totalsPending()) {
+    DBGridEh1->setFootersPending(true);
+    QTimer::singleShot(50, this, [this] { finishLoading(); });
+  }
 }
 
-void TFormStock::setPaging(int firstGoods, int batchGoods) { loader_->setPaging(firstGoods, batchGoods); }
+void TFormStock::setPaging(int firstRows) { report_.shown().setBlockRows(firstRows); }
 
-void TFormStock::finishLoading() { loader_->finish(); }
+void TFormStock::finishLoading() {
+  if (!report_.shown().isOpen() || !report_.shown().totalsPending()) return;
+  const bool counted = report_.totals();
+  const int row = DBGridEh1->currentRow();
+  DBGridEh1->listChanged();
+  if (row >= 0 && row < DBGridEh1->rowCount()) DBGridEh1->setCurrentRow(row);
+  DBGridEh1->setFootersPending(!counted);
+}
 
 void TFormStock::showDetail() {
   const QString bm = DBGridEh1->currentValue(QStringLiteral("bm")).toString();
@@ -212,7 +223,8 @@ void TFormStock::exportList() {
 void TFormStock::printList() {
   finishLoading();
   try {
-    PrintReport(this, session_.db(), prompt_, report_.rows(), QStringLiteral("STOCK"));
+    // The report lays out every page before it shows: it gets the whole list.
+    PrintReport(this, session_.db(), prompt_, report_.shown().readAll(), QStringLiteral("STOCK"));
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
   }
@@ -228,7 +240,6 @@ void TFormStock::quit() {
 }
 
 void TFormStock::closeEvent(QCloseEvent* e) {
-  loader_->stop();
   report_.close();
   QWidget::closeEvent(e);
 }

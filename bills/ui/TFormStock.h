@@ -13,7 +13,6 @@ class QMenu;
 namespace kelvo {
 
 class DataGrid;
-class GridLoader;
 class Session;
 
 // "库存报表": stock per warehouse or summed over all warehouses. The back office shows it
@@ -32,9 +31,9 @@ public:
   void printList();
   StockReport& report() { return report_; }
   DataGrid* grid() const { return DBGridEh1; }
-  // The stock of the first goods codes is shown at once and the rest read in batches
-  // meanwhile; print, export and a new search first read what is left.
-  void setPaging(int firstGoods, int batchGoods);
+  // The rows of a block read at a time (the first screen's among them).
+  void setPaging(int firstRows);
+  // The count and sums of a long list, read after its first rows were shown.
   void finishLoading();
   // The grid's pop-up menu: N1 "商品进出记录" hands the current goods to this opener
   // (back office only).
@@ -58,7 +57,6 @@ private:
   QLineEdit* edt_neirong;
   DataGrid* DBGridEh1;
   QLineEdit* dbedtbm;
-  GridLoader* loader_;
 };
 
 }  // namespace kelvo

@@ -658,6 +658,16 @@ const QList<UpgradeStep>& upgradeSteps() {
          // Payments of sales closed before: their sales have moved already.
          db.exec(QStringLiteral("UPDATE salepay SET closed = 1 WHERE closed = 0 AND dh IN (SELECT dh FROM SaleMaster)"));
        }},
+      {24, QStringLiteral("商品选择查找一串相同数字（如88888）更快（模糊查找索引重建）"),
+       [](Db& db) {
+         // The index now holds the runs of one digit: made again from the goods.
+         const Dialect& d = db.dialect();
+         for (const QString& sql : d.dropPartIndex(goodsTextIndex())) db.exec(sql);
+         for (const QString& sql : d.createPartIndex(goodsTextIndex())) db.exec(sql);
+         // The statistics of the new index at once: searches leave out the parts nearly every
+         // goods holds by them.
+         for (const QString& sql : d.refreshStatistics(goodsTextIndex().table)) db.exec(sql);
+       }},
   };
   return steps;
 }

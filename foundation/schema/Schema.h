@@ -56,7 +56,7 @@ QStringList createStatements(const Dialect& dialect);
 // ("codes"), of any length.
 const PartIndex& goodsTextIndex();
 
-constexpr int kSchemaVersion = 23;
+constexpr int kSchemaVersion = 24;
 
 struct UpgradeStep {
   int toVersion;

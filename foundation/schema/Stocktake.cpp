@@ -85,23 +85,35 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
   Transaction tx(db);
   const Dialect& d = db.dialect();
   const auto key = [&d](const char* e) { return d.sortKeyWithoutCase(QLatin1String(e)); };
+  // Room to join the whole warehouse's rows in memory: within the server's default the
+  // join below hashes the stock side to disk in batches.
+  for (const QString& sql : d.memoryForLargeSets()) db.exec(sql);
   // A table of this connection, its rows for this transaction only: no name two reviews share.
   db.exec(d.createTransactionTable(QStringLiteral("stocktake_diff"),
                                    QStringLiteral("bm %1, cbj %2, yksl %2").arg(d.textType(), d.decimalType())));
   db.exec(QStringLiteral("DELETE FROM stocktake_diff"));
+  // The counts are summed by the key the snapshot's index holds and joined on it as plain
+  // text (the case-blind type lowers both sides of every comparison again); the planner may
+  // then also merge them with the snapshot read in that index's order instead of sorting it.
   const int differences = db.execAffected(
       QStringLiteral("INSERT INTO stocktake_diff (bm, cbj, yksl) "
                      "SELECT p.bm, p.cbj, COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) FROM pddjdetail p "
-                     "LEFT OUTER JOIN (SELECT d.bm AS bm, SUM(COALESCE(d.FactSL, 0)) AS q FROM pdzd h "
+                     "LEFT OUTER JOIN (SELECT %5 AS k, SUM(COALESCE(d.FactSL, 0)) AS q FROM pdzd h "
                      "JOIN pddetail d ON d.dh = h.dh WHERE h.pddjdh = :dh1 AND h.identify = 'pdsr' AND h.inure = 1 "
-                     "GROUP BY d.bm) c ON c.bm = p.bm "
+                     "GROUP BY %5) c ON c.k = %4 "
                      "WHERE %2 = %3 AND p.bm IS NOT NULL %1 AND COALESCE(c.q, 0) - COALESCE(p.pcsl, 0) <> 0 "
                      "ORDER BY %4")
-          .arg(uncountedAsZero ? QString() : QStringLiteral("AND c.bm IS NOT NULL"), key("p.dh"), key(":dh2"),
-               key("p.bm")),
+          .arg(uncountedAsZero ? QString() : QStringLiteral("AND c.k IS NOT NULL"), key("p.dh"), key(":dh2"),
+               key("p.bm"), key("d.bm")),
       {{"dh1", dh}, {"dh2", dh}});
+  // The log first: it is the differences alone, and its 200,000 rows with their index
+  // entries take longer than the stock's change, for which sales wait. In the order the
+  // differences were written (by code), without sorting them again.
+  const int n = db.execAffected(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
+                                               "SELECT bm, yksl, :rq, :bz, :dh FROM stocktake_diff"),
+                                {{"rq", at}, {"bz", kStocktakeLogText}, {"dh", dh}});
   // Up to every goods of the catalogue: one lock on the stock, not one per goods. Sales and
-  // postings wait for the few statements below; their relative changes stay counted.
+  // postings wait for the two statements below; their relative changes stay counted.
   lockAllStock(db);
   // Relative to the row as it stands now: what moved since the registration stays.
   const int updated = db.execAffected(
@@ -110,7 +122,7 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
                      "FROM stocktake_diff t WHERE stock.bm = t.bm AND stock.ckid = :ck"),
       {{"ck", ckid}});
   // Without a row the warehouse held nothing: the row starts at the difference, so the
-  // stock and the log below agree. A goods has at most one row in the warehouse, so when
+  // stock and the log agree. A goods has at most one row in the warehouse, so when
   // every difference found its row (as it mostly does) there is none to look for.
   if (updated < differences)
     db.exec(QStringLiteral("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) "
@@ -118,10 +130,6 @@ int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bo
                            "FROM stocktake_diff t WHERE NOT EXISTS (SELECT 1 FROM stock s WHERE s.bm = t.bm AND s.ckid = :ck2) "
                            "ORDER BY t.bm"),
             {{"ck", ckid}, {"ck2", ckid}});
-  // In the order the differences were written (by code), without sorting them again.
-  const int n = db.execAffected(QStringLiteral("INSERT INTO spjcjl (bm, sl, rq, bz, dh) "
-                                               "SELECT bm, yksl, :rq, :bz, :dh FROM stocktake_diff"),
-                                {{"rq", at}, {"bz", kStocktakeLogText}, {"dh", dh}});
   if (const QString empty = d.emptyTransactionTable(QStringLiteral("stocktake_diff")); !empty.isEmpty()) db.exec(empty);
   tx.commit();
   return n;

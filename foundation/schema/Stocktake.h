@@ -36,7 +36,8 @@ RowSet stocktakeComparison(Db& db, const QString& dh, CountedRows which);
 // warehouse's row, whose value is recomputed at its cost price; a goods without a row gets
 // one at the snapshot cost. Each change is logged ("盘点输入", number dh, time `at`). Rows
 // of goods outside the snapshot are not touched. The stock is locked against other writers
-// first (lockAllStock). Returns the number of goods changed.
+// (lockAllStock) only for its change, after the log is written. Returns the number of goods
+// changed.
 int applyStocktakeDifferences(Db& db, const QString& dh, const QString& ckid, bool uncountedAsZero,
                               const QDateTime& at);
 

@@ -610,6 +610,12 @@ void DataGrid::updateFooter() {
       if (footersPending_ && totalRows_ < 0) text += QStringLiteral("…");
     }
     cell->setText(text);
+    // A count or sum wider than its column widens it: a cut number reads as another number.
+    if (!text.isEmpty() && col.visible && !view_->isColumnHidden(c)) {
+      const QMargins m = cell->contentsMargins();
+      const int need = cell->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 2 * cell->frameWidth() + 2;
+      if (view_->columnWidth(c) < need) view_->setColumnWidth(c, need);
+    }
   }
   placeFooter();
 }

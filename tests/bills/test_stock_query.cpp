@@ -374,6 +374,18 @@ TEST_P(StockQueryTest, OnDemandReadingEqualsTheWholeRead) {
     });
     EXPECT_EQ(streamed, backwards);
     EXPECT_EQ(fromMiddle, backwards.mid(middle));
+    // With the places marked, a jump counts from the nearest mark: the same rows.
+    list.setMarkRows(1);
+    while (list.markNext()) {
+    }
+    EXPECT_EQ(list.marks() > 0, list.count() >= 4);
+    QStringList marked;
+    for (int r : {list.count() - 1, middle, 1, list.count() / 3}) {
+      if (r < 0 || r >= list.count()) continue;
+      list.setMaxBlocks(2);
+      marked << text(*list.row(r));
+      EXPECT_EQ(marked.last(), backwards.value(r)) << r;
+    }
     QStringList sorted = backwards;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, expected);
@@ -391,10 +403,17 @@ TEST_P(StockQueryTest, OnDemandReadingEqualsTheWholeRead) {
     QStringList ordered;
     for (int r = 0; r < list.count(); ++r) ordered << text(*list.row(r));
     QStringList orderedStream;
+    // Over all warehouses every row streams through one statement: no other statement runs
+    // beside it, so a row not held waits until the stream is over.
+    const bool oneStream = c.find.ckid.isEmpty() && c.find.shop.isEmpty();
+    std::optional<bool> firstRowRead;
     list.forEach(2, [&](QList<QVariantList>&& rows) {
       for (const QVariantList& r : rows) orderedStream << text(r);
+      if (!firstRowRead && list.count() > 4) firstRowRead = list.row(0) != nullptr;
       return true;
     });
+    if (firstRowRead) EXPECT_EQ(*firstRowRead, !oneStream);
+    if (list.count() > 0) EXPECT_TRUE(list.row(0));
     EXPECT_EQ(orderedStream, ordered);
     std::sort(ordered.begin(), ordered.end());
     EXPECT_EQ(ordered, expected);

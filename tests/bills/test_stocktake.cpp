@@ -320,6 +320,24 @@ TEST_P(StocktakeTest, EveryDifferenceReachesTheWarehouseWhetherItHeldTheGoodsOrN
   }
 }
 
+// The catalogue, the warehouse's row and the counted lines may spell one code in different
+// cases (rows kept from older versions): the review still takes them for one goods, sums its
+// counts and changes its one row.
+TEST_P(StocktakeTest, ACodeSpelledInOtherCasesIsOneGoodsInTheReview) {
+  db().exec("INSERT INTO spzl (bm, tm, pm, jj, sj, db) VALUES ('Ab3', '6900000000226', 'G', 1, 2, 0)");
+  db().exec("INSERT INTO stock (bm, ckid, kcsl, cbj, xj) VALUES ('aB3', '1', 5, 1, 5)");
+  const QString reg = registerWarehouse("1");
+  auto first = entry(reg, "1", {{"Ab3", "2"}});
+  auto second = entry(reg, "1", {{"Ab3", "1"}});
+  db().exec("UPDATE pddetail SET bm = 'AB3' WHERE dh = :dh", {{"dh", first->header().dh}});
+  db().exec("UPDATE pddetail SET bm = 'ab3' WHERE dh = :dh", {{"dh", second->header().dh}});
+  prompt.answers = {true};
+  ASSERT_TRUE(review(reg, StocktakeQuery::Mode::IgnoreUncounted)) << prompt.messages.join('|').toStdString();
+  EXPECT_EQ(row("AB3"), "3/1.00/3.00");
+  EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM stock WHERE bm = 'ab3'").toInt(), 1);
+  EXPECT_EQ(log(), QStringList{"Ab3:-2:" + reg});
+}
+
 TEST_P(StocktakeTest, PostingAnEntryBillLeavesStockAloneAndOnlyPostedBillsCount) {
   const QString reg = registerWarehouse("1");
   auto posted = entry(reg, "1", {{"100001", "4"}});

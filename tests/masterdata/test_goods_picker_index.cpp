@@ -107,7 +107,7 @@ protected:
       for (const char* t : {"k", "K", "kl", "KL1", "可", "可乐", "口乐", "乐1", "可口可乐12", "v", "zq", "ZQ", "zqx",
                             "鑫", "鑫鑫超市特供", "xxcs", "cola z", "OLA Z", "Ä", "ä", "%", "_", "\\", "%_\\", "0%",
                             "a b", " ", "\"", "1", "12", "200", "2001", "6900", "000000", "4891234500017",
-                            "ZQ-7", "5550001112223", "只", "无此商品", "q", "9"})
+                            "ZQ-7", "5550001112223", "只", "无此商品", "q", "9", "0000"})
         out << Search{kind, QString::fromUtf8(t)};
     return out;
   }
@@ -163,6 +163,38 @@ TEST_P(GoodsPickerIndexTest, FindsDigitsThroughBarcodeAndCodeStarts) {
   EXPECT_EQ(codes(rows.rows()), scan({"", "69000098"}).mid(0, 4));
   while (rows.hasMore()) rows.fetchMore(4);
   EXPECT_EQ(codes(rows.rows()), scan({"", "69000098"}));
+}
+
+// Runs of one digit: a run's one trigram is in many barcodes, so the index also knows each
+// run's length; it finds exactly the goods holding a run as long in one of their texts (not
+// across two), through edits too.
+TEST_P(GoodsPickerIndexTest, FindsRunsOfOneDigitByTheirLength) {
+  goods("880001", "6900088800012", "八三888", "B888", 0);       // runs of three
+  goods("880002", "6900088880019", "八四", "BS", 0);            // four, in the barcode
+  goods("880003", "6988888000011", "八五", "BW", 0);            // five
+  goods("888888", "6911111100002", "八六", "BL", 0);            // six, the code whole
+  goods("880005", "4888888800018", "八七", "BQ", 0);            // seven
+  goods("880006", "6900001000018", "品名88888", "PM88888", 0);  // five, in the name and pinyin
+  goods("880088", "8800001", "两栏", "LL", 0);                  // four only across code and barcode
+  goods("880008", "1888818888", "断开", "DK", 0);               // fours apart
+  goods("880009", "6900090000002", "零", "L", 1);               // a bundle with a run of zeros
+  const QList<Search> runs{{"", "8888"}, {"", "88888"}, {"", "888888"}, {"", "8888888"}, {"", "88888888"},
+                           {"", "188888"}, {"", "88881"}, {"", "8888188"}, {"", "0000"}, {"", "90000"},
+                           {"jh", "88888"}, {"jh", "8888"}, {"pfch", "0000"}};
+  expectSameAsScan(runs);
+  // The index alone finds no goods without the run, where the run is the whole text.
+  for (const char* text : {"8888", "88888", "888888"}) {
+    const auto ix = db().dialect().partSearch(schema::goodsTextIndex(), {"names", "codes"}, "spzl", text, "ix_", 5000);
+    ASSERT_TRUE(ix);
+    auto q = db().exec("SELECT spzl.bm FROM spzl WHERE " + ix->condition + " ORDER BY spzl.bm", ix->params);
+    QStringList found;
+    while (q.next()) found << q.value(0).toString();
+    EXPECT_EQ(found, scan({"", text})) << text;
+  }
+  db().exec("UPDATE spzl SET tm = '6900088888019' WHERE bm = '880002'");  // four to five
+  db().exec("UPDATE spzl SET pm = '品名8888', py = 'PM' WHERE bm = '880006'");  // five to four
+  db().exec("DELETE FROM spzl WHERE bm = '888888'");
+  expectSameAsScan(runs);
 }
 
 // Warming the index after a start reads it through the program's own connection, between
