@@ -110,6 +110,7 @@ void measure(const QString& name, Session& session, const QString& folder) {
     t.start();
     while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
   };
+  std::printf("  places marked at once           %8d\n", list.marks());
   std::printf("  jump to row %-9d at once     %8.1f ms\n", int(n * 0.45), jump(int(n * 0.45)));
   look(1500);
   std::printf("  places marked after 1.5 s       %8d\n", list.marks());
@@ -130,6 +131,7 @@ void measure(const QString& name, Session& session, const QString& folder) {
                 view->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
                 paint(w);
               }));
+  std::printf("  places marked at once           %8d\n", list.marks());
   std::printf("  then jump to row %-9d at once %6.1f ms\n", int(n * 0.45), jump(int(n * 0.45)));
   look(1500);
   std::printf("  places marked after 1.5 s       %8d\n", list.marks());

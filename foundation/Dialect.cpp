@@ -930,6 +930,109 @@ public:
     return page;
   }
 
+  // The cursor declared and the steps asked for in one request; MOVE says how many rows it
+  // passed, so the walk also counts the rows.
+  std::optional<RowWalk> walkRows(Db& db, const QString& sql, const Params& params, const QString& from,
+                                  const QString& leaveAs, const QList<int>& skips) const override {
+    if (skips.isEmpty()) return RowWalk{};
+    KeyedCursor* open = db.keyedCursor();
+    const bool goesOn = open && open->ownTransaction && !from.isEmpty() && open->next == from;
+    if (!goesOn) db.endKeyedCursor();
+    PGconn* conn = pgConnection(db);
+    if (!conn || PQstatus(conn) != CONNECTION_OK || PQisBusy(conn)) return std::nullopt;
+    if (PQtransactionStatus(conn) != (goesOn ? PQTRANS_INTRANS : PQTRANS_IDLE)) {
+      db.endKeyedCursor();
+      return std::nullopt;
+    }
+    KeyedCursor cursor;
+    if (goesOn) {
+      cursor = *open;
+    } else {
+      cursor.name = db.nextCursorName();
+      cursor.ownTransaction = true;
+      cursor.transaction = db.transactionSerial();
+    }
+    if (!PQenterPipelineMode(conn)) return std::nullopt;
+    PgRequests requests(conn);
+    bool sent = goesOn || (requests.send(db, QStringLiteral("BEGIN READ ONLY"), {}) &&
+                           requests.send(db, QStringLiteral("SET LOCAL jit = off"), {}) &&
+                           requests.send(db, QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(cursor.name) + sql,
+                                         params));
+    for (int skip : skips) {
+      if (skip > 0) sent = sent && requests.send(db, QStringLiteral("MOVE FORWARD %1 FROM %2").arg(skip).arg(cursor.name), {});
+      sent = sent && requests.send(db, QStringLiteral("FETCH NEXT FROM %1").arg(cursor.name), {});
+    }
+    const bool synced = sent && PQpipelineSync(conn) == 1;
+    RowWalk walk;
+    bool ok = synced;
+    if (synced) {
+      for (int i = 0; ok && !goesOn && i < 3; ++i) {
+        PgResultPtr res = requests.receive();
+        ok = res && PQresultStatus(res.get()) == PGRES_COMMAND_OK;
+      }
+      QList<QMetaType> types;
+      for (int skip : skips) {
+        if (!ok) break;
+        if (skip > 0) {
+          PgResultPtr moved = requests.receive();
+          ok = moved && PQresultStatus(moved.get()) == PGRES_COMMAND_OK;
+          if (!ok) break;
+          const int n = QByteArray(PQcmdTuples(moved.get())).toInt();
+          if (!walk.end) walk.walked += n;
+          if (n < skip) walk.end = true;
+        }
+        PgResultPtr res = requests.receive();
+        ok = res && PQresultStatus(res.get()) == PGRES_TUPLES_OK;
+        if (!ok || walk.end) continue;
+        if (PQntuples(res.get()) == 0) {
+          walk.end = true;
+          continue;
+        }
+        if (types.isEmpty()) {
+          for (int c = 0; ok && c < PQnfields(res.get()); ++c) {
+            const std::optional<QMetaType> t = plainPgType(PQftype(res.get(), c));
+            ok = t.has_value();
+            if (ok) types << *t;
+          }
+          if (!ok) continue;
+        }
+        std::optional<QList<QVariantList>> rows =
+            pgRows(res.get(), types, [](int, int) { return std::optional<QVariant>(); }, [](int) {});
+        ok = rows.has_value();
+        if (!ok) continue;
+        walk.walked += 1;
+        walk.rows.append(std::move(rows->first()));
+      }
+    }
+    requests.drain();
+    // The end of the request.
+    while (synced) {
+      PGresult* r = PQgetResult(conn);
+      if (!r) {
+        if (PQstatus(conn) != CONNECTION_OK) break;
+        continue;
+      }
+      const ExecStatusType st = PQresultStatus(r);
+      PQclear(r);
+      if (st == PGRES_PIPELINE_SYNC) break;
+    }
+    PQexitPipelineMode(conn);
+    if (!ok) {
+      if (goesOn) db.endKeyedCursor();
+      else if (PQtransactionStatus(conn) != PQTRANS_IDLE) simpleCommand(db, conn, "ROLLBACK");
+      return std::nullopt;
+    }
+    if (walk.end) {
+      if (goesOn) db.endKeyedCursor();
+      else simpleCommand(db, conn, "COMMIT");
+    } else {
+      cursor.next = leaveAs;
+      cursor.nextParams.clear();
+      db.keepKeyedCursor(cursor);
+    }
+    return walk;
+  }
+
   QString name() const override { return QStringLiteral("postgres"); }
   QString textType() const override { return QStringLiteral("citext"); }
   // citext lowers both sides of every comparison: three times the journal's cost a record.

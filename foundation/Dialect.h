@@ -294,6 +294,31 @@ public:
     return std::nullopt;
   }
 
+  // A walk along the rows of an ordered statement, from one cursor: for each number of
+  // `skips`, that many rows passed over and the next one read. The rows read, the rows
+  // walked in all, and whether the statement ended. A call whose `from` is the `leaveAs` of
+  // the call before goes on where that one stopped (its statement then unused), while
+  // nothing else has run on the connection meanwhile. The server walks without comparing a row with a bound
+  // or sending it; the cursor keeps a read-only transaction of its own, which Db ends
+  // before any other statement. nullopt where the engine has no such walk, inside a
+  // transaction, for a column it does not read plainly or on any failure: nothing is given
+  // then and the caller reads its own way (which reports the error).
+  struct RowWalk {
+    QList<QVariantList> rows;
+    qint64 walked = 0;
+    bool end = false;
+  };
+  virtual std::optional<RowWalk> walkRows(Db& db, const QString& sql, const Params& params, const QString& from,
+                                          const QString& leaveAs, const QList<int>& skips) const {
+    Q_UNUSED(db);
+    Q_UNUSED(sql);
+    Q_UNUSED(params);
+    Q_UNUSED(from);
+    Q_UNUSED(leaveAs);
+    Q_UNUSED(skips);
+    return std::nullopt;
+  }
+
   // Catalogue look-ups.
   virtual bool tableExists(Db& db, const QString& table) const = 0;
   virtual bool columnExists(Db& db, const QString& table, const QString& column) const = 0;

@@ -1,5 +1,7 @@
 #include "foundation/KeyedList.h"
 
+#include "foundation/Dialect.h"
+
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -91,6 +93,8 @@ void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns, T
   statements_ = 0;
   RowSet first, counted;
   bool later = false;
+  std::optional<int> walked;
+  std::map<int, QVariantList> walkedMarks;
   QList<int> keyColumns;
   try {
     first = read(wrapped(source.sql) + QStringLiteral(" ORDER BY ") + order.join(u", ") +
@@ -102,7 +106,9 @@ void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns, T
       keyColumns << i;
     }
     later = totals == Totals::Later;
-    if (!later) counted = read(totalsSql, source.params);
+    if (!later && sumColumns.isEmpty() && source.totalsSql.isEmpty() && first.rowCount() >= blockRows_)
+      walked = countByWalking(db, source, walkedMarks);
+    if (!later && !walked) counted = read(totalsSql, source.params);
   } catch (const DbError&) {
     db_ = was;
     throw;
@@ -127,6 +133,8 @@ void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns, T
   } else if (totalsPending_) {
     for (int i = 0; i < sumColumns.size(); ++i) sums_ << 0.0;
     count_ = first.rowCount();
+  } else if (walked) {
+    count_ = *walked;
   } else {
     for (int i = 0; i < sumColumns.size(); ++i) sums_ << counted.value(0, i + 1).toDouble();
     count_ = counted.value(0, 0).toInt();
@@ -137,7 +145,52 @@ void KeyedList::open(Db& db, ListSource source, const QStringList& sumColumns, T
   nulls_ = 0;
   blocks_.clear();
   forgetMarks();
+  // A long list keeps the marks its count walked past: a jump at once then counts from one.
+  // A shorter one is marked between events, as after ordering.
+  if (walked && count_ >= kOpeningMarks * markRows_) {
+    for (const auto& [place, key] : walkedMarks)
+      if (place < count_ - markRows_ / 2) marks_[place] = Mark{Segment::All, keyRow(Segment::All, key)};
+    marksDone_ = true;
+  }
   if (!first.isEmpty()) store(0, first.takeRows());
+}
+
+std::optional<int> KeyedList::countByWalking(Db& db, const ListSource& source, std::map<int, QVariantList>& marks) {
+  if (markRows_ <= 0) return std::nullopt;
+  // The key columns alone in the key's order: the same rows as the count's.
+  QStringList names, order;
+  for (const ListSource::KeyTerm& k : source.key) {
+    names << QStringLiteral("kl.") + k.column;
+    order << names.last() + (k.descending ? QStringLiteral(" DESC") : QString());
+  }
+  const QString sql = QStringLiteral("SELECT %1 FROM (%2) kl ORDER BY %3")
+                          .arg(names.join(u", "), source.keySql.isEmpty() ? source.sql : source.keySql, order.join(u", "));
+  auto token = [this](int place) {
+    return QStringLiteral("keyed list %1 opening, after %2").arg(quintptr(this)).arg(place);
+  };
+  // A mark every markRows() rows, a request asking for many of them at once.
+  constexpr int kStepsARequest = 64;
+  qint64 walked = 0;
+  int place = -1;  // the row the cursor stands on
+  for (;;) {
+    QList<int> skips;
+    QList<int> places;
+    for (int i = 0; i < kStepsARequest; ++i) {
+      skips << (place < 0 && i == 0 ? markRows_ : markRows_ - 1);
+      places << (places.isEmpty() ? place : places.last()) + skips.last() + 1;
+    }
+    const std::optional<Dialect::RowWalk> walk =
+        db.dialect().walkRows(db, sql, source.params, place < 0 ? QString() : token(place), token(places.last()), skips);
+    if (!walk) {
+      marks.clear();
+      return std::nullopt;
+    }
+    ++statements_;
+    for (int i = 0; i < walk->rows.size(); ++i) marks[places[i]] = walk->rows[i];
+    walked += walk->walked;
+    if (walk->end) return int(walked);
+    place = places.last();
+  }
 }
 
 void KeyedList::recount() {
@@ -277,7 +330,7 @@ QList<QVariantList> KeyedList::readFrom(const QVariantList* from, bool forward, 
   return out;
 }
 
-std::optional<QVariantList> KeyedList::keyAt(Segment s, const QVariantList* from, int offset, bool forward) {
+QString KeyedList::keysStatement(Segment s, const QVariantList* from, bool forward, Params& params) {
   const QList<int> cols = orderColumns(s);
   const QList<bool> desc = orderDescending(s);
   QStringList names, order;
@@ -285,18 +338,28 @@ std::optional<QVariantList> KeyedList::keyAt(Segment s, const QVariantList* from
     names << QStringLiteral("kl.") + columns_[cols[i]];
     order << names.last() + (desc[i] == forward ? QStringLiteral(" DESC") : QString());
   }
-  Params params = source_.params;
+  params = source_.params;
   const QStringList where = segmentWhere(s, from, forward, false, params);
   const bool keyOnly = s == Segment::All && !source_.keySql.isEmpty();
   QString sql = QStringLiteral("SELECT %1 FROM (%2) kl").arg(names.join(u", "), keyOnly ? source_.keySql : rowsSql());
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-  sql += QStringLiteral(" ORDER BY %1 LIMIT 1 OFFSET %2").arg(order.join(u", ")).arg(offset);
-  const RowSet got = read(sql, params);
-  if (got.isEmpty()) return std::nullopt;
+  return sql + QStringLiteral(" ORDER BY ") + order.join(u", ");
+}
+
+QVariantList KeyedList::keyRow(Segment s, const QVariantList& keys) const {
+  const QList<int> cols = orderColumns(s);
   QVariantList row;
   for (int i = 0; i < columns_.size(); ++i) row << QVariant();
-  for (int i = 0; i < cols.size(); ++i) row[cols[i]] = got.value(0, i);
+  for (int i = 0; i < cols.size(); ++i) row[cols[i]] = keys.value(i);
   return row;
+}
+
+std::optional<QVariantList> KeyedList::keyAt(Segment s, const QVariantList* from, int offset, bool forward) {
+  Params params;
+  const QString sql = keysStatement(s, from, forward, params) + QStringLiteral(" LIMIT 1 OFFSET %1").arg(offset);
+  RowSet got = read(sql, params);
+  if (got.isEmpty()) return std::nullopt;
+  return keyRow(s, got.takeRows().first());
 }
 
 std::map<int, KeyedList::Block>::iterator KeyedList::blockHolding(int position) {
@@ -434,6 +497,15 @@ bool KeyedList::sortBy(const QString& column, bool descending) {
     if (index < 0 || !plainName(columns_[index])) return false;
   }
   if (index == sortIndex_ && (index < 0 || descending == descending_)) return true;
+  // The marks of an order marked ahead stay for when the list is ordered so again.
+  if (marksDone_ && sortIndex_ >= 0 && markAhead_.contains(columns_[sortIndex_], Qt::CaseInsensitive)) {
+    Ahead& a = ahead_[sortIndex_];
+    a.marks.clear();
+    for (const auto& [place, mark] : marks_) a.marks[descending_ ? count_ - 1 - place : place] = mark;
+    a.nulls = nulls_;
+    a.segment = 0;
+    a.done = true;
+  }
   sortIndex_ = index;
   sortColumn_ = index < 0 ? QString() : columns_[index];
   descending_ = index >= 0 && descending;
@@ -441,7 +513,14 @@ bool KeyedList::sortBy(const QString& column, bool descending) {
   // where they end: reading from either end does not, and the count reads the whole list.
   nulls_ = index >= 0 && !keyColumns_.contains(index) ? -1 : 0;
   blocks_.clear();
-  forgetMarks();
+  forgetShownMarks();
+  // An order marked ahead: its marks, in this direction.
+  const auto ahead = ahead_.find(sortIndex_);
+  if (sortIndex_ >= 0 && ahead != ahead_.end() && ahead->second.done) {
+    for (const auto& [place, mark] : ahead->second.marks) marks_[descending_ ? count_ - 1 - place : place] = mark;
+    if (ahead->second.nulls >= 0) nulls_ = ahead->second.nulls;
+    marksDone_ = true;
+  }
   return true;
 }
 
@@ -454,16 +533,82 @@ std::pair<int, int> KeyedList::segmentSpan(Segment s) {
 }
 
 void KeyedList::forgetMarks() {
+  forgetShownMarks();
+  ahead_.clear();
+}
+
+void KeyedList::forgetShownMarks() {
   marks_.clear();
   markSegment_ = 0;
   marksDone_ = false;
+  ++markSerial_;  // a walk left open for the marks forgotten is not gone on with
+  walkAt_ = -1;
+  catchingUp_ = false;
+}
+
+QString KeyedList::walkToken(Segment s, int place) const {
+  return QStringLiteral("keyed list %1 marks %2, order %3%4, part %5 after %6")
+      .arg(quintptr(this))
+      .arg(markSerial_)
+      .arg(sortIndex_)
+      .arg(descending_ ? QStringLiteral(" desc") : QString())
+      .arg(int(s))
+      .arg(place);
+}
+
+int KeyedList::marksPerStep() const {
+  // A list's marks in about eight steps, none passing much more than markStepRows() rows:
+  // the screen answers between them.
+  const int perStep = count_ / (8 * markRows_);
+  return std::clamp(perStep, 1, std::max(1, markStepRows_ / markRows_));
 }
 
 bool KeyedList::markNext() {
-  if (!open_ || marksDone_ || markRows_ <= 0) return false;
+  if (!open_ || markRows_ <= 0) return false;
   if (streaming_) return true;  // later: no statement beside the stream
   // Not inside another's transaction (a window waiting for an answer in the middle of it).
   if (db_->transactionDepth() > 0) return false;
+  if (!marksDone_ && markStep()) return true;
+  return markAheadStep();
+}
+
+bool KeyedList::markAheadStep() {
+  for (const QString& name : markAhead_) {
+    const int c = columnIndex(name);
+    if (c < 0 || c == sortIndex_ || !plainName(columns_[c]) || keyOrder(c, keyColumns_)) continue;
+    if (!ahead_.count(c)) ahead_[c].nulls = keyColumns_.contains(c) ? 0 : -1;
+    Ahead& a = ahead_[c];
+    if (a.done) continue;
+    // A step as if the list were ordered by it, ascending; then the order shown again.
+    const int shownIndex = std::exchange(sortIndex_, c);
+    const bool shownDescending = std::exchange(descending_, false);
+    const int shownNulls = std::exchange(nulls_, a.nulls);
+    std::map<int, Mark> shownMarks = std::exchange(marks_, std::move(a.marks));
+    const int shownSegment = std::exchange(markSegment_, a.segment);
+    marksDone_ = false;
+    bool more = true;
+    auto putBack = [&] {
+      a.marks = std::exchange(marks_, std::move(shownMarks));
+      a.segment = std::exchange(markSegment_, shownSegment);
+      a.nulls = std::exchange(nulls_, shownNulls);
+      a.done = !more;
+      sortIndex_ = shownIndex;
+      descending_ = shownDescending;
+      marksDone_ = true;
+    };
+    try {
+      more = markStep();
+    } catch (...) {
+      putBack();
+      throw;
+    }
+    putBack();
+    return true;
+  }
+  return false;
+}
+
+bool KeyedList::markStep() {
   const QList<Segment> segs = segments();
   while (markSegment_ < segs.size()) {
     const Segment s = segs[markSegment_];
@@ -479,20 +624,79 @@ bool KeyedList::markNext() {
     for (auto it = marks_.find(next); it != marks_.end() && it->second.segment == s; it = marks_.find(next))
       next += markRows_;
     const QVariantList* last = next - markRows_ > from ? &marks_.at(next - markRows_).key : nullptr;
-    if (next >= from + size - markRows_ / 2) {
+    const int stop = from + size - markRows_ / 2;  // no mark this near the segment's end
+    if (next >= stop) {
       ++markSegment_;
       continue;
     }
-    const std::optional<QVariantList> key = last ? keyAt(s, last, markRows_ - 1, true) : keyAt(s, nullptr, markRows_, true);
-    if (!key) {
-      ++markSegment_;  // the segment is shorter than counted
-      continue;
+    const WalkStep walked = walkMarks(s, from, next, stop);
+    if (walked == WalkStep::Walked) return true;
+    // A statement a mark, each counting on from the one before.
+    QList<int> places;
+    const int many = walked == WalkStep::OneByStatement ? 1 : marksPerStep();
+    for (int p = next; p < stop && places.size() < many; p += markRows_) places << p;
+    for (int p : places) {
+      const std::optional<QVariantList> key =
+          last ? keyAt(s, last, markRows_ - 1, true) : keyAt(s, nullptr, markRows_, true);
+      if (!key) {
+        ++markSegment_;  // the segment is shorter than counted
+        break;
+      }
+      last = &(marks_[p] = Mark{s, *key}).key;
     }
-    marks_[next] = Mark{s, *key};
     return true;
   }
   marksDone_ = true;
   return false;
+}
+
+KeyedList::WalkStep KeyedList::walkMarks(Segment s, int from, int next, int stop) {
+  // The walk never starts after a mark: comparing every row passed with it costs ten times
+  // the walk on citext keys. Ended meanwhile (a read of the list ran), it starts again at
+  // the segment's start and passes over the places marked, as far as a step goes; ended
+  // again before it caught up (the person scrolls on), the next mark comes from a statement
+  // counting on from the last, so that the marks go on between the reads.
+  KeyedCursor* open = db_->keyedCursor();
+  const bool goesOn = walkAt_ >= from && open && open->ownTransaction && open->next == walkToken(s, walkAt_);
+  const bool far = next - from > markStepRows_;
+  if (!goesOn && far && catchingUp_) {
+    catchingUp_ = false;
+    return WalkStep::OneByStatement;
+  }
+  int at = goesOn ? walkAt_ : from - 1;  // the place of the row the cursor stands on
+  QList<int> skips, places;
+  int budget = markStepRows_;
+  for (int target = next; target < stop && places.size() < marksPerStep(); target += markRows_) {
+    const int skip = target - at - 1;
+    if (skip >= budget) {
+      // Far behind: as far as the step goes, marking the row it stops at.
+      if (places.isEmpty()) {
+        skips << budget - 1;
+        places << at + budget;
+        catchingUp_ = true;
+      }
+      break;
+    }
+    catchingUp_ = false;
+    skips << skip;
+    places << target;
+    budget -= skip + 1;
+    at = target;
+  }
+  if (places.isEmpty()) return WalkStep::Unavailable;
+  Params params;
+  const QString sql = keysStatement(s, nullptr, true, params);
+  const std::optional<Dialect::RowWalk> walk = db_->dialect().walkRows(
+      *db_, sql, params, goesOn ? walkToken(s, walkAt_) : QString(), walkToken(s, places.last()), skips);
+  if (!walk) return WalkStep::Unavailable;
+  ++statements_;
+  for (int i = 0; i < walk->rows.size(); ++i) marks_[places[i]] = Mark{s, keyRow(s, walk->rows[i])};
+  walkAt_ = places.last();
+  if (walk->rows.size() < places.size()) {
+    ++markSegment_;  // the segment is shorter than counted
+    walkAt_ = -1;
+  }
+  return WalkStep::Walked;
 }
 
 bool KeyedList::reread(int position) {

@@ -99,15 +99,27 @@ class KeyedList {
   // The whole list at once (print, the scale files, small lists).
   RowSet readAll();
 
-  // Marks the list's places one markRows() apart by their keys, a statement a call, from the
-  // start on (nothing for a list shorter than four marks apart, nor with markRows() 0, as
-  // at first: a list whose statement costs as much for a few rows as for all of them, an
-  // aggregate, would read it whole for each mark): a jump far from every block then counts
-  // its OFFSET from the nearest mark instead of from an end of the list. True while marks are
-  // left to make. A jump marks its place too. Ordering, opening, closing and a count that
-  // changed forget the marks.
+  // Marks the list's places one markRows() apart by their keys, a few a call (a list's
+  // marks in about eight calls, none passing much more than markStepRows()), from the start on
+  // (nothing for a list shorter than four marks apart, nor with markRows() 0, as at first: a
+  // list whose statement costs as much for a few rows as for all of them, an aggregate, would
+  // read it whole for each mark): a jump far from every block then counts its OFFSET from the
+  // nearest mark instead of from an end of the list. Where the engine walks a cursor
+  // (Dialect::walkRows) a call is one request walking on from where the call before stopped;
+  // otherwise a statement a mark. True while marks are left to make. A jump marks its place
+  // too. Ordering, opening, closing and a count that changed forget the marks. With marks
+  // asked for, a list opened with its count at once (no sums, no statement of its own for
+  // them) is counted by walking its keys where the engine can, as fast as its count: at
+  // least kOpeningMarks marks long, it keeps the marks of that walk, so even a jump at once
+  // counts from a mark.
   bool markNext();
   void setMarkRows(int rows) { markRows_ = std::max(0, rows); }
+  // The rows a step of the marks passes at most (100,000 at first).
+  void setMarkStepRows(int rows) { markStepRows_ = std::max(1, rows); }
+  // Orders (result columns) marked between events once the shown one is, as if the list
+  // were ordered by them: ordered so later, ascending or descending, the list has its marks
+  // at once. They are kept until the list is opened again, closed or its count changes.
+  void setMarkAhead(const QStringList& columns) { markAhead_ = columns; }
   int markRows() const { return markRows_; }
   int marks() const { return int(marks_.size()); }
 
@@ -138,6 +150,28 @@ class KeyedList {
   // Where segment `s` starts in the list, and its length.
   std::pair<int, int> segmentSpan(Segment s);
   void forgetMarks();
+  void forgetShownMarks();  // the shown order's, not those of the orders marked ahead
+  // A step of markNext() in the order shown, or in an order marked ahead: true while marks
+  // are left to make in it.
+  bool markStep();
+  bool markAheadStep();
+  // The count of the list `source` opens by walking its keys from a cursor, where the engine
+  // has one, with the key of every markRows()-th row on the way (by place); nullopt: counted
+  // by its statement then.
+  std::optional<int> countByWalking(Db& db, const ListSource& source, std::map<int, QVariantList>& marks);
+  // The statement of the key columns of segment `s` in its order, after `from` (nullptr: from
+  // its start), backward: before it; its values in `params`.
+  QString keysStatement(Segment s, const QVariantList* from, bool forward, Params& params);
+  // A row with only the key columns of `s` (given in their order) filled in.
+  QVariantList keyRow(Segment s, const QVariantList& keys) const;
+  QString walkToken(Segment s, int place) const;
+  // A step of the marks of segment `s` (starting at place `from`) by walking the engine's
+  // cursor of its keys, from the place `next` on, none at or after `stop`; false where the
+  // engine has no such walk (nothing was made then), or a mark to make by a statement.
+  enum class WalkStep { Walked, Unavailable, OneByStatement };
+  WalkStep walkMarks(Segment s, int from, int next, int stop);
+  int marksPerStep() const;
+  static constexpr int kOpeningMarks = 20;
   void streamEach(int chunk, const std::function<bool(QList<QVariantList>&&)>& take);
   RowSet read(const QString& sql, const Params& params);
   int nulls();
@@ -174,8 +208,20 @@ class KeyedList {
   };
   std::map<int, Mark> marks_;  // by place in the list
   int markRows_ = 0;
+  int markStepRows_ = 100000;
   int markSegment_ = 0;   // the segment (of segments()) marks are being made in
   bool marksDone_ = false;
+  int markSerial_ = 0;    // counts the times the marks were forgotten
+  int walkAt_ = -1;       // the place the cursor of the marks' walk stands on
+  bool catchingUp_ = false;  // the last step walked over places marked before
+  QStringList markAhead_;
+  struct Ahead {
+    std::map<int, Mark> marks;  // by place in the ascending order
+    int segment = 0;
+    int nulls = -1;
+    bool done = false;
+  };
+  std::map<int, Ahead> ahead_;  // by column
   bool streaming_ = false;  // forEach reads one statement through (streamEach)
 };
 

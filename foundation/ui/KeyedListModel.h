@@ -26,7 +26,7 @@ class KeyedListModel : public QAbstractTableModel {
     return column >= 0 && column < map_.size() ? map_[column] : -1;
   }
   void setRowBackground(RowPredicate predicate, QColor colour);
-  // Marks the list's places between events (KeyedList::markNext), one statement at a time,
+  // Marks the list's places between events (KeyedList::markNext), one step at a time,
   // after it is set, opened again or ordered: a jump far into the list then reads from the
   // nearest mark. A transaction open meanwhile stops the marking.
   void markBetweenEvents();

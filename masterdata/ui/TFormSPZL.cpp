@@ -163,6 +163,9 @@ TFormSPZL::TFormSPZL(Session& session, Prompt& prompt, QWidget* parent)
   DBGridEh1->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
 
   DBGridEh1->setList(&list_.shown());
+  // Ordered by name (its own index) the list has its marks at once: made between events
+  // beforehand.
+  list_.shown().setMarkAhead({QStringLiteral("pm")});
   connect(DBGridEh1, &DataGrid::readFailed, this, [this](const QString& text) { prompt_.dbError(text); });
 
   dbedt_bm = new QLineEdit(this);

@@ -184,6 +184,44 @@ TEST_P(GoodsOnDemandTest, JumpsFromTheMarksOfTheListsPlaces) {
   EXPECT_EQ(shown.marks(), 0);
 }
 
+// Jumps before the marks are made, while they are made with reads of the list between
+// the steps, and after, land on the rows a whole read has there: by code just after opening
+// (a long list may have counted itself by walking its keys and kept the marks of that walk),
+// by name, ascending and descending, after ordering (marked ahead while the list showed the
+// code order), and by code again.
+TEST_P(GoodsOnDemandTest, JumpsBeforeWhileAndAfterMarking) {
+  struct Case {
+    const char* column;
+    bool descending;
+  };
+  const QList<Case> cases{{"", false}, {"pm", false}, {"pm", true}, {"", false}};
+  const QList<int> jumps{27, 9, 44, 35, 18, 50, 3, 31};
+  GoodsList list(session, prompt);
+  list.shown().setBlockRows(kBlock);
+  list.shown().setMaxBlocks(kBlocks);
+  list.shown().setMarkRows(2);
+  list.shown().setMarkStepRows(5);  // a walk ended by a read catches up over several steps
+  list.shown().setMarkAhead({QStringLiteral("pm")});
+  ASSERT_TRUE(list.open({}));
+  KeyedList& shown = list.shown();
+  ASSERT_EQ(shown.count(), kGoods);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + (c.descending ? " desc" : " asc"));
+    ASSERT_TRUE(shown.sortBy(QString::fromLatin1(c.column), c.descending));
+    if (QString::fromLatin1(c.column) == u"pm") EXPECT_GE(shown.marks(), 20);  // marked ahead
+    const QStringList whole = expected({}, QString::fromLatin1(c.column), c.descending);
+    QStringList want;
+    for (int p : jumps) want << whole[p];
+    EXPECT_EQ(at(shown, jumps), want);
+    // A step, then a read far from the rows held, and so on: each step goes on from the
+    // marks made, whatever ran on the connection between.
+    for (int i = 0; shown.markNext(); ++i) EXPECT_EQ(at(shown, {jumps[i % jumps.size()]}), QStringList{want[i % jumps.size()]});
+    EXPECT_GE(shown.marks(), 20);
+    EXPECT_EQ(at(shown, jumps), want);
+    EXPECT_EQ(at(shown, forward(kGoods)), whole);
+  }
+}
+
 TEST_P(GoodsOnDemandTest, ASearchShowsWhatTheWholeReadFinds) {
   struct Case {
     const char* condition;
