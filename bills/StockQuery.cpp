@@ -377,6 +377,7 @@ bool StockReport::open(const StockFind& f) {
     // A far jump counts from the nearest mark (made between events) rather than from an end;
     // a place of the report costs more to count past than a goods row: marks closer together.
     shown_.setMarkRows(2000);
+    shown_.setMarkStepRows(2000);  // a mark a step: the screen answers between them
     shown_.open(db_, std::move(*source), {QStringLiteral("kcsl"), QStringLiteral("xj")}, KeyedList::Totals::Later);
   } catch (const DbError& e) {
     prompt_.dbError(e.text());
