@@ -565,6 +565,8 @@ int KeyedList::marksPerStep() const {
 
 bool KeyedList::markNext() {
   if (!open_ || markRows_ <= 0) return false;
+  // No segment of a list this short is marked: not even its rows without a value counted.
+  if (count_ < 4 * markRows_) return false;
   if (streaming_) return true;  // later: no statement beside the stream
   // Not inside another's transaction (a window waiting for an answer in the middle of it).
   if (db_->transactionDepth() > 0) return false;
