@@ -737,36 +737,55 @@ void KeyedList::forEach(int chunk, const std::function<bool(QList<QVariantList>&
 }
 
 void KeyedList::streamEach(int chunk, const std::function<bool(QList<QVariantList>&&)>& take) {
-  // A statement whose rows are made all at once: read once, front to back, per segment
+  Stream stream(*this);
+  for (;;) {
+    QList<QVariantList> rows = stream.next(chunk);
+    if (rows.isEmpty() || !take(std::move(rows))) return;
+  }
+}
+
+KeyedList::Stream::Stream(KeyedList& list) : list_(list) {
+  for (const Segment s : list.segments()) segments_ << int(s);
+  list_.streaming_ = true;
+}
+
+KeyedList::Stream::~Stream() { list_.streaming_ = false; }
+
+QList<QVariantList> KeyedList::Stream::next(int chunk) {
+  // The statement whose rows are made all at once, read once, front to back, per segment
   // (rows without a value in the sort column stay where the list shows them).
   chunk = std::max(1, chunk);
-  streaming_ = true;
-  const auto over = qScopeGuard([this] { streaming_ = false; });
-  for (const Segment s : segments()) {
-    const QList<int> cols = orderColumns(s);
-    const QList<bool> desc = orderDescending(s);
-    Params params = source_.params;
-    const QStringList where = segmentWhere(s, nullptr, true, false, params);
-    QStringList order;
-    for (int i = 0; i < cols.size(); ++i)
-      order << QStringLiteral("kl.") + columns_[cols[i]] + (desc[i] ? QStringLiteral(" DESC") : QString());
-    QString sql = wrapped(source_.sortedSql);
-    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
-    ++statements_;
-    QSqlQuery q = db_->stream(sql, params);
-    const int n = q.record().count();
-    QList<QVariantList> rows;
-    while (q.next()) {
-      QVariantList r;
-      r.reserve(n);
-      for (int i = 0; i < n; ++i) r << q.value(i);
-      rows << std::move(r);
-      if (rows.size() >= chunk && !take(std::exchange(rows, {}))) return;
+  QList<QVariantList> rows;
+  while (rows.size() < chunk) {
+    if (!query_) {
+      if (segment_ >= segments_.size()) break;
+      const auto s = Segment(segments_[segment_]);
+      const QList<int> cols = list_.orderColumns(s);
+      const QList<bool> desc = list_.orderDescending(s);
+      Params params = list_.source_.params;
+      const QStringList where = list_.segmentWhere(s, nullptr, true, false, params);
+      QStringList order;
+      for (int i = 0; i < cols.size(); ++i)
+        order << QStringLiteral("kl.") + list_.columns_[cols[i]] + (desc[i] ? QStringLiteral(" DESC") : QString());
+      QString sql = wrapped(list_.source_.sortedSql);
+      if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+      sql += QStringLiteral(" ORDER BY ") + order.join(u", ");
+      ++list_.statements_;
+      query_ = std::make_unique<QSqlQuery>(list_.db_->stream(sql, params));
+      width_ = query_->record().count();
     }
-    if (q.lastError().isValid()) throw DbError(q.lastError().text());
-    if (!rows.isEmpty() && !take(std::move(rows))) return;
+    if (query_->next()) {
+      QVariantList r;
+      r.reserve(width_);
+      for (int i = 0; i < width_; ++i) r << query_->value(i);
+      rows << std::move(r);
+      continue;
+    }
+    if (query_->lastError().isValid()) throw DbError(query_->lastError().text());
+    query_.reset();
+    ++segment_;
   }
+  return rows;
 }
 
 RowSet KeyedList::readAll() {

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "foundation/Db.h"
 #include "foundation/RowSet.h"
@@ -98,6 +99,27 @@ class KeyedList {
   }
   // The whole list at once (print, the scale files, small lists).
   RowSet readAll();
+
+  // Every row in the order shown through one statement, where the source makes its rows at
+  // once (streams(): ListSource::sortedSql): read a chunk at a time, none kept. While one is
+  // open nothing else of the list reads (see row()).
+  bool streams() const { return open_ && !source_.sortedSql.isEmpty(); }
+  class Stream {
+   public:
+    explicit Stream(KeyedList& list);
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    // Up to `chunk` further rows; empty at the end. Throws DbError.
+    QList<QVariantList> next(int chunk);
+
+   private:
+    KeyedList& list_;
+    QList<int> segments_;
+    int segment_ = 0;
+    std::unique_ptr<QSqlQuery> query_;
+    int width_ = 0;
+  };
 
   // Marks the list's places one markRows() apart by their keys, a few a call (a list's
   // marks in about eight calls, none passing much more than markStepRows()), from the start on

@@ -1,5 +1,6 @@
 #include "foundation/ui/DataGrid.h"
 
+#include <memory>
 #include <QDir>
 #include <QFileInfo>
 #include "foundation/ui/FileDialogs.h"
@@ -506,11 +507,16 @@ bool DataGrid::exportXlsx(const QString& path, QString* error, const ExportProgr
     bool started = false, end = false;
     QVariantList last;
     try {
+      // A list whose rows are made all at once (ordered by a sum, say) is read through one
+      // statement: by key it would make them all again for every part.
+      std::unique_ptr<KeyedList::Stream> stream;
+      if (list_->streams()) stream = std::make_unique<KeyedList::Stream>(*list_);
       return writeXlsx(
           path, columns, list_->count(),
           [&](QList<QVariantList>& next) {
             if (end) return false;
-            QList<QVariantList> part = list_->readAfter(started ? &last : nullptr, kChunk);
+            QList<QVariantList> part =
+                stream ? stream->next(kChunk) : list_->readAfter(started ? &last : nullptr, kChunk);
             started = true;
             end = part.size() < kChunk;
             if (part.isEmpty()) return false;

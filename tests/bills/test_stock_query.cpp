@@ -413,6 +413,15 @@ TEST_P(StockQueryTest, OnDemandReadingEqualsTheWholeRead) {
       return true;
     });
     if (firstRowRead) EXPECT_EQ(*firstRowRead, !oneStream);
+    // The export's own reading: a chunk at a time through the same one statement.
+    EXPECT_EQ(list.streams(), oneStream);
+    if (list.streams()) {
+      KeyedList::Stream stream(list);
+      QStringList exported;
+      for (QList<QVariantList> rows = stream.next(3); !rows.isEmpty(); rows = stream.next(3))
+        for (const QVariantList& r : rows) exported << text(r);
+      EXPECT_EQ(exported, orderedStream);
+    }
     if (list.count() > 0) EXPECT_TRUE(list.row(0));
     EXPECT_EQ(orderedStream, ordered);
     std::sort(ordered.begin(), ordered.end());
