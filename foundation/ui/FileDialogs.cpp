@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStyle>
@@ -117,14 +118,26 @@ std::unique_ptr<QFileDialog> create(QWidget* parent, const QString& caption, con
   return dialog;
 }
 
+// Runs the dialog: the files chosen, none when cancelled. The dialog is its parent's child,
+// and a parent closed while it runs takes it along: it is then not deleted a second time.
+QStringList run(std::unique_ptr<QFileDialog>& dialog) {
+  const QPointer<QFileDialog> alive(dialog.get());
+  const int result = dialog->exec();
+  if (!alive) {
+    (void)dialog.release();
+    return {};
+  }
+  return result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+}
+
 QString saveFileName(QWidget* parent, const QString& caption, const QString& suggestedName,
                      const QString& filter, const QString& folder) {
   auto dialog = create(parent, caption, folder, filter);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   if (!suggestedName.isEmpty()) dialog->selectFile(QFileInfo(suggestedName).fileName());
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
-  return dialog->selectedFiles().first();
+  const QStringList chosen = run(dialog);
+  return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& filter,
@@ -132,8 +145,9 @@ QString openFileName(QWidget* parent, const QString& caption, const QString& fil
   auto dialog = create(parent, caption, folder, filter);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
-  return dialog->selectedFiles().first();
+  const QStringList chosen = run(dialog);
+  if (chosen.isEmpty()) return {};
+  return chosen.first();
 }
 
 }  // namespace kelvo::files

@@ -41,6 +41,8 @@ QMdiSubWindow* childWindowForEsc(QWidget* focus) {
     if (w != focus && qobject_cast<QAbstractItemView*>(w)) return nullptr;  // the focus is a cell's editor
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
     if (auto* area = qobject_cast<QMdiArea*>(w)) return area->activeSubWindow();
+    // A dialog over a child window has Esc to itself (its parent is the child window's).
+    if (w->isWindow()) return nullptr;
   }
   return nullptr;
 }

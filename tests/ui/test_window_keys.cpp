@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -194,6 +196,31 @@ TEST_P(WindowKeysTest, EscClosesAChildWindowAskingFirstForAChangedBill) {
   }
   // The bill closed with Yes is still there, unposted, to be found with "浏览".
   EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM cgjhzd WHERE inure = 0").toInt(), 2);
+}
+
+// Esc in a dialog a child window opened (a file dialog over a list, say) is the dialog's: the
+// child window beneath stays open, and the dialog is not taken along with it.
+TEST_P(WindowKeysTest, EscInADialogOverAChildWindowLeavesTheWindowOpen) {
+  auto main = makeMain();
+  QWidget* w = openChild(*main, "actCKZL");
+  ASSERT_NE(w, nullptr);
+  QDialog* dialog = new QDialog(w);
+  auto* edit = new QLineEdit(dialog);
+  new QVBoxLayout(dialog);
+  dialog->layout()->addWidget(edit);
+  QPointer<QDialog> alive(dialog);
+  bool rejected = false;
+  QObject::connect(dialog, &QDialog::rejected, [&] { rejected = true; });
+  dialog->show();
+  activate(dialog);
+  edit->setFocus();
+  settle();
+  press(dialog, Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(rejected);
+  EXPECT_NE(main->childWindow("actCKZL"), nullptr);
+  EXPECT_TRUE(alive);
+  delete alive.data();
 }
 
 // Tab leaves a grid for the next control; Ctrl+Tab moves between its cells.
