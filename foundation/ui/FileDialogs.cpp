@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHash>
 #include <QPointer>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -21,7 +22,21 @@ namespace {
 // standard provider asks the MIME database, which opens files to look at their contents.
 class NameOnlyIconProvider : public QAbstractFileIconProvider {
  public:
-  QIcon icon(IconType type) const override {
+  // Made once: a standard icon is a new set of pixmaps each time it is asked for, and a
+  // folder of thousands of files asked for thousands (300 MB for 4,666 files).
+  NameOnlyIconProvider() {
+    for (IconType t : {Computer, Desktop, Trashcan, Network, Drive, Folder, File}) icons_[t] = made(t);
+  }
+  QIcon icon(IconType type) const override { return icons_.value(type, icons_.value(File)); }
+  QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QStringLiteral("文件夹");
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+  }
+
+ private:
+  static QIcon made(IconType type) {
     QStyle* style = QApplication::style();
     switch (type) {
       case Folder:
@@ -41,12 +56,7 @@ class NameOnlyIconProvider : public QAbstractFileIconProvider {
     }
     return style->standardIcon(QStyle::SP_FileIcon);
   }
-  QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
-  QString type(const QFileInfo& info) const override {
-    if (info.isDir()) return QStringLiteral("文件夹");
-    const QString suffix = info.suffix();
-    return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
-  }
+  QHash<int, QIcon> icons_;
 };
 
 NameOnlyIconProvider& provider() {
