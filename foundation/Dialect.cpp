@@ -645,6 +645,22 @@ PGconn* pgConnection(Db& db) {
   return *static_cast<PGconn* const*>(h.constData());
 }
 
+// The end of a pipelined request: its results up to the sync (when one was sent), then out of
+// pipeline mode.
+void endPipeline(PGconn* conn, bool synced) {
+  while (synced) {
+    PGresult* r = PQgetResult(conn);
+    if (!r) {
+      if (PQstatus(conn) != CONNECTION_OK) break;
+      continue;
+    }
+    const ExecStatusType st = PQresultStatus(r);
+    PQclear(r);
+    if (st == PGRES_PIPELINE_SYNC) break;
+  }
+  PQexitPipelineMode(conn);
+}
+
 // A value as text for a statement sent with its values apart (as the driver formats it in a
 // literal, without the quotes); nullopt for a kind not sent so.
 std::optional<QByteArray> pgValueText(const QVariant& v) {
@@ -848,18 +864,7 @@ public:
       } else {
         requests.drain();
       }
-      // The end of the request.
-      while (synced) {
-        PGresult* r = PQgetResult(conn);
-        if (!r) {
-          if (PQstatus(conn) != CONNECTION_OK) break;
-          continue;
-        }
-        const ExecStatusType st = PQresultStatus(r);
-        PQclear(r);
-        if (st == PGRES_PIPELINE_SYNC) break;
-      }
-      PQexitPipelineMode(conn);
+      endPipeline(conn, synced);
       if (!declared) {
         // Nothing read yet: Db runs the statement as it would and reports as it does; the
         // caller's transaction, though, has failed.
@@ -1005,18 +1010,7 @@ public:
       }
     }
     requests.drain();
-    // The end of the request.
-    while (synced) {
-      PGresult* r = PQgetResult(conn);
-      if (!r) {
-        if (PQstatus(conn) != CONNECTION_OK) break;
-        continue;
-      }
-      const ExecStatusType st = PQresultStatus(r);
-      PQclear(r);
-      if (st == PGRES_PIPELINE_SYNC) break;
-    }
-    PQexitPipelineMode(conn);
+    endPipeline(conn, synced);
     if (!ok) {
       if (goesOn) db.endKeyedCursor();
       else if (PQtransactionStatus(conn) != PQTRANS_IDLE) simpleCommand(db, conn, "ROLLBACK");
